@@ -1,0 +1,33 @@
+// F_p6 = F_p2[Y]/(Y^3 - xi), xi = i + 3. An element m_a * Y^2 + m_b * Y + m_c,
+// stored in that order.
+#pragma once
+
+#include "kit/fp2.h"
+
+struct fp6e_struct {
+  fp2e_struct m_a;
+  fp2e_struct m_b;
+  fp2e_struct m_c;
+};
+typedef fp6e_struct fp6e_t[1];
+
+void fp6e_setzero(fp6e_t rop);
+void fp6e_setone(fp6e_t rop);
+void fp6e_set(fp6e_t rop, const fp6e_t op);
+int fp6e_iszero(const fp6e_t op);
+int fp6e_isone(const fp6e_t op);
+int fp6e_iseq(const fp6e_t a, const fp6e_t b);
+
+void fp6e_add(fp6e_t rop, const fp6e_t a, const fp6e_t b);
+void fp6e_sub(fp6e_t rop, const fp6e_t a, const fp6e_t b);
+void fp6e_neg(fp6e_t rop, const fp6e_t op);
+void fp6e_mul(fp6e_t rop, const fp6e_t a, const fp6e_t b);
+void fp6e_mul_fp2e(fp6e_t rop, const fp6e_t a, const fp2e_t b);
+void fp6e_square(fp6e_t rop, const fp6e_t op);
+// op^-1; 0 gives 0.
+void fp6e_invert(fp6e_t rop, const fp6e_t op);
+// Multiplication by Y.
+void fp6e_multau(fp6e_t rop, const fp6e_t op);
+// op^p and op^(p^2).
+void fp6e_frobenius_p(fp6e_t rop, const fp6e_t op);
+void fp6e_frobenius_p2(fp6e_t rop, const fp6e_t op);
