@@ -65,12 +65,14 @@ class Scalar {
 
   // rop = value * op in G1 or G2, rop = op^value in F_p12 (the kit's
   // curvepoint_fp_scalarmult_vartime, twistpoint_fp2_scalarmult_vartime and
-  // fp12e_pow_vartime); a value of 0 gives infinity or 1. rop may be op.
+  // fp12e_pow_vartime); a value of 0 gives infinity or 1.
   void mult(curvepoint_fp_t rop, const curvepoint_fp_t op) const;
   void mult(twistpoint_fp2_t rop, const twistpoint_fp2_t op) const;
   void mult(fp12e_t rop, const fp12e_t op) const;
 
  private:
+  friend std::istream& operator>>(std::istream& in, Scalar& s);
+
   mpz_class element;
 };
 

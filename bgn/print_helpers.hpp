@@ -15,51 +15,28 @@
 
 #include "bgn/kit.hpp"
 
-class Fpe {
+// One kit field element (fpe_struct, fp2e_struct, fp6e_struct or
+// fp12e_struct) as a value.
+template <class Element>
+class FieldElement {
  public:
-  Fpe();
-  explicit Fpe(const fpe_t e);
-  const fpe_t& get() const { return element; }
+  // Zero.
+  FieldElement() : element{} {}
+  // A copy of the kit record e.
+  explicit FieldElement(const Element* e) : element(*e) {}
+  const Element& get() const { return element; }
 
  private:
-  fpe_t element;
+  Element element;
 };
 
-class Fp2e {
- public:
-  Fp2e();
-  explicit Fp2e(const fp2e_t e);
-  const fp2e_t& get() const { return element; }
+using Fpe = FieldElement<fpe_struct>;
+using Fp2e = FieldElement<fp2e_struct>;
+using Fp6e = FieldElement<fp6e_struct>;
+using Fp12e = FieldElement<fp12e_struct>;
 
- private:
-  fp2e_t element;
-};
-
-class Fp6e {
- public:
-  Fp6e();
-  explicit Fp6e(const fp6e_t e);
-  const fp6e_t& get() const { return element; }
-
- private:
-  fp6e_t element;
-};
-
-class Fp12e {
- public:
-  Fp12e();
-  explicit Fp12e(const fp12e_t e);
-  const fp12e_t& get() const { return element; }
-
- private:
-  fp12e_t element;
-};
-
-std::ostream& operator<<(std::ostream& out, const Fpe& e);
-std::ostream& operator<<(std::ostream& out, const Fp2e& e);
-std::ostream& operator<<(std::ostream& out, const Fp6e& e);
-std::ostream& operator<<(std::ostream& out, const Fp12e& e);
-std::istream& operator>>(std::istream& in, Fpe& e);
-std::istream& operator>>(std::istream& in, Fp2e& e);
-std::istream& operator>>(std::istream& in, Fp6e& e);
-std::istream& operator>>(std::istream& in, Fp12e& e);
+// Defined for the four wrappers above.
+template <class Element>
+std::ostream& operator<<(std::ostream& out, const FieldElement<Element>& e);
+template <class Element>
+std::istream& operator>>(std::istream& in, FieldElement<Element>& e);

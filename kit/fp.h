@@ -4,6 +4,9 @@
 // words, least significant first, always fully reduced to [0, p): equal values
 // have identical words. p > 2^255, so there is no spare bit above the value;
 // additions keep the carry word.
+//
+// The hot routines (add, sub, mul, square and the lazy-reduction helpers) are
+// defined inline below so that the tower above can inline them.
 #pragma once
 
 #include <cstdint>
@@ -45,9 +48,161 @@ void fpe_get_words(uint64_t w[4], const fpe_t op);
 // Lazy reduction. fpdbl_mul: the exact 512-bit product a * b of the stored
 // words. fpdbl_add: exact sum, the caller keeps it below 2^512.
 // fpdbl_sub: a - b, plus p * 2^256 if that is negative (same residue after
-// reduction). fpdbl_reduce: Montgomery reduction of any value below 2^512 to a
-// fully reduced element, i.e. op * R^-1 mod p.
+// reduction); the caller keeps b - a below p * 2^256. fpdbl_reduce: Montgomery
+// reduction of any value below 2^512 to a fully reduced element, i.e.
+// op * R^-1 mod p.
 void fpdbl_mul(fpdbl_t rop, const fpe_t a, const fpe_t b);
 void fpdbl_add(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
 void fpdbl_sub(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
 void fpdbl_reduce(fpe_t rop, const fpdbl_t op);
+
+// Word arithmetic behind the inline routines.
+namespace fp_words {
+
+__extension__ typedef unsigned __int128 u128;
+
+inline constexpr uint64_t p[4] = {0x185cac6c5e089667ULL, 0xee5b88d120b5b59eULL,
+                                  0xaa6fecb86184dc21ULL, 0x8fb501e34aa387f9ULL};
+// -p^-1 mod 2^64.
+inline constexpr uint64_t p_inv_neg = 0x2387f9007f17daa9ULL;
+// R mod p, the Montgomery form of 1.
+inline constexpr uint64_t r1[4] = {0xe7a35393a1f76999ULL, 0x11a4772edf4a4a61ULL,
+                                   0x559013479e7b23deULL, 0x704afe1cb55c7806ULL};
+
+inline uint64_t add_carry(uint64_t a, uint64_t b, uint64_t& carry) {
+  u128 s = (u128)a + b + carry;
+  carry = (uint64_t)(s >> 64);
+  return (uint64_t)s;
+}
+
+inline uint64_t sub_borrow(uint64_t a, uint64_t b, uint64_t& borrow) {
+  u128 d = (u128)a - b - borrow;
+  borrow = (uint64_t)(d >> 64) & 1;
+  return (uint64_t)d;
+}
+
+// r = (top * 2^256 + w) reduced once: minus p if that is not negative. The
+// caller guarantees the input is below 2^256 + p, so the result fits four words.
+inline void subtract_p_once(uint64_t r[4], const uint64_t w[4], uint64_t top) {
+  uint64_t d[4], borrow = 0;
+  for (int i = 0; i < 4; i++) d[i] = sub_borrow(w[i], p[i], borrow);
+  uint64_t keep = (uint64_t)0 - (borrow & (top ^ 1));  // all ones if w < p
+  for (int i = 0; i < 4; i++) r[i] = (w[i] & keep) | (d[i] & ~keep);
+}
+
+// Montgomery reduction (REDC, word by word) of t < 2^512: returns the carry
+// word of (t + m * p) / 2^256 < 2^256 + p, the low four words in r.
+inline uint64_t redc(uint64_t r[4], const uint64_t t[8]) {
+  uint64_t w[8];
+  for (int i = 0; i < 8; i++) w[i] = t[i];
+  uint64_t top = 0;
+  for (int i = 0; i < 4; i++) {
+    uint64_t m = w[i] * p_inv_neg, c = 0;
+    for (int j = 0; j < 4; j++) {
+      u128 s = (u128)m * p[j] + w[i + j] + c;
+      w[i + j] = (uint64_t)s;
+      c = (uint64_t)(s >> 64);
+    }
+    u128 s = (u128)w[i + 4] + c + top;
+    w[i + 4] = (uint64_t)s;
+    top = (uint64_t)(s >> 64);
+  }
+  for (int i = 0; i < 4; i++) r[i] = w[i + 4];
+  return top;
+}
+
+// Schoolbook 4 x 4 word product, 16 word multiplications.
+inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
+  for (int i = 0; i < 8; i++) t[i] = 0;
+  for (int i = 0; i < 4; i++) {
+    uint64_t c = 0;
+    for (int j = 0; j < 4; j++) {
+      u128 s = (u128)a[i] * b[j] + t[i + j] + c;
+      t[i + j] = (uint64_t)s;
+      c = (uint64_t)(s >> 64);
+    }
+    t[i + 4] = c;
+  }
+}
+
+// Montgomery product of two reduced elements: a * b < p^2 gives a REDC result
+// below 2p, so one subtraction reduces it fully.
+inline void mont_mul(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
+  uint64_t t[8], w[4];
+  mul_wide(t, a, b);
+  uint64_t top = redc(w, t);
+  subtract_p_once(r, w, top);
+}
+
+}  // namespace fp_words
+
+inline void fpe_set(fpe_t rop, const fpe_t op) { *rop = *op; }
+
+inline int fpe_iszero(const fpe_t op) { return (op->v[0] | op->v[1] | op->v[2] | op->v[3]) == 0; }
+
+inline int fpe_isone(const fpe_t op) {
+  return ((op->v[0] ^ fp_words::r1[0]) | (op->v[1] ^ fp_words::r1[1]) | (op->v[2] ^ fp_words::r1[2]) |
+          (op->v[3] ^ fp_words::r1[3])) == 0;
+}
+
+inline int fpe_iseq(const fpe_t a, const fpe_t b) {
+  return ((a->v[0] ^ b->v[0]) | (a->v[1] ^ b->v[1]) | (a->v[2] ^ b->v[2]) | (a->v[3] ^ b->v[3])) == 0;
+}
+
+// 4-word add with carry, one conditional subtraction of p.
+inline void fpe_add(fpe_t rop, const fpe_t a, const fpe_t b) {
+  uint64_t s[4], carry = 0;
+  for (int i = 0; i < 4; i++) s[i] = fp_words::add_carry(a->v[i], b->v[i], carry);
+  fp_words::subtract_p_once(rop->v, s, carry);
+}
+
+// 4-word subtract with borrow, p added back if it borrowed.
+inline void fpe_sub(fpe_t rop, const fpe_t a, const fpe_t b) {
+  uint64_t d[4], borrow = 0, carry = 0;
+  for (int i = 0; i < 4; i++) d[i] = fp_words::sub_borrow(a->v[i], b->v[i], borrow);
+  uint64_t mask = (uint64_t)0 - borrow;
+  for (int i = 0; i < 4; i++) rop->v[i] = fp_words::add_carry(d[i], fp_words::p[i] & mask, carry);
+}
+
+// p - op, or 0 for 0.
+inline void fpe_neg(fpe_t rop, const fpe_t op) {
+  uint64_t borrow = 0, mask = (uint64_t)0 - (uint64_t)(fpe_iszero(op) ^ 1);
+  for (int i = 0; i < 4; i++) rop->v[i] = fp_words::sub_borrow(fp_words::p[i], op->v[i], borrow) & mask;
+}
+
+inline void fpe_double(fpe_t rop, const fpe_t op) { fpe_add(rop, op, op); }
+
+// Two additions.
+inline void fpe_triple(fpe_t rop, const fpe_t op) {
+  fpe_t t;
+  fpe_add(t, op, op);
+  fpe_add(rop, t, op);
+}
+
+// 16 word multiplications for the product, 16 for REDC, one subtraction.
+inline void fpe_mul(fpe_t rop, const fpe_t a, const fpe_t b) { fp_words::mont_mul(rop->v, a->v, b->v); }
+
+inline void fpe_square(fpe_t rop, const fpe_t op) { fp_words::mont_mul(rop->v, op->v, op->v); }
+
+inline void fpdbl_mul(fpdbl_t rop, const fpe_t a, const fpe_t b) { fp_words::mul_wide(rop->v, a->v, b->v); }
+
+inline void fpdbl_add(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b) {
+  uint64_t carry = 0;
+  for (int i = 0; i < 8; i++) rop->v[i] = fp_words::add_carry(a->v[i], b->v[i], carry);
+}
+
+// 8-word subtract with borrow, p * 2^256 added back if it borrowed.
+inline void fpdbl_sub(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b) {
+  uint64_t borrow = 0, carry = 0;
+  for (int i = 0; i < 8; i++) rop->v[i] = fp_words::sub_borrow(a->v[i], b->v[i], borrow);
+  uint64_t mask = (uint64_t)0 - borrow;
+  for (int i = 0; i < 4; i++) rop->v[i + 4] = fp_words::add_carry(rop->v[i + 4], fp_words::p[i] & mask, carry);
+}
+
+// REDC gives a value below 2^256 + p < 3p: up to two subtractions of p.
+inline void fpdbl_reduce(fpe_t rop, const fpdbl_t op) {
+  uint64_t w[4];
+  uint64_t top = fp_words::redc(w, op->v);
+  fp_words::subtract_p_once(w, w, top);
+  fp_words::subtract_p_once(rop->v, w, 0);
+}

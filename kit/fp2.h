@@ -1,5 +1,7 @@
 // F_p2 = F_p[i]/(i^2 + 1). An element m_a * i + m_b: the coefficient of i is
 // stored first, then the constant.
+//
+// The hot routines are defined inline below, for the tower above.
 #pragma once
 
 #include "kit/fp.h"
@@ -35,3 +37,87 @@ void fp2e_invert(fp2e_t rop, const fp2e_t op);
 void fp2e_conjugate(fp2e_t rop, const fp2e_t op);
 // Multiplication by xi = i + 3.
 void fp2e_mulxi(fp2e_t rop, const fp2e_t op);
+
+inline void fp2e_set(fp2e_t rop, const fp2e_t op) { *rop = *op; }
+
+// 2 F_p additions.
+inline void fp2e_add(fp2e_t rop, const fp2e_t a, const fp2e_t b) {
+  fpe_add(&rop->m_a, &a->m_a, &b->m_a);
+  fpe_add(&rop->m_b, &a->m_b, &b->m_b);
+}
+
+// 2 F_p subtractions.
+inline void fp2e_sub(fp2e_t rop, const fp2e_t a, const fp2e_t b) {
+  fpe_sub(&rop->m_a, &a->m_a, &b->m_a);
+  fpe_sub(&rop->m_b, &a->m_b, &b->m_b);
+}
+
+// 2 F_p negations.
+inline void fp2e_neg(fp2e_t rop, const fp2e_t op) {
+  fpe_neg(&rop->m_a, &op->m_a);
+  fpe_neg(&rop->m_b, &op->m_b);
+}
+
+// 2 F_p doublings.
+inline void fp2e_double(fp2e_t rop, const fp2e_t op) {
+  fpe_double(&rop->m_a, &op->m_a);
+  fpe_double(&rop->m_b, &op->m_b);
+}
+
+// 2 F_p triplings.
+inline void fp2e_triple(fp2e_t rop, const fp2e_t op) {
+  fpe_triple(&rop->m_a, &op->m_a);
+  fpe_triple(&rop->m_b, &op->m_b);
+}
+
+// 1 F_p negation.
+inline void fp2e_conjugate(fp2e_t rop, const fp2e_t op) {
+  fpe_neg(&rop->m_a, &op->m_a);
+  rop->m_b = op->m_b;
+}
+
+// Karatsuba with lazy reduction: (a i + b)(c i + d) = ((a + b)(c + d) - ac - bd) i
+// + (bd - ac). 3 wide products, 2 reductions, 2 F_p additions, 3 wide
+// subtractions.
+inline void fp2e_mul(fp2e_t rop, const fp2e_t a, const fp2e_t b) {
+  fpdbl_t ac, bd, cross, constant;
+  fpe_t sa, sb;
+  fpdbl_mul(ac, &a->m_a, &b->m_a);
+  fpdbl_mul(bd, &a->m_b, &b->m_b);
+  fpe_add(sa, &a->m_a, &a->m_b);
+  fpe_add(sb, &b->m_a, &b->m_b);
+  fpdbl_mul(cross, sa, sb);
+  fpdbl_sub(cross, cross, ac);
+  fpdbl_sub(cross, cross, bd);
+  fpdbl_sub(constant, bd, ac);
+  fpdbl_reduce(&rop->m_a, cross);
+  fpdbl_reduce(&rop->m_b, constant);
+}
+
+// 2 F_p multiplications (b may be a coefficient of rop).
+inline void fp2e_mul_fpe(fp2e_t rop, const fp2e_t a, const fpe_t b) {
+  fpe_t s = {*b};
+  fpe_mul(&rop->m_a, &a->m_a, s);
+  fpe_mul(&rop->m_b, &a->m_b, s);
+}
+
+// (a i + b)^2 = 2ab i + (b + a)(b - a): 2 F_p multiplications, 3 additions.
+inline void fp2e_square(fp2e_t rop, const fp2e_t op) {
+  fpe_t sum, diff, twice_a;
+  fpe_add(sum, &op->m_b, &op->m_a);
+  fpe_sub(diff, &op->m_b, &op->m_a);
+  fpe_double(twice_a, &op->m_a);
+  fpe_mul(&rop->m_a, twice_a, &op->m_b);
+  fpe_mul(&rop->m_b, sum, diff);
+}
+
+// (a i + b)(i + 3) = (3a + b) i + (3b - a): 2 triplings, 1 addition, 1 subtraction.
+inline void fp2e_mulxi(fp2e_t rop, const fp2e_t op) {
+  fpe_t a3, b3;
+  fpe_triple(a3, &op->m_a);
+  fpe_triple(b3, &op->m_b);
+  fpe_add(a3, a3, &op->m_b);
+  fpe_sub(b3, b3, &op->m_a);
+  rop->m_a = *a3;
+  rop->m_b = *b3;
+}

@@ -1,0 +1,100 @@
+#include "kit/fp.h"
+
+namespace {
+
+using fp_words::p;
+using fp_words::u128;
+
+// R^2 and R^3 mod p: Montgomery conversion in, and the correction after the
+// plain binary inverse of a stored value.
+constexpr uint64_t r2[4] = {0x9c21c3ff7e444f56ULL, 0x409ed151b2efb0c2ULL, 0x0c6dc37b80fb1651ULL,
+                            0x7c36e0e62c2380b7ULL};
+constexpr uint64_t r3[4] = {0x2af2dfb9324a5bb8ULL, 0x388f899054f538a4ULL, 0xdf2ff66396b107a7ULL,
+                            0x24ebbbb3a2529292ULL};
+
+bool less_than(const uint64_t a[4], const uint64_t b[4]) {
+  for (int i = 3; i >= 0; i--)
+    if (a[i] != b[i]) return a[i] < b[i];
+  return false;
+}
+
+// x = x / 2^k mod p for x < p, 1 <= k <= 63: adding m * p with
+// m = -x p^-1 mod 2^k makes the sum divisible by 2^k, and the sum is below
+// 2^k * p, so the quotient is again below p.
+void halve_mod_p(uint64_t x[4], int k) {
+  uint64_t m = (x[0] * fp_words::p_inv_neg) & ((uint64_t(1) << k) - 1);
+  uint64_t s[5], c = 0;
+  for (int j = 0; j < 4; j++) {
+    u128 t = (u128)m * p[j] + x[j] + c;
+    s[j] = (uint64_t)t;
+    c = (uint64_t)(t >> 64);
+  }
+  s[4] = c;
+  for (int j = 0; j < 4; j++) x[j] = (s[j] >> k) | (s[j + 1] << (64 - k));
+}
+
+// Strips the trailing zero bits of u != 0 and divides x by as many powers of
+// 2 modulo p, so that x * op = u (mod p) keeps holding.
+void make_odd(uint64_t u[4], uint64_t x[4]) {
+  int words = 0;
+  while (u[words] == 0) words++;
+  int bits = __builtin_ctzll(u[words]);
+  for (int j = 0; j < 4; j++) u[j] = j + words < 4 ? u[j + words] : 0;
+  if (bits)
+    for (int j = 0; j < 4; j++) u[j] = (u[j] >> bits) | (j < 3 ? u[j + 1] << (64 - bits) : 0);
+  for (int k = 64 * words + bits; k > 0; k -= 63) halve_mod_p(x, k < 63 ? k : 63);
+}
+
+// u = u - v and x = x - y mod p, then u made odd again.
+void reduce_step(uint64_t u[4], const uint64_t v[4], fpe_t x, const fpe_t y) {
+  uint64_t borrow = 0;
+  for (int j = 0; j < 4; j++) u[j] = fp_words::sub_borrow(u[j], v[j], borrow);
+  fpe_sub(x, x, y);
+  make_odd(u, x->v);
+}
+
+}  // namespace
+
+void fpe_setzero(fpe_t rop) { *rop = fpe_struct{}; }
+
+void fpe_setone(fpe_t rop) {
+  for (int i = 0; i < 4; i++) rop->v[i] = fp_words::r1[i];
+}
+
+// Binary extended Euclid on the stored words x = a * R (Menezes et al.,
+// Guide to Elliptic Curve Cryptography, Algorithm 2.22, with all trailing
+// zeros stripped at once): keeps x1 * x = u and x2 * x = v (mod p) while
+// gcd(u, v) is driven to 1. Then x^-1 * R^3 * R^-1 = a^-1 * R.
+void fpe_invert(fpe_t rop, const fpe_t op) {
+  if (fpe_iszero(op)) {
+    fpe_setzero(rop);
+    return;
+  }
+  uint64_t u[4], v[4];
+  fpe_t x1 = {{{1, 0, 0, 0}}}, x2 = {{{0, 0, 0, 0}}};
+  for (int j = 0; j < 4; j++) {
+    u[j] = op->v[j];
+    v[j] = p[j];
+  }
+  make_odd(u, x1->v);
+  while (u[0] != v[0] || u[1] != v[1] || u[2] != v[2] || u[3] != v[3]) {
+    if (less_than(v, u))
+      reduce_step(u, v, x1, x2);
+    else
+      reduce_step(v, u, x2, x1);
+  }
+  fp_words::mont_mul(rop->v, x1->v, r3);
+}
+
+int fpe_set_words(fpe_t rop, const uint64_t w[4]) {
+  if (!less_than(w, p)) return 0;
+  fp_words::mont_mul(rop->v, w, r2);
+  return 1;
+}
+
+void fpe_get_words(uint64_t w[4], const fpe_t op) {
+  fpdbl_t t = {{{op->v[0], op->v[1], op->v[2], op->v[3], 0, 0, 0, 0}}};
+  fpe_t r;
+  fpdbl_reduce(r, t);
+  for (int i = 0; i < 4; i++) w[i] = r->v[i];
+}

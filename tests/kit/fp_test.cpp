@@ -1,0 +1,143 @@
+#include "kit/fp.h"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include "tests/kit/fp_reference.h"
+
+using namespace fp_reference;
+
+namespace {
+
+mpz_class mod_p(const mpz_class& x) {
+  mpz_class r = x % p;
+  return r < 0 ? r + p : r;
+}
+
+mpz_class wide_value(const fpdbl_t x) { return from_words(x->v, 8); }
+
+fpdbl_struct to_fpdbl(const mpz_class& x) {
+  fpdbl_struct r;
+  to_words(r.v, 8, x);
+  return r;
+}
+
+}  // namespace
+
+TEST(Fp, BinaryOperationsMatchGmp) {
+  for (const mpz_class& x : samples(12)) {
+    for (const mpz_class& y : samples(12)) {
+      SCOPED_TRACE(x.get_str(16) + ", " + y.get_str(16));
+      fpe_t a = {to_fpe(x)}, b = {to_fpe(y)}, r;
+      fpe_add(r, a, b);
+      EXPECT_EQ(value(r), mod_p(x + y));
+      fpe_sub(r, a, b);
+      EXPECT_EQ(value(r), mod_p(x - y));
+      fpe_mul(r, a, b);
+      EXPECT_EQ(value(r), mod_p(x * y));
+      EXPECT_EQ(fpe_iseq(a, b), x == y);
+
+      fpdbl_t wide;
+      fpdbl_mul(wide, a, b);
+      EXPECT_EQ(wide_value(wide), from_words(a->v, 4) * from_words(b->v, 4));
+
+      fpe_t in_place = {*a};
+      fpe_mul(in_place, in_place, b);
+      EXPECT_EQ(value(in_place), mod_p(x * y));
+      fpe_sub(b, a, b);
+      EXPECT_EQ(value(b), mod_p(x - y));
+    }
+  }
+}
+
+TEST(Fp, UnaryOperationsMatchGmp) {
+  for (const mpz_class& x : samples(100)) {
+    SCOPED_TRACE(x.get_str(16));
+    fpe_t a = {to_fpe(x)}, r;
+    fpe_neg(r, a);
+    EXPECT_EQ(value(r), mod_p(-x));
+    fpe_double(r, a);
+    EXPECT_EQ(value(r), mod_p(2 * x));
+    fpe_triple(r, a);
+    EXPECT_EQ(value(r), mod_p(3 * x));
+    fpe_square(r, a);
+    EXPECT_EQ(value(r), mod_p(x * x));
+
+    mpz_class fermat;
+    mpz_powm(fermat.get_mpz_t(), x.get_mpz_t(), mpz_class(p - 2).get_mpz_t(), p.get_mpz_t());
+    fpe_invert(r, a);
+    EXPECT_EQ(value(r), fermat);
+
+    fpe_invert(a, a);
+    EXPECT_EQ(value(a), fermat);
+    fpe_neg(a, a);
+    EXPECT_EQ(value(a), mod_p(-fermat));
+  }
+}
+
+TEST(Fp, ConstantsAndPredicates) {
+  fpe_t zero, one, minus_one = {to_fpe(p - 1)};
+  fpe_setzero(zero);
+  fpe_setone(one);
+  EXPECT_EQ(value(zero), 0);
+  EXPECT_EQ(value(one), 1);
+  EXPECT_TRUE(fpe_iszero(zero));
+  EXPECT_FALSE(fpe_iszero(one));
+  EXPECT_TRUE(fpe_isone(one));
+  EXPECT_FALSE(fpe_isone(zero));
+  EXPECT_FALSE(fpe_isone(minus_one));
+  EXPECT_FALSE(fpe_iszero(minus_one));
+  fpe_t r;
+  fpe_add(r, minus_one, one);
+  EXPECT_TRUE(fpe_iszero(r));
+  EXPECT_TRUE(fpe_iseq(r, zero));
+}
+
+TEST(Fp, SetWordsRejectsValuesFromPUp) {
+  std::vector<mpz_class> rejected = {p, p + 1, (p + R) / 2, R - 1};
+  for (int i = 0; i < 20; i++) rejected.push_back(p + random_below(R - p));
+  for (const mpz_class& x : rejected) {
+    uint64_t w[4];
+    to_words(w, 4, x);
+    fpe_t r = {to_fpe(12345)};
+    EXPECT_EQ(fpe_set_words(r, w), 0) << x.get_str(16);
+    EXPECT_EQ(value(r), 12345);
+  }
+  uint64_t w[4];
+  to_words(w, 4, p - 1);
+  fpe_t r;
+  EXPECT_EQ(fpe_set_words(r, w), 1);
+  EXPECT_EQ(value(r), p - 1);
+}
+
+TEST(FpDbl, ReduceAcceptsEveryValueBelow2To512) {
+  mpz_class top = mpz_class(1) << 512, r_inverse;
+  mpz_invert(r_inverse.get_mpz_t(), R.get_mpz_t(), p.get_mpz_t());
+  std::vector<mpz_class> values = {0, 1, p, (p - 1) * (p - 1), p * R - 1, p * R, p * R + p * p, top - 1, top - R};
+  for (int i = 0; i < 30; i++) values.push_back(random_below(top));
+  for (int i = 0; i < 10; i++) values.push_back(top - 1 - random_below(R));
+  for (const mpz_class& x : values) {
+    fpdbl_t wide = {to_fpdbl(x)};
+    fpe_t r;
+    fpdbl_reduce(r, wide);
+    EXPECT_EQ(from_words(r->v, 4), x * r_inverse % p) << x.get_str(16);
+  }
+}
+
+TEST(FpDbl, AddAndSubKeepTheResidue) {
+  mpz_class half = mpz_class(1) << 511;
+  for (int i = 0; i < 50; i++) {
+    mpz_class x = random_below(half), y = random_below(half);
+    fpdbl_t a = {to_fpdbl(x)}, b = {to_fpdbl(y)}, r;
+    fpdbl_add(r, a, b);
+    EXPECT_EQ(wide_value(r), x + y);
+    fpdbl_sub(r, a, b);
+    mpz_class expected = x - y;
+    if (x < y) expected += p * R;
+    EXPECT_EQ(wide_value(r), expected);
+  }
+  mpz_class below = p * R - 1;
+  fpdbl_t zero = {}, b = {to_fpdbl(below)}, r;
+  fpdbl_sub(r, zero, b);
+  EXPECT_EQ(wide_value(r), 1);
+}
