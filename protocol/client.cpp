@@ -1,0 +1,94 @@
+#include "protocol/client.hpp"
+
+#include <stdexcept>
+
+#include "protocol/groupOrder.hpp"
+#include "protocol/report.hpp"
+#include "protocol/server.hpp"
+
+const Curvepoint& KavoriClient::elGamalGenerator() {
+  static const Curvepoint generator(bn_curvegen);
+  return generator;
+}
+
+KavoriClient::KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindingGenerator)
+    : bgnKey(bgnKey), blindingGenerator(blindingGenerator), longTermSecret(random_nonzero_scalar()) {
+  scoreTable.emplace(blindingGenerator * scoreTableTop, scoreTableTop);
+}
+
+Curvepoint KavoriClient::get_short_term_public_key(std::string& proof) const {
+  proof = generate_stpk_proof();
+  return freshGenerator * longTermSecret;
+}
+
+void KavoriClient::receive_fresh_generator(const std::string& proof, const Curvepoint& freshGenerator) {
+  if (!verify_generator_proof(proof, freshGenerator)) {
+    report("Could not verify proof of valid fresh generator.");
+    return;
+  }
+  this->freshGenerator = freshGenerator;
+}
+
+void KavoriClient::make_votes(std::string& proof, std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
+                              const std::vector<bool>& replace) const {
+  if (replace.size() < votes.size())
+    throw std::invalid_argument("make_votes: " + std::to_string(replace.size()) + " replace flags for " +
+                                std::to_string(votes.size()) + " votes");
+  out.clear();
+  out.reserve(votes.size());
+  for (std::size_t i = 0; i < votes.size(); ++i) {
+    CurveBipoint vote;
+    if (replace[i]) {
+      bgnKey.encrypt(vote, votes[i]);
+    } else if (i < encryptedVotes.size()) {
+      vote = bgnKey.rerandomize(encryptedVotes[i]);
+    } else {
+      bgnKey.encrypt(vote, KavoriServer::defaultVote());
+    }
+    out.push_back(vote);
+  }
+  proof = generate_vote_proof(out, votes);
+}
+
+void KavoriClient::receive_encrypted_votes(const std::string& proof, const std::vector<CurveBipoint>& votes,
+                                           bool isDefault) {
+  if (isDefault ? !verify_default_votes_proof(proof, votes) : !verify_valid_votes_proof(proof, votes)) {
+    report(isDefault ? "Could not verify proof of valid default votes." : "Could not verify proof of valid votes.");
+    return;
+  }
+  encryptedVotes = votes;
+}
+
+void KavoriClient::receive_vote_tally(const std::string& proof, const EGCiphertext& tally, bool isDefault) {
+  if (isDefault ? !verify_default_tally_proof(proof, tally) : !verify_valid_tally_proof(proof, tally)) {
+    report(isDefault ? "Could not verify proof of valid default tally." : "Could not verify proof of valid tally.");
+    return;
+  }
+  encryptedScore = tally;
+  decrypt_score(tally);
+}
+
+void KavoriClient::decrypt_score(const EGCiphertext& tally, std::uint64_t searchLimit) {
+  // t = -s^-1 mod n, so keyPart * t = -(F*r) and what is left is H*m.
+  const Scalar unblinding = group_order() - inverse_modulo_order(longTermSecret);
+  Curvepoint target = tally.messagePart + tally.keyPart * unblinding;
+  target.make_affine();
+  if (const auto found = scoreTable.find(target); found != scoreTable.end()) {
+    score = found->second;
+    return;
+  }
+  // The table holds H*0 ... H*top, so its size is top + 1.
+  Curvepoint candidate = blindingGenerator * (scoreTableTop + Scalar(mpz_class(1)));
+  for (std::uint64_t k = scoreTable.size(); k <= searchLimit; ++k) {
+    candidate.make_affine();
+    ++scoreTableTop;
+    scoreTable.emplace(candidate, scoreTableTop);
+    if (candidate == target) {
+      score = scoreTableTop;
+      return;
+    }
+    candidate = candidate + blindingGenerator;
+  }
+  report("Score not found: the tally is no multiple of the blinding generator up to " + std::to_string(searchLimit) +
+         "; the score stays as it was.");
+}

@@ -1,0 +1,236 @@
+#include "protocol/server.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "protocol/groupOrder.hpp"
+#include "protocol/report.hpp"
+
+namespace {
+
+// new[i] = old[permutation[i]]: brings a per-participant vector into the
+// order that order_data produced.
+template <class T>
+std::vector<T> permuted(const std::vector<T>& old, const std::vector<std::size_t>& permutation) {
+  std::vector<T> result;
+  result.reserve(permutation.size());
+  for (std::size_t from : permutation) result.push_back(old[from]);
+  return result;
+}
+
+// p * s in affine form, so that the sorts and searches that follow compare
+// it without a field inversion per comparison.
+Curvepoint affine_multiple(const Curvepoint& p, const Scalar& s) {
+  Curvepoint result = p * s;
+  result.make_affine();
+  return result;
+}
+
+void require_one_per_participant(std::size_t given, std::size_t participants, const char* what) {
+  if (given != participants)
+    throw std::invalid_argument(std::string(what) + ": " + std::to_string(given) + " entries for " +
+                                std::to_string(participants) + " participants");
+}
+
+}  // namespace
+
+const Curvepoint& KavoriServer::elGamalGenerator() {
+  static const Curvepoint generator(bn_curvegen);
+  return generator;
+}
+
+const Scalar& KavoriServer::scalarN() { return group_order(); }
+
+const Scalar& KavoriServer::defaultTally() {
+  static const Scalar zero;
+  return zero;
+}
+
+const Scalar& KavoriServer::defaultVote() {
+  static const Scalar zero;
+  return zero;
+}
+
+KavoriServer::KavoriServer()
+    : blindingGenerator(elGamalGenerator() * random_nonzero_scalar()), currentSeed(random_nonzero_scalar()) {}
+
+KavoriServer::KavoriServer(const BGN& bgn, const Curvepoint& blindingGenerator)
+    : bgnDetails(bgn), blindingGenerator(blindingGenerator), currentSeed(random_nonzero_scalar()) {}
+
+BGNPublicKey KavoriServer::get_bgn_public_key() const { return bgnDetails.get_public_key(); }
+
+Curvepoint KavoriServer::get_blinding_generator() const { return blindingGenerator; }
+
+const BGN& KavoriServer::get_bgn_details() const { return bgnDetails; }
+
+void KavoriServer::add_new_client(const std::string& proof, std::string& proofOut,
+                                  const Curvepoint& shortTermPublicKey) {
+  if (!verify_valid_key_proof(proof, shortTermPublicKey)) {
+    report("Could not verify proof of valid key.");
+    return;
+  }
+  pseudonyms.push_back(shortTermPublicKey);
+  TwistBipoint tally;
+  bgnDetails.encrypt(tally, defaultTally());
+  previousTallies.push_back(tally);
+
+  // Every one of the 2R + 1 new cells is its own re-randomisation of one
+  // encryption of the default vote, so no two cells can be told apart.
+  CurveBipoint vote;
+  bgnDetails.encrypt(vote, defaultVote());
+  std::vector<CurveBipoint> newRow;
+  newRow.reserve(voteMatrix.size() + 1);
+  for (auto& row : voteMatrix) {
+    vote = bgnDetails.rerandomize(vote);
+    row.push_back(vote);
+    vote = bgnDetails.rerandomize(vote);
+    newRow.push_back(vote);
+  }
+  newRow.push_back(bgnDetails.rerandomize(vote));
+  voteMatrix.push_back(std::move(newRow));
+
+  order_data();
+  proofOut = generate_proof_of_added_user(shortTermPublicKey);
+}
+
+std::size_t KavoriServer::binary_search(const Curvepoint& pseudonym) const {
+  if (pseudonyms.size() <= 1) return 0;
+  std::size_t lo = 0;
+  std::size_t hi = pseudonyms.size() - 1;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (pseudonyms[mid] < pseudonym) {
+      lo = mid + 1;
+    } else if (pseudonym == pseudonyms[mid]) {
+      return mid;
+    } else if (mid == 0) {
+      return 0;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return lo;
+}
+
+std::optional<std::size_t> KavoriServer::registered_position(const Curvepoint& pseudonym) const {
+  const std::size_t position = binary_search(pseudonym);
+  if (position < pseudonyms.size() && pseudonyms[position] == pseudonym) return position;
+  return std::nullopt;
+}
+
+std::vector<CurveBipoint> KavoriServer::get_current_votes_by(std::string& proof,
+                                                             const Curvepoint& shortTermPublicKey) const {
+  proof = make_placeholder_proof();
+  const auto position = registered_position(shortTermPublicKey);
+  return position ? voteMatrix[*position] : std::vector<CurveBipoint>();
+}
+
+std::vector<std::size_t> KavoriServer::order_data() {
+  const std::size_t n = pseudonyms.size();
+  std::vector<SortingType> order;
+  order.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) order.push_back({pseudonyms[i], i});
+  std::sort(order.begin(), order.end());
+
+  std::vector<std::size_t> permutation;
+  permutation.reserve(n);
+  for (const auto& entry : order) permutation.push_back(entry.index);
+
+  VoteMatrix matrix;
+  matrix.reserve(n);
+  for (std::size_t from : permutation) matrix.push_back(permuted(voteMatrix[from], permutation));
+
+  pseudonyms = permuted(pseudonyms, permutation);
+  previousTallies = permuted(previousTallies, permutation);
+  voteMatrix = std::move(matrix);
+  return permutation;
+}
+
+void KavoriServer::receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
+                                const Curvepoint& shortTermPublicKey) {
+  if (!verify_vote_proof(proof, votes, shortTermPublicKey)) {
+    report("Could not verify votes.");
+    return;
+  }
+  const auto position = registered_position(shortTermPublicKey);
+  if (!position) {
+    report("Vote row not stored: its pseudonym is not registered.");
+    return;
+  }
+  if (votes.size() != pseudonyms.size()) {
+    report("Vote row not stored: it has " + std::to_string(votes.size()) + " votes for " +
+           std::to_string(pseudonyms.size()) + " participants.");
+    return;
+  }
+  voteMatrix[*position] = votes;
+}
+
+std::vector<Scalar> KavoriServer::tally_scores(std::string& proof) {
+  std::vector<Quadripoint> sums;
+  std::vector<Scalar> scores;
+  sums.reserve(voteMatrix.size());
+  scores.reserve(voteMatrix.size());
+  for (std::size_t c = 0; c < voteMatrix.size(); ++c) {
+    Quadripoint sum = bgnDetails.homomorphic_multiplication(voteMatrix[0][c], previousTallies[0]);
+    for (std::size_t r = 1; r < previousTallies.size(); ++r)
+      sum = bgnDetails.homomorphic_addition(sum, bgnDetails.homomorphic_multiplication(voteMatrix[r][c], previousTallies[r]));
+    sums.push_back(bgnDetails.rerandomize(sum));
+    scores.push_back(bgnDetails.decrypt(sums.back()));
+  }
+  proof = generate_proof_of_correct_tally(sums, scores);
+  return scores;
+}
+
+void KavoriServer::rerandomize_vote_matrix() {
+  for (auto& row : voteMatrix)
+    for (auto& vote : row) vote = bgnDetails.rerandomize(vote);
+}
+
+Curvepoint KavoriServer::add_seed_to_generator(std::string& proof, const Curvepoint& generator) const {
+  proof = generate_valid_fresh_generator_proof(proof);
+  return generator * currentSeed;
+}
+
+void KavoriServer::epoch_part_one(std::string& proof, Curvepoint& nextGenerator, std::vector<Scalar>& scores) {
+  require_one_per_participant(scores.size(), pseudonyms.size(), "epoch_part_one: scores");
+  nextSeed = random_nonzero_scalar();
+  nextGenerator = nextGenerator * nextSeed;
+  for (auto& pseudonym : pseudonyms) pseudonym = affine_multiple(pseudonym, nextSeed);
+  const auto permutation = order_data();
+  rerandomize_vote_matrix();
+  scores = permuted(scores, permutation);
+  proof = generate_proof_of_shuffle(permutation);
+}
+
+void KavoriServer::epoch_part_two(std::string& proof, std::vector<EGCiphertext>& encryptedScores) {
+  require_one_per_participant(encryptedScores.size(), pseudonyms.size(), "epoch_part_two: score ciphertexts");
+  const Scalar seedRemoval = inverse_modulo_order(currentSeed);
+  for (std::size_t i = 0; i < pseudonyms.size(); ++i) {
+    pseudonyms[i] = affine_multiple(pseudonyms[i], seedRemoval);
+    encryptedScores[i].keyPart = encryptedScores[i].keyPart * seedRemoval;
+  }
+  const auto permutation = order_data();
+  rerandomize_vote_matrix();
+  encryptedScores = permuted(encryptedScores, permutation);
+  proof = generate_proof_of_shuffle(permutation);
+  currentSeed = nextSeed;
+}
+
+void KavoriServer::export_updates(std::vector<TwistBipoint>& previousTallies, std::vector<Curvepoint>& pseudonyms,
+                                  VoteMatrix& voteMatrix) const {
+  previousTallies = this->previousTallies;
+  pseudonyms = this->pseudonyms;
+  voteMatrix = this->voteMatrix;
+}
+
+void KavoriServer::import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
+                                  const std::vector<Curvepoint>& pseudonyms, const VoteMatrix& voteMatrix) {
+  if (!verify_update_proof(proof, previousTallies, pseudonyms, voteMatrix)) {
+    report("Could not verify valid update.");
+    return;
+  }
+  this->previousTallies = previousTallies;
+  this->pseudonyms = pseudonyms;
+  this->voteMatrix = voteMatrix;
+}
