@@ -2,119 +2,77 @@
 
 #include "bgn/point_ops.hpp"
 
-namespace {
-
-// The componentwise law and scalar multiplication of both bipoint kinds. The
-// kit's additions handle every pair of operands, equal ones included.
-template <class Bipoint, class AddFunction>
-Bipoint sum(const Bipoint& a, const Bipoint& b, AddFunction add) {
-  Bipoint result;
-  for (std::size_t k = 0; k < 2; ++k) add(result[k], a[k], b[k]);
-  return result;
+template <class Point>
+Bipoint<Point>::Bipoint() {
+  for (Record& component : point) point_ops::Kit<Point>::set_neutral(component);
 }
 
-template <class Bipoint>
-Bipoint product(const Bipoint& a, const Scalar& s) {
-  Bipoint result;
-  for (std::size_t k = 0; k < 2; ++k) s.mult(result[k], a[k]);
-  return result;
+template <class Point>
+Bipoint<Point>::Bipoint(const Point* a, const Point* b) {
+  point_ops::Kit<Point>::set(point[0], a);
+  point_ops::Kit<Point>::set(point[1], b);
 }
 
-template <class Bipoint>
-bool equal_components(const Bipoint& a, const Bipoint& b) {
-  return point_ops::equal(*a[0], *b[0]) && point_ops::equal(*a[1], *b[1]);
+// The kit's additions handle every pair of operands, equal ones included.
+template <class Point>
+Bipoint<Point> Bipoint<Point>::operator+(const Bipoint& b) const {
+  Bipoint sum;
+  for (std::size_t k = 0; k < 2; ++k) point_ops::Kit<Point>::add(sum[k], point[k], b[k]);
+  return sum;
 }
 
-template <class Bipoint>
-std::size_t hash(const Bipoint& a) {
+template <class Point>
+Bipoint<Point> Bipoint<Point>::operator*(const Scalar& s) const {
+  Bipoint product;
+  for (std::size_t k = 0; k < 2; ++k) s.mult(product[k], point[k]);
+  return product;
+}
+
+template <class Point>
+bool Bipoint<Point>::operator==(const Bipoint& b) const {
+  return equal(point[0], b[0]) && equal(point[1], b[1]);
+}
+
+template <class Point>
+bool Bipoint<Point>::operator!=(const Bipoint& b) const {
+  return !(*this == b);
+}
+
+template <class Point>
+bool Bipoint<Point>::equal(const Point* p, const Point* q) {
+  return point_ops::equal(*p, *q);
+}
+
+template <class Point>
+void Bipoint<Point>::make_affine() {
+  for (Record& component : point) point_ops::make_affine(*component);
+}
+
+template <class Point>
+std::size_t BipointHash<Point>::operator()(const Bipoint<Point>& a) const {
   return point_ops::hash(*a[0]) ^ point_ops::hash(*a[1]);
 }
 
-template <class Bipoint>
-void write(std::ostream& out, const Bipoint& a) {
+template <class Point>
+std::ostream& operator<<(std::ostream& out, const Bipoint<Point>& a) {
   point_ops::write(out, *a[0]);
   point_ops::write(out, *a[1]);
+  return out;
 }
 
-template <class Bipoint, class Point>
-void read(std::istream& in, Bipoint& a) {
+template <class Point>
+std::istream& operator>>(std::istream& in, Bipoint<Point>& a) {
   Point first;
   Point second;
-  if (point_ops::read(in, first) && point_ops::read(in, second)) a = Bipoint(&first, &second);
-}
-
-}  // namespace
-
-CurveBipoint::CurveBipoint() {
-  curvepoint_fp_setneutral(point[0]);
-  curvepoint_fp_setneutral(point[1]);
-}
-
-CurveBipoint::CurveBipoint(const curvepoint_fp_t a, const curvepoint_fp_t b) {
-  curvepoint_fp_set(point[0], a);
-  curvepoint_fp_set(point[1], b);
-}
-
-CurveBipoint CurveBipoint::operator+(const CurveBipoint& b) const { return sum(*this, b, curvepoint_fp_add_vartime); }
-
-CurveBipoint CurveBipoint::operator*(const Scalar& s) const { return product(*this, s); }
-
-bool CurveBipoint::operator==(const CurveBipoint& b) const { return equal_components(*this, b); }
-
-bool CurveBipoint::operator!=(const CurveBipoint& b) const { return !(*this == b); }
-
-bool CurveBipoint::equal(const curvepoint_fp_t p, const curvepoint_fp_t q) { return point_ops::equal(*p, *q); }
-
-void CurveBipoint::make_affine() {
-  point_ops::make_affine(*point[0]);
-  point_ops::make_affine(*point[1]);
-}
-
-TwistBipoint::TwistBipoint() {
-  twistpoint_fp2_setneutral(point[0]);
-  twistpoint_fp2_setneutral(point[1]);
-}
-
-TwistBipoint::TwistBipoint(const twistpoint_fp2_t a, const twistpoint_fp2_t b) {
-  twistpoint_fp2_set(point[0], a);
-  twistpoint_fp2_set(point[1], b);
-}
-
-TwistBipoint TwistBipoint::operator+(const TwistBipoint& b) const { return sum(*this, b, twistpoint_fp2_add_vartime); }
-
-TwistBipoint TwistBipoint::operator*(const Scalar& s) const { return product(*this, s); }
-
-bool TwistBipoint::operator==(const TwistBipoint& b) const { return equal_components(*this, b); }
-
-bool TwistBipoint::operator!=(const TwistBipoint& b) const { return !(*this == b); }
-
-bool TwistBipoint::equal(const twistpoint_fp2_t p, const twistpoint_fp2_t q) { return point_ops::equal(*p, *q); }
-
-void TwistBipoint::make_affine() {
-  point_ops::make_affine(*point[0]);
-  point_ops::make_affine(*point[1]);
-}
-
-std::size_t CurveBipointHash::operator()(const CurveBipoint& a) const { return hash(a); }
-
-std::size_t TwistBipointHash::operator()(const TwistBipoint& a) const { return hash(a); }
-
-std::ostream& operator<<(std::ostream& out, const CurveBipoint& a) {
-  write(out, a);
-  return out;
-}
-
-std::ostream& operator<<(std::ostream& out, const TwistBipoint& a) {
-  write(out, a);
-  return out;
-}
-
-std::istream& operator>>(std::istream& in, CurveBipoint& a) {
-  read<CurveBipoint, curvepoint_fp_struct>(in, a);
+  if (point_ops::read(in, first) && point_ops::read(in, second)) a = Bipoint<Point>(&first, &second);
   return in;
 }
 
-std::istream& operator>>(std::istream& in, TwistBipoint& a) {
-  read<TwistBipoint, twistpoint_fp2_struct>(in, a);
-  return in;
-}
+template class Bipoint<curvepoint_fp_struct>;
+template class Bipoint<twistpoint_fp2_struct>;
+template struct BipointHash<curvepoint_fp_struct>;
+template struct BipointHash<twistpoint_fp2_struct>;
+template std::ostream& operator<<(std::ostream&, const CurveBipoint&);
+template std::ostream& operator<<(std::ostream&, const TwistBipoint&);
+template std::istream& operator>>(std::istream&, CurveBipoint&);
+template std::istream& operator>>(std::istream&, TwistBipoint&);

@@ -1,6 +1,7 @@
 // The operations that the G1 and G2 value types (Curvepoint, CurveBipoint,
-// TwistBipoint) share, written once over the kit's two point records:
-// affine copies, equality, hashes and the byte forms of one point.
+// TwistBipoint) share, written once over the kit's two point records: the
+// kit's functions for each record, affine copies, equality, hashes and the
+// byte forms of one point.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,9 @@ struct Kit;
 template <>
 struct Kit<curvepoint_fp_struct> {
   using Coordinate = fpe_struct;
+  static constexpr auto set = curvepoint_fp_set;
+  static constexpr auto set_neutral = curvepoint_fp_setneutral;
+  static constexpr auto add = curvepoint_fp_add_vartime;
   static constexpr auto is_zero = fpe_iszero;
   static constexpr auto is_one = fpe_isone;
   static constexpr auto is_equal = fpe_iseq;
@@ -31,6 +35,9 @@ struct Kit<curvepoint_fp_struct> {
 template <>
 struct Kit<twistpoint_fp2_struct> {
   using Coordinate = fp2e_struct;
+  static constexpr auto set = twistpoint_fp2_set;
+  static constexpr auto set_neutral = twistpoint_fp2_setneutral;
+  static constexpr auto add = twistpoint_fp2_add_vartime;
   static constexpr auto is_zero = fp2e_iszero;
   static constexpr auto is_one = fp2e_isone;
   static constexpr auto is_equal = fp2e_iseq;
