@@ -13,7 +13,9 @@
 void optate(fp12e_t rop, const twistpoint_fp2_t Q, const curvepoint_fp_t P);
 
 // The line coefficients of the Miller loop for one Q, so that one Q can be
-// paired with several P at the cost of the G1 side only.
+// paired with several P at the cost of the G1 side only. A line evaluated at
+// P = (xP, yP) is line[0] yP + line[1] xP w + line[2] w^3, w = Z: one line per
+// doubling and per addition of the loop, then the two closing lines.
 enum { OPTATE_MAX_LINES = 96 };
 struct optate_prepared_struct {
   fp2e_struct line[OPTATE_MAX_LINES][3];

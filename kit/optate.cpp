@@ -1,0 +1,255 @@
+#include "kit/optate.h"
+
+#include "kit/constants.h"
+
+// Points of the D-type twist E': y^2 = x^3 + b', b' = 3/xi, map into E(F_p12)
+// by (x, y) -> (x w^2, y w^3), w = Z, w^6 = xi. The line through such points,
+// evaluated at P = (xP, yP) of E(F_p) and scaled by a factor in F_p2 (which
+// the final exponentiation removes), is
+//   l = c0 yP + c1 xP w + c2 w^3,
+// so in F_p12 = F_p6[Z]/(Z^2 - Y) it is (c2 Y + c1 xP) Z + c0 yP: sparse.
+
+namespace {
+
+// A point of E' in homogeneous projective coordinates: (X/Z, Y/Z).
+struct projective_point {
+  fp2e_struct x, y, z;
+};
+
+// Doubling step, Aranha, Karabina, Longa, Gebotys, Lopez, "Faster explicit
+// formulas for computing pairings over ordinary curves" (Eurocrypt 2011,
+// eprint 2010/526, Section 4, D-type twist), with the point scaled by 4 so
+// that no halving is needed:
+//   X3 = 2XY (Y^2 - 9b'Z^2), Y3 = (Y^2 + 9b'Z^2)^2 - 108 b'^2 Z^4,
+//   Z3 = 8 Y^3 Z, l = -2YZ yP + 3X^2 xP w + (3b'Z^2 - Y^2) w^3.
+// 4 F_p2 multiplications, 6 squarings.
+void double_step(fp2e_struct line[3], projective_point& t) {
+  fp2e_t xy, b, c, e, f, h, xx, e2;
+  fp2e_mul(xy, &t.x, &t.y);
+  fp2e_double(xy, xy);
+  fp2e_square(b, &t.y);
+  fp2e_square(c, &t.z);
+  fp2e_mul(e, c, &bn_twist_b);
+  fp2e_triple(e, e);  // 3b'Z^2
+  fp2e_triple(f, e);  // 9b'Z^2
+  fp2e_add(h, &t.y, &t.z);
+  fp2e_square(h, h);
+  fp2e_sub(h, h, b);
+  fp2e_sub(h, h, c);  // 2YZ
+  fp2e_square(xx, &t.x);
+
+  fp2e_neg(&line[0], h);
+  fp2e_triple(&line[1], xx);
+  fp2e_sub(&line[2], e, b);
+
+  fp2e_square(e2, e);
+  fp2e_double(e2, e2);
+  fp2e_double(e2, e2);
+  fp2e_triple(e2, e2);  // 12 (3b'Z^2)^2
+  fp2e_sub(&t.x, b, f);
+  fp2e_mul(&t.x, &t.x, xy);
+  fp2e_add(&t.y, b, f);
+  fp2e_square(&t.y, &t.y);
+  fp2e_sub(&t.y, &t.y, e2);
+  fp2e_mul(&t.z, b, h);
+  fp2e_double(&t.z, &t.z);
+  fp2e_double(&t.z, &t.z);
+}
+
+// Mixed addition step T + Q for affine Q = (xQ, yQ), same paper, with
+// theta = Y - yQ Z, lambda = X - xQ Z:
+//   X3 = lambda H, Y3 = theta (X lambda^2 - H) - Y lambda^3, Z3 = Z lambda^3,
+//   H = lambda^3 + Z theta^2 - 2 X lambda^2,
+//   l = lambda yP - theta xP w + (theta xQ - lambda yQ) w^3.
+// 11 F_p2 multiplications, 2 squarings.
+void add_step(fp2e_struct line[3], projective_point& t, const fp2e_t xq, const fp2e_t yq) {
+  fp2e_t theta, lambda, c, d, e, f, g, h, s;
+  fp2e_mul(theta, yq, &t.z);
+  fp2e_sub(theta, &t.y, theta);
+  fp2e_mul(lambda, xq, &t.z);
+  fp2e_sub(lambda, &t.x, lambda);
+  fp2e_square(c, theta);
+  fp2e_square(d, lambda);
+  fp2e_mul(e, lambda, d);
+  fp2e_mul(f, &t.z, c);
+  fp2e_mul(g, &t.x, d);
+  fp2e_add(h, e, f);
+  fp2e_sub(h, h, g);
+  fp2e_sub(h, h, g);
+
+  fp2e_set(&line[0], lambda);
+  fp2e_neg(&line[1], theta);
+  fp2e_mul(&line[2], theta, xq);
+  fp2e_mul(s, lambda, yq);
+  fp2e_sub(&line[2], &line[2], s);
+
+  fp2e_mul(&t.x, lambda, h);
+  fp2e_sub(g, g, h);
+  fp2e_mul(g, theta, g);
+  fp2e_mul(s, &t.y, e);
+  fp2e_sub(&t.y, g, s);
+  fp2e_mul(&t.z, &t.z, e);
+}
+
+// rop = x (b Y + c) in F_p6:
+//   (x2 Y^2 + x1 Y + x0)(b Y + c) = (x2 c + x1 b) Y^2 + (x1 c + x0 b) Y + (x0 c + xi x2 b),
+// with x1 c + x0 b = (x0 + x1)(b + c) - x0 c - x1 b. 5 F_p2 multiplications.
+void fp6e_mul_sparse(fp6e_t rop, const fp6e_t x, const fp2e_t b, const fp2e_t c) {
+  fp2e_t v0, v1, s, t, c0, c1, c2;
+  fp2e_mul(v0, &x->m_c, c);
+  fp2e_mul(v1, &x->m_b, b);
+  fp2e_add(s, &x->m_c, &x->m_b);
+  fp2e_add(t, b, c);
+  fp2e_mul(c1, s, t);
+  fp2e_sub(c1, c1, v0);
+  fp2e_sub(c1, c1, v1);
+  fp2e_mul(c2, &x->m_a, c);
+  fp2e_add(c2, c2, v1);
+  fp2e_mul(c0, &x->m_a, b);
+  fp2e_mulxi(c0, c0);
+  fp2e_add(c0, c0, v0);
+  rop->m_a = *c2;
+  rop->m_b = *c1;
+  rop->m_c = *c0;
+}
+
+// f = f l for the line l = (A Z + B), A = c2 Y + c1 xP, B = c0 yP in F_p2.
+// Karatsuba over F_p6: (fa Z + fb)(A Z + B) = ((fa + fb)(A + B) - fa A - fb B) Z
+// + (fb B + fa A Y). 13 F_p2 multiplications and 4 F_p multiplications.
+void mul_line(fp12e_t f, const fp2e_struct line[3], const fpe_t xp, const fpe_t yp) {
+  fp2e_t b, a1, a1b;
+  fp2e_mul_fpe(b, &line[0], yp);
+  fp2e_mul_fpe(a1, &line[1], xp);
+  fp2e_add(a1b, a1, b);
+  fp6e_t fa_a, fb_b, s;
+  fp6e_mul_sparse(fa_a, &f->m_a, &line[2], a1);
+  fp6e_mul_fp2e(fb_b, &f->m_b, b);
+  fp6e_add(s, &f->m_a, &f->m_b);
+  fp6e_mul_sparse(s, s, &line[2], a1b);
+  fp6e_sub(s, s, fa_a);
+  fp6e_sub(&f->m_a, s, fb_b);
+  fp6e_multau(fa_a, fa_a);
+  fp6e_add(&f->m_b, fb_b, fa_a);
+}
+
+// x^u in the cyclotomic subgroup.
+void pow_u(fp12e_t rop, const fp12e_t x) {
+  static constexpr scalar_t u = {bn_u, 0, 0, 0};
+  fp12e_cyclotomic_pow_vartime(rop, x, u);
+}
+
+// rop = f^((p^12 - 1)/n). Easy part f^((p^6 - 1)(p^2 + 1)), which lands in the
+// cyclotomic subgroup, where inverses are conjugates. Hard part, exactly
+// (p^4 - p^2 + 1)/n = l3 p^3 + l2 p^2 + l1 p + l0 with l3 = 1,
+// l2 = 6u^2 + 1, l1 = -36u^3 - 18u^2 - 12u + 1, l0 = -36u^3 - 30u^2 - 18u - 2,
+// by Scott, Benger, Charlemagne, Dominguez Perez, Kachisa, "On the final
+// exponentiation for calculating pairings on ordinary elliptic curves"
+// (Pairing 2009, eprint 2008/490, Section 5): it is
+//   y0 y1^2 y2^6 y3^12 y4^18 y5^30 y6^36
+// with y0 = f^p f^(p^2) f^(p^3), y1 = 1/f, y2 = (f^(u^2))^(p^2),
+// y3 = 1/(f^u)^p, y4 = 1/(f^u (f^(u^2))^p), y5 = 1/f^(u^2),
+// y6 = 1/(f^(u^3) (f^(u^3))^p), taken by their vectorial addition chain.
+// 3 exponentiations by u, 13 multiplications, 4 cyclotomic squarings.
+void final_exponentiation(fp12e_t rop, const fp12e_t op) {
+  fp12e_t f, t, fu, fu2, fu3, y0, y1, y2, y3, y4, y5, y6;
+  fp12e_invert(t, op);
+  fp12e_conjugate(f, op);
+  fp12e_mul(f, f, t);
+  fp12e_frobenius_p2(t, f);
+  fp12e_mul(f, f, t);
+
+  pow_u(fu, f);
+  pow_u(fu2, fu);
+  pow_u(fu3, fu2);
+  fp12e_frobenius_p(y0, f);
+  fp12e_frobenius_p2(t, f);
+  fp12e_mul(y0, y0, t);
+  fp12e_frobenius_p3(t, f);
+  fp12e_mul(y0, y0, t);
+  fp12e_conjugate(y1, f);
+  fp12e_frobenius_p2(y2, fu2);
+  fp12e_frobenius_p(y3, fu);
+  fp12e_conjugate(y3, y3);
+  fp12e_frobenius_p(y4, fu2);
+  fp12e_mul(y4, y4, fu);
+  fp12e_conjugate(y4, y4);
+  fp12e_conjugate(y5, fu2);
+  fp12e_frobenius_p(y6, fu3);
+  fp12e_mul(y6, y6, fu3);
+  fp12e_conjugate(y6, y6);
+
+  fp12e_t t0, t1;
+  fp12e_cyclotomic_square(t0, y6);
+  fp12e_mul(t0, t0, y4);
+  fp12e_mul(t0, t0, y5);
+  fp12e_mul(t1, y3, y5);
+  fp12e_mul(t1, t1, t0);
+  fp12e_mul(t0, t0, y2);
+  fp12e_cyclotomic_square(t1, t1);
+  fp12e_mul(t1, t1, t0);
+  fp12e_cyclotomic_square(t1, t1);
+  fp12e_mul(t0, t1, y1);
+  fp12e_mul(t1, t1, y0);
+  fp12e_cyclotomic_square(t0, t0);
+  fp12e_mul(rop, t0, t1);
+}
+
+}  // namespace
+
+// The points pi(Q) = (conj(x) xi^((p-1)/3), conj(y) xi^((p-1)/2)) and
+// -pi^2(Q) = (x xi^((p^2-1)/3), y) of E' (xi^((p^2-1)/2) = -1) close the
+// loop: T = [6u + 2]Q, then the lines through T, pi(Q) and T + pi(Q), -pi^2(Q).
+void optate_prepare(optate_prepared_struct* rop, const twistpoint_fp2_t Q) {
+  rop->count = 0;
+  rop->infinity = fp2e_iszero(&Q->m_z);
+  if (rop->infinity) return;
+  twistpoint_fp2_t q;
+  twistpoint_fp2_set(q, Q);
+  twistpoint_fp2_makeaffine(q);
+  fp2e_t minus_y;
+  fp2e_neg(minus_y, &q->m_y);
+
+  projective_point t = {q->m_x, q->m_y, q->m_z};
+  for (int i = bn_naf_6u_plus_2_len - 2; i >= 0; i--) {
+    double_step(rop->line[rop->count++], t);
+    int digit = bn_naf_6u_plus_2[i];
+    if (digit != 0) add_step(rop->line[rop->count++], t, &q->m_x, digit > 0 ? &q->m_y : minus_y);
+  }
+
+  fp2e_t x1, y1, x2;
+  fp2e_conjugate(x1, &q->m_x);
+  fp2e_mul(x1, x1, &bn_xi_p_minus_1_over_3);
+  fp2e_conjugate(y1, &q->m_y);
+  fp2e_mul(y1, y1, &bn_xi_p_minus_1_over_2);
+  fp2e_mul_fpe(x2, &q->m_x, &bn_xi_p2_minus_1_over_3);
+  add_step(rop->line[rop->count++], t, x1, y1);
+  add_step(rop->line[rop->count++], t, x2, &q->m_y);
+}
+
+void optate_prepared(fp12e_t rop, const optate_prepared_struct* Q, const curvepoint_fp_t P) {
+  if (Q->infinity || fpe_iszero(&P->m_z)) {
+    fp12e_setone(rop);
+    return;
+  }
+  curvepoint_fp_t p;
+  curvepoint_fp_set(p, P);
+  curvepoint_fp_makeaffine(p);
+
+  fp12e_t f;
+  fp12e_setone(f);
+  int k = 0;
+  for (int i = bn_naf_6u_plus_2_len - 2; i >= 0; i--) {
+    fp12e_square(f, f);
+    mul_line(f, Q->line[k++], &p->m_x, &p->m_y);
+    if (bn_naf_6u_plus_2[i] != 0) mul_line(f, Q->line[k++], &p->m_x, &p->m_y);
+  }
+  mul_line(f, Q->line[k++], &p->m_x, &p->m_y);
+  mul_line(f, Q->line[k++], &p->m_x, &p->m_y);
+  final_exponentiation(rop, f);
+}
+
+void optate(fp12e_t rop, const twistpoint_fp2_t Q, const curvepoint_fp_t P) {
+  optate_prepared_struct prepared;
+  optate_prepare(&prepared, Q);
+  optate_prepared(rop, &prepared, P);
+}

@@ -1,0 +1,206 @@
+// The optimal ate pairing: the reference values bit for bit, bilinearity,
+// non-degeneracy, order n, infinity on either side, prepared lines, and
+// inputs in Jacobian form with z != 1.
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "kit/constants.h"
+#include "kit/optate.h"
+#include "tests/vectors.h"
+
+namespace {
+
+using kavori_test::hex_to_words;
+
+// The 12 coefficients of x in storage order, which is the order of the
+// reference file: Z then constant, each Y^2, Y, constant, each i, constant.
+std::array<std::array<uint64_t, 4>, 12> coefficients(const fp12e_t x) {
+  std::array<std::array<uint64_t, 4>, 12> words;
+  int k = 0;
+  for (const fp6e_struct* half : {&x->m_a, &x->m_b})
+    for (const fp2e_struct* c : {&half->m_a, &half->m_b, &half->m_c})
+      for (const fpe_struct* e : {&c->m_a, &c->m_b}) fpe_get_words(words[k++].data(), e);
+  return words;
+}
+
+void scalar_from_hex(scalar_t k, const std::string& hex) {
+  std::array<uint64_t, 4> w = hex_to_words(hex);
+  for (int i = 0; i < 4; i++) k[i] = w[i];
+}
+
+mpz_class to_mpz(const scalar_t k) {
+  mpz_class r;
+  mpz_import(r.get_mpz_t(), 4, -1, sizeof k[0], 0, 0, k);
+  return r;
+}
+
+void from_mpz(scalar_t k, const mpz_class& v) {
+  k[0] = k[1] = k[2] = k[3] = 0;
+  mpz_export(k, nullptr, -1, sizeof k[0], 0, 0, v.get_mpz_t());
+}
+
+// e(g1, g2), computed once.
+const fp12e_struct& base_pairing() {
+  static const fp12e_struct value = [] {
+    fp12e_t e;
+    optate(e, bn_twistgen, bn_curvegen);
+    return *e;
+  }();
+  return value;
+}
+
+// The same point with z = lambda z: (lambda^2 x, lambda^3 y, lambda z).
+template <class Point, class Elem, class Mul>
+void rescale(Point* op, const Elem* lambda, Mul mul) {
+  Elem l2, l3;
+  mul(&l2, lambda, lambda);
+  mul(&l3, &l2, lambda);
+  mul(&op->m_x, &op->m_x, &l2);
+  mul(&op->m_y, &op->m_y, &l3);
+  mul(&op->m_z, &op->m_z, lambda);
+}
+
+TEST(Optate, ReproducesReferenceValues) {
+  int gt = 0, gtexp = 0;
+  for (const auto& record : kavori_test::read_reference_vectors()) {
+    fp12e_t e;
+    std::string expected_from;
+    int first;
+    if (record.kind == "gt") {
+      scalar_t a, b;
+      scalar_from_hex(a, record.fields[0]);
+      scalar_from_hex(b, record.fields[1]);
+      curvepoint_fp_t P;
+      twistpoint_fp2_t Q;
+      curvepoint_fp_scalarmult_vartime(P, bn_curvegen, a);
+      twistpoint_fp2_scalarmult_vartime(Q, bn_twistgen, b);
+      optate(e, Q, P);
+      first = 2;
+      gt++;
+    } else if (record.kind == "gtexp") {
+      scalar_t k;
+      scalar_from_hex(k, record.fields[0]);
+      fp12e_pow_vartime(e, &base_pairing(), k);
+      first = 1;
+      gtexp++;
+    } else {
+      continue;
+    }
+    SCOPED_TRACE(record.kind + " " + record.fields[0]);
+    ASSERT_EQ(record.fields.size(), (size_t)first + 12);
+    auto words = coefficients(e);
+    for (int c = 0; c < 12; c++) EXPECT_EQ(words[c], hex_to_words(record.fields[first + c])) << "C" << c;
+  }
+  EXPECT_GT(gt, 0);
+  EXPECT_GT(gtexp, 0);
+}
+
+TEST(Optate, IsBilinear) {
+  const mpz_class n = to_mpz(bn_n);
+  for (int trial = 0; trial < 3; trial++) {
+    scalar_t a, b, ab;
+    scalar_setrandom(a, bn_n);
+    scalar_setrandom(b, bn_n);
+    from_mpz(ab, to_mpz(a) * to_mpz(b) % n);
+    curvepoint_fp_t P;
+    twistpoint_fp2_t Q;
+    curvepoint_fp_scalarmult_vartime(P, bn_curvegen, a);
+    twistpoint_fp2_scalarmult_vartime(Q, bn_twistgen, b);
+    fp12e_t lhs, rhs;
+    optate(lhs, Q, P);
+    fp12e_pow_vartime(rhs, &base_pairing(), ab);
+    EXPECT_TRUE(fp12e_iseq(lhs, rhs)) << "trial " << trial;
+  }
+}
+
+TEST(Optate, IsNonDegenerateOfOrderN) {
+  fp12e_t e;
+  fp12e_set(e, &base_pairing());
+  EXPECT_FALSE(fp12e_isone(e));
+  fp12e_pow_vartime(e, e, bn_n);
+  EXPECT_TRUE(fp12e_isone(e));
+}
+
+// Infinity has z = 0 whatever x and y hold.
+TEST(Optate, IsOneAtInfinity) {
+  curvepoint_fp_t P_inf;
+  twistpoint_fp2_t Q_inf;
+  curvepoint_fp_set(P_inf, bn_curvegen);
+  fpe_setzero(&P_inf->m_z);
+  twistpoint_fp2_set(Q_inf, bn_twistgen);
+  fp2e_setzero(&Q_inf->m_z);
+  curvepoint_fp_t P_neutral;
+  twistpoint_fp2_t Q_neutral;
+  curvepoint_fp_setneutral(P_neutral);
+  twistpoint_fp2_setneutral(Q_neutral);
+  struct Case {
+    const char* name;
+    const twistpoint_fp2_struct* Q;
+    const curvepoint_fp_struct* P;
+  } cases[] = {
+      {"P at infinity", bn_twistgen, P_inf},    {"P neutral", bn_twistgen, P_neutral},
+      {"Q at infinity", Q_inf, bn_curvegen},    {"Q neutral", Q_neutral, bn_curvegen},
+      {"both at infinity", Q_neutral, P_neutral},
+  };
+  for (const Case& c : cases) {
+    fp12e_t e;
+    optate(e, c.Q, c.P);
+    EXPECT_TRUE(fp12e_isone(e)) << c.name;
+    optate_prepared_struct prepared;
+    optate_prepare(&prepared, c.Q);
+    optate_prepared(e, &prepared, c.P);
+    EXPECT_TRUE(fp12e_isone(e)) << c.name << ", prepared";
+  }
+}
+
+// One prepared Q against several P, equal to the unprepared pairing.
+TEST(Optate, PreparedEqualsUnprepared) {
+  twistpoint_fp2_t Q;
+  scalar_t b;
+  scalar_setrandom(b, bn_n);
+  twistpoint_fp2_scalarmult_vartime(Q, bn_twistgen, b);
+  optate_prepared_struct prepared;
+  optate_prepare(&prepared, Q);
+  for (int trial = 0; trial < 2; trial++) {
+    scalar_t a;
+    scalar_setrandom(a, bn_n);
+    curvepoint_fp_t P;
+    curvepoint_fp_scalarmult_vartime(P, bn_curvegen, a);
+    fp12e_t direct, via_prepared;
+    optate(direct, Q, P);
+    optate_prepared(via_prepared, &prepared, P);
+    EXPECT_TRUE(fp12e_iseq(direct, via_prepared)) << "trial " << trial;
+  }
+}
+
+// The generators with z = lambda (and the matching x, y) pair like the affine
+// generators, and the inputs are left as they were.
+TEST(Optate, AcceptsJacobianInputs) {
+  fpe_t lambda;
+  fpe_set_words(lambda, std::array<uint64_t, 4>{0x1234567, 89, 0, 1}.data());
+  fp2e_t mu;
+  _2fpe_to_fp2e(mu, lambda, &bn_curvegen->m_y);  // any nonzero element
+  curvepoint_fp_t P;
+  twistpoint_fp2_t Q;
+  curvepoint_fp_set(P, bn_curvegen);
+  twistpoint_fp2_set(Q, bn_twistgen);
+  rescale(P, lambda, [](fpe_struct* r, const fpe_struct* x, const fpe_struct* y) { fpe_mul(r, x, y); });
+  rescale(Q, mu, [](fp2e_struct* r, const fp2e_struct* x, const fp2e_struct* y) { fp2e_mul(r, x, y); });
+  const curvepoint_fp_struct P_copy = *P;
+  const twistpoint_fp2_struct Q_copy = *Q;
+
+  fp12e_t e;
+  optate(e, Q, P);
+  EXPECT_TRUE(fp12e_iseq(e, &base_pairing()));
+  optate(e, Q, bn_curvegen);
+  EXPECT_TRUE(fp12e_iseq(e, &base_pairing()));
+  optate(e, bn_twistgen, P);
+  EXPECT_TRUE(fp12e_iseq(e, &base_pairing()));
+  EXPECT_TRUE(fpe_iseq(&P->m_z, &P_copy.m_z) && fpe_iseq(&P->m_x, &P_copy.m_x));
+  EXPECT_TRUE(fp2e_iseq(&Q->m_z, &Q_copy.m_z) && fp2e_iseq(&Q->m_x, &Q_copy.m_x));
+}
+
+}  // namespace
