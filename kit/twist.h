@@ -26,6 +26,11 @@ void twistpoint_fp2_makeaffine(twistpoint_fp2_t op);
 // k * op for every four-word k (k >= n included); k = 0 gives infinity.
 // Correct for every point of E', not only for G2.
 void twistpoint_fp2_scalarmult_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k);
+// k * op for op in G2 and every four-word k, about twice as fast as
+// twistpoint_fp2_scalarmult_vartime: splits k along psi, the p-power Frobenius
+// twisted back to E', which is multiplication by p on G2 (Galbraith-Lin-Scott).
+// For a point of E' outside G2 the result is not k * op.
+void twistpoint_fp2_scalarmult_g2_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k);
 // 1 if op is on E' or at infinity, else 0 (any z).
 int twistpoint_fp2_oncurve(const twistpoint_fp2_t op);
 // 1 if op (on E') lies in G2, i.e. n * op is infinity.

@@ -1,0 +1,49 @@
+// Scalar multiplication in G1 and G2 by random 256-bit scalars.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "kit/constants.h"
+
+namespace {
+
+// Random full 256-bit scalars, reused in turn.
+struct scalars {
+  static constexpr int count = 64;
+  scalar_t k[count];
+  explicit scalars(unsigned seed) {
+    std::mt19937_64 rng(seed);
+    for (auto& s : k)
+      for (uint64_t& w : s) w = rng();
+  }
+};
+
+template <class Point, void (*mul)(Point*, const Point*, const scalar_t)>
+void scalarmult(benchmark::State& state, const Point* generator) {
+  const scalars ks(3);
+  Point p = *generator;
+  int i = 0;
+  for (auto _ : state) {
+    mul(&p, &p, ks.k[i++ % scalars::count]);
+    benchmark::DoNotOptimize(p);
+  }
+}
+
+void BM_g1_scalarmult(benchmark::State& state) {
+  scalarmult<curvepoint_fp_struct, curvepoint_fp_scalarmult_vartime>(state, bn_curvegen);
+}
+BENCHMARK(BM_g1_scalarmult);
+
+// G2 points, split along psi.
+void BM_g2_scalarmult(benchmark::State& state) {
+  scalarmult<twistpoint_fp2_struct, twistpoint_fp2_scalarmult_g2_vartime>(state, bn_twistgen);
+}
+BENCHMARK(BM_g2_scalarmult);
+
+// The multiplication that holds for every point of E'.
+void BM_g2_scalarmult_generic(benchmark::State& state) {
+  scalarmult<twistpoint_fp2_struct, twistpoint_fp2_scalarmult_vartime>(state, bn_twistgen);
+}
+BENCHMARK(BM_g2_scalarmult_generic);
+
+}  // namespace

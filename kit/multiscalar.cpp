@@ -1,0 +1,118 @@
+#include "kit/multiscalar.h"
+
+#include "kit/constants.h"
+
+namespace {
+
+__extension__ typedef unsigned __int128 u128;
+
+// A signed 512-bit integer in two's complement, least significant word first:
+// wide enough for (k mod n) times a rounding constant (below 2^448).
+struct wide {
+  uint64_t w[8];
+};
+
+wide wide_from(const uint64_t magnitude[4], bool negative) {
+  wide r{};
+  uint64_t carry = negative;
+  for (int i = 0; i < 8; ++i) {
+    const uint64_t word = i < 4 ? magnitude[i] : 0;
+    const u128 s = (u128)(negative ? ~word : word) + carry;
+    r.w[i] = (uint64_t)s;
+    carry = negative ? (uint64_t)(s >> 64) : 0;
+  }
+  return r;
+}
+
+// a * b mod 2^512, which is the signed product when it fits.
+wide wide_mul(const wide& a, const wide& b) {
+  wide r{};
+  for (int i = 0; i < 8; ++i) {
+    uint64_t carry = 0;
+    for (int j = 0; i + j < 8; ++j) {
+      const u128 t = (u128)a.w[i] * b.w[j] + r.w[i + j] + carry;
+      r.w[i + j] = (uint64_t)t;
+      carry = (uint64_t)(t >> 64);
+    }
+  }
+  return r;
+}
+
+void wide_sub(wide& a, const wide& b) {
+  uint64_t borrow = 0;
+  for (int i = 0; i < 8; ++i) {
+    const u128 d = (u128)a.w[i] - b.w[i] - borrow;
+    a.w[i] = (uint64_t)d;
+    borrow = (uint64_t)(d >> 64) & 1;
+  }
+}
+
+bool wide_negative(const wide& a) { return a.w[7] >> 63; }
+
+// floor(a / 2^256).
+wide wide_shift256(const wide& a) {
+  const uint64_t fill = wide_negative(a) ? ~0ULL : 0;
+  return {{a.w[4], a.w[5], a.w[6], a.w[7], fill, fill, fill, fill}};
+}
+
+// a, whose absolute value is below 2^256, as magnitude and sign.
+signed_scalar to_signed(const wide& a) {
+  const bool negative = wide_negative(a);
+  wide m = a;
+  if (negative) {
+    m = wide{};
+    wide_sub(m, a);
+  }
+  return {{m.w[0], m.w[1], m.w[2], m.w[3]}, negative};
+}
+
+wide wide_from(const signed_scalar& s) { return wide_from(s.magnitude, s.negative != 0); }
+
+// k mod n for any four-word k: 2n > 2^256, so one subtraction suffices.
+wide reduce_mod_n(const scalar_t k) {
+  wide r = wide_from(k, false);
+  wide_sub(r, wide_from(bn_n, false));
+  return wide_negative(r) ? wide_from(k, false) : r;
+}
+
+}  // namespace
+
+void scalar_split(signed_scalar parts[], const scalar_t k, const scalar_lattice& lattice) {
+  const wide reduced = reduce_mod_n(k);
+  wide coefficient[4], result[4];
+  for (int j = 0; j < lattice.dim; ++j) {
+    coefficient[j] = wide_shift256(wide_mul(reduced, wide_from(lattice.rounding[j])));
+    result[j] = j == 0 ? reduced : wide{};
+  }
+  for (int j = 0; j < lattice.dim; ++j)
+    for (int i = 0; i < lattice.dim; ++i) wide_sub(result[i], wide_mul(coefficient[j], wide_from(lattice.basis[j][i])));
+  for (int i = 0; i < lattice.dim; ++i) parts[i] = to_signed(result[i]);
+}
+
+int scalar_wnaf(signed char digits[257], const scalar_t k, int w) {
+  // One word above k takes the carry of negative digits.
+  uint64_t v[5] = {k[0], k[1], k[2], k[3], 0};
+  const uint64_t window = 1ULL << w;
+  int length = 0;
+  while (v[0] | v[1] | v[2] | v[3] | v[4]) {
+    int digit = 0;
+    if (v[0] & 1) {
+      const uint64_t low = v[0] & (window - 1);
+      if (low >= window / 2) {
+        digit = (int)low - (int)window;
+        uint64_t carry = window - low;
+        for (uint64_t& word : v) {
+          word += carry;
+          carry = word < carry;
+        }
+      } else {
+        digit = (int)low;
+        v[0] -= low;
+      }
+    }
+    digits[length++] = (signed char)digit;
+    for (int i = 0; i < 4; ++i) v[i] = (v[i] >> 1) | (v[i + 1] << 63);
+    v[4] >>= 1;
+  }
+  return length;
+}

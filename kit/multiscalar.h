@@ -1,0 +1,97 @@
+// Scalar multiplication by interleaved width-w NAF, with scalars split along
+// an efficient endomorphism (Gallant-Lambert-Vanstone for G1,
+// Galbraith-Lin-Scott for G2). Shared by G1 and G2.
+#pragma once
+
+#include "kit/jacobian.h"
+#include "kit/scalar.h"
+
+// A signed integer below 2^256 in absolute value.
+struct signed_scalar {
+  scalar_t magnitude;
+  int negative;
+};
+
+// c2 u^2 + c1 u + c0 for the curve parameter u (bn_u), at compile time.
+constexpr signed_scalar scalar_poly_u(int c2, int c1, int c0) {
+  __extension__ typedef unsigned __int128 u128;
+  const u128 u = 0x5a76ae9aec588301ULL;
+  u128 plus = 0, minus = 0;
+  (c2 >= 0 ? plus : minus) += (u128)(c2 >= 0 ? c2 : -c2) * u * u;
+  (c1 >= 0 ? plus : minus) += (u128)(c1 >= 0 ? c1 : -c1) * u;
+  (c0 >= 0 ? plus : minus) += (u128)(c0 >= 0 ? c0 : -c0);
+  const bool negative = minus > plus;
+  const u128 magnitude = negative ? minus - plus : plus - minus;
+  return {{(uint64_t)magnitude, (uint64_t)(magnitude >> 64), 0, 0}, negative};
+}
+
+// Splitting data for an endomorphism with eigenvalue lambda on a group of
+// order n: rows of a reduced basis of the lattice
+// {(a_0, ..., a_{d-1}) : a_0 + a_1 lambda + ... + a_{d-1} lambda^{d-1} = 0 mod n}
+// (d <= 4), and round(2^256 (B^-1)_{0,j}), the first row of the inverse basis
+// scaled for Babai's rounding.
+struct scalar_lattice {
+  int dim;
+  signed_scalar basis[4][4];
+  signed_scalar rounding[4];
+};
+
+// Writes parts[0 .. lattice.dim) with k = sum_j parts[j] lambda^j (mod n) and
+// every part short (about n^(1/d)): Babai's rounding of (k mod n, 0, ..., 0)
+// to the lattice, with the division by n replaced by the scaled inverse.
+// Valid for every four-word k.
+void scalar_split(signed_scalar parts[], const scalar_t k, const scalar_lattice& lattice);
+
+// Width-w NAF of k (2 <= w <= 7): k = sum_i digits[i] 2^i with every nonzero
+// digit odd and below 2^(w-1) in absolute value, and at most one nonzero digit
+// in any w consecutive ones. Returns the number of digits (at most 257).
+int scalar_wnaf(signed char digits[257], const scalar_t k, int w);
+
+namespace multiscalar {
+
+inline constexpr int max_parts = 4;
+inline constexpr int max_width = 6;
+
+// rop = sum_j parts[j] * endo^j(op), j < count, by interleaved width-w NAF
+// (Moeller's interleaving): one table of the odd multiples op, 3 op, ...,
+// (2^(w-1) - 1) op brought to z = 1 at once, its images under F::endo for the
+// other parts, and one shared chain of doublings with a mixed addition per
+// nonzero digit. F::endo maps points with z = 1 to points with z = 1.
+// Correct for every point and every part (including zero and multiples of the
+// point's order); rop may alias op.
+template <class F>
+void mul_vartime(jacobian::point<F>* rop, const jacobian::point<F>* op, const signed_scalar* parts, int count, int w) {
+  constexpr int max_table = 1 << (max_width - 2);
+  const int table_size = 1 << (w - 2);
+  jacobian::point<F> table[max_parts][max_table], twice, term;
+  jacobian::set<F>(&table[0][0], op);
+  jacobian::dbl<F>(&twice, op);
+  for (int i = 1; i < table_size; ++i) jacobian::add<F>(&table[0][i], &table[0][i - 1], &twice);
+  jacobian::makeaffine_all<F, max_table>(table[0], table_size);
+  for (int j = 1; j < count; ++j)
+    for (int i = 0; i < table_size; ++i) F::endo(&table[j][i], &table[j - 1][i]);
+
+  signed char digits[max_parts][257];
+  int length[max_parts], top = 0;
+  for (int j = 0; j < count; ++j) {
+    length[j] = scalar_wnaf(digits[j], parts[j].magnitude, w);
+    if (length[j] > top) top = length[j];
+  }
+
+  jacobian::setneutral<F>(rop);
+  for (int i = top - 1; i >= 0; --i) {
+    if (!jacobian::isinfinity<F>(rop)) jacobian::dbl<F>(rop, rop);
+    for (int j = 0; j < count; ++j) {
+      const int digit = i < length[j] ? digits[j][i] : 0;
+      if (digit == 0) continue;
+      const jacobian::point<F>* entry = &table[j][(digit < 0 ? -digit : digit) / 2];
+      if ((digit < 0) != (parts[j].negative != 0)) {
+        jacobian::neg<F>(&term, entry);
+        entry = &term;
+      }
+      jacobian::add<F>(rop, rop, entry);
+    }
+  }
+}
+
+}  // namespace multiscalar

@@ -1,0 +1,86 @@
+#include "kit/twist.h"
+
+#include "kit/constants.h"
+#include "kit/multiscalar.h"
+
+namespace {
+
+// E': y^2 = x^3 + 3/xi over F_p2, for the shared Jacobian formulas.
+struct g2 {
+  using elem = fp2e_struct;
+  using point = twistpoint_fp2_struct;
+  static constexpr fp2e_struct b = bn_twist_b;
+  static constexpr auto add = fp2e_add, sub = fp2e_sub, mul = fp2e_mul;
+  static constexpr auto neg = fp2e_neg, dbl = fp2e_double, triple = fp2e_triple, square = fp2e_square,
+                        invert = fp2e_invert, set = fp2e_set;
+  static constexpr auto setzero = fp2e_setzero, setone = fp2e_setone;
+  static constexpr auto iszero = fp2e_iszero, isone = fp2e_isone;
+  static constexpr auto iseq = fp2e_iseq;
+
+  // psi(x, y) = (conj(x) xi^((p-1)/3), conj(y) xi^((p-1)/2)), the untwisted
+  // p-power Frobenius; in Jacobian coordinates z is conjugated too. psi is an
+  // endomorphism of E' and acts as p on G2.
+  static void endo(point* rop, const point* op) {
+    fp2e_conjugate(&rop->m_x, &op->m_x);
+    fp2e_mul(&rop->m_x, &rop->m_x, &bn_xi_p_minus_1_over_3);
+    fp2e_conjugate(&rop->m_y, &op->m_y);
+    fp2e_mul(&rop->m_y, &rop->m_y, &bn_xi_p_minus_1_over_2);
+    fp2e_conjugate(&rop->m_z, &op->m_z);
+    fp2e_setzero(&rop->m_t);
+  }
+};
+
+// Galbraith-Lin-Scott splitting for lambda = p mod n = 6u^2 (the eigenvalue of
+// psi on G2): an LLL-reduced basis of the lattice (determinant n) whose
+// entries are small multiples of u; the four parts are below 2^66.
+constexpr scalar_lattice gls = {
+    4,
+    {{scalar_poly_u(0, 2, 0), scalar_poly_u(0, 1, 1), scalar_poly_u(0, -1, 0), scalar_poly_u(0, 1, 0)},
+     {scalar_poly_u(0, -1, 0), scalar_poly_u(0, 1, 0), scalar_poly_u(0, -1, 0), scalar_poly_u(0, -2, -1)},
+     {scalar_poly_u(0, 1, 1), scalar_poly_u(0, 1, 0), scalar_poly_u(0, 1, 0), scalar_poly_u(0, -2, 0)},
+     {scalar_poly_u(0, 2, 1), scalar_poly_u(0, -1, 0), scalar_poly_u(0, -1, -1), scalar_poly_u(0, -1, 0)}},
+    {{{0x25c614b035c14ab3ULL, 0xcbd05128b773f68fULL, 0x78bdb2d8d14bb3cfULL, 0}, 0},
+     {{0x750054446c121a28ULL, 0x217eaa95b74964cdULL, 0x78bdb2d8d14bb3d1ULL, 0}, 1},
+     {{0xb74e28f3e01f3088ULL, 0x217eaa95b74964ceULL, 0x78bdb2d8d14bb3d1ULL, 0}, 0},
+     {{0xd3d969ecb20b8ef8ULL, 0x217eaa95b74964ccULL, 0x78bdb2d8d14bb3d1ULL, 0}, 0}}};
+
+// Window widths: four parts of 66 bits, or one of 256 bits.
+constexpr int gls_width = 4;
+constexpr int generic_width = 5;
+
+}  // namespace
+
+void twistpoint_fp2_set(twistpoint_fp2_t rop, const twistpoint_fp2_t op) { jacobian::set<g2>(rop, op); }
+
+void twistpoint_fp2_setneutral(twistpoint_fp2_t rop) { jacobian::setneutral<g2>(rop); }
+
+void twistpoint_fp2_double(twistpoint_fp2_t rop, const twistpoint_fp2_t op) { jacobian::dbl<g2>(rop, op); }
+
+void twistpoint_fp2_add_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t a, const twistpoint_fp2_t b) {
+  jacobian::add<g2>(rop, a, b);
+}
+
+void twistpoint_fp2_neg(twistpoint_fp2_t rop, const twistpoint_fp2_t op) { jacobian::neg<g2>(rop, op); }
+
+void twistpoint_fp2_makeaffine(twistpoint_fp2_t op) { jacobian::makeaffine<g2>(op); }
+
+// E'(F_p2) has order n (2p - n) and psi acts as p only on G2, so the generic
+// path multiplies by the full four-word k, unsplit and unreduced.
+void twistpoint_fp2_scalarmult_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k) {
+  const signed_scalar whole = {{k[0], k[1], k[2], k[3]}, 0};
+  multiscalar::mul_vartime<g2>(rop, op, &whole, 1, generic_width);
+}
+
+void twistpoint_fp2_scalarmult_g2_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k) {
+  signed_scalar parts[4];
+  scalar_split(parts, k, gls);
+  multiscalar::mul_vartime<g2>(rop, op, parts, 4, gls_width);
+}
+
+int twistpoint_fp2_oncurve(const twistpoint_fp2_t op) { return jacobian::oncurve<g2>(op); }
+
+int twistpoint_fp2_ingroup(const twistpoint_fp2_t op) {
+  twistpoint_fp2_t multiple;
+  twistpoint_fp2_scalarmult_vartime(multiple, op, bn_n);
+  return jacobian::isinfinity<g2>(multiple);
+}
