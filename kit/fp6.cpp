@@ -42,6 +42,14 @@ void fp6e_neg(fp6e_t rop, const fp6e_t op) {
   fp2e_neg(&rop->m_c, &op->m_c);
 }
 
+// (a0 + a1)(b0 + b1), the cross term of Karatsuba.
+static void sum_product(fp2e_t rop, const fp2e_t a0, const fp2e_t a1, const fp2e_t b0, const fp2e_t b1) {
+  fp2e_t sa, sb;
+  fp2e_add(sa, a0, a1);
+  fp2e_add(sb, b0, b1);
+  fp2e_mul(rop, sa, sb);
+}
+
 // Karatsuba (Devegili, O hEigeartaigh, Scott, Dahab, "Multiplication and
 // squaring on pairing-friendly fields", eprint 2006/471, Section 4): with
 // v_j = x_j y_j,
@@ -50,30 +58,24 @@ void fp6e_neg(fp6e_t rop, const fp6e_t op) {
 //   c2 = (x0 + x2)(y0 + y2) - v0 + v1 - v2.
 // 6 F_p2 multiplications, 2 multiplications by xi, 15 F_p2 additions.
 void fp6e_mul(fp6e_t rop, const fp6e_t x, const fp6e_t y) {
-  fp2e_t v0, v1, v2, sx, sy, c0, c1, c2, t;
+  fp2e_t v0, v1, v2, c0, c1, c2, t;
   fp2e_mul(v0, &x->m_c, &y->m_c);
   fp2e_mul(v1, &x->m_b, &y->m_b);
   fp2e_mul(v2, &x->m_a, &y->m_a);
 
-  fp2e_add(sx, &x->m_b, &x->m_a);
-  fp2e_add(sy, &y->m_b, &y->m_a);
-  fp2e_mul(t, sx, sy);
+  sum_product(t, &x->m_b, &x->m_a, &y->m_b, &y->m_a);
   fp2e_sub(t, t, v1);
   fp2e_sub(t, t, v2);
   fp2e_mulxi(c0, t);
   fp2e_add(c0, c0, v0);
 
-  fp2e_add(sx, &x->m_c, &x->m_b);
-  fp2e_add(sy, &y->m_c, &y->m_b);
-  fp2e_mul(c1, sx, sy);
+  sum_product(c1, &x->m_c, &x->m_b, &y->m_c, &y->m_b);
   fp2e_sub(c1, c1, v0);
   fp2e_sub(c1, c1, v1);
   fp2e_mulxi(t, v2);
   fp2e_add(c1, c1, t);
 
-  fp2e_add(sx, &x->m_c, &x->m_a);
-  fp2e_add(sy, &y->m_c, &y->m_a);
-  fp2e_mul(c2, sx, sy);
+  sum_product(c2, &x->m_c, &x->m_a, &y->m_c, &y->m_a);
   fp2e_sub(c2, c2, v0);
   fp2e_add(c2, c2, v1);
   fp2e_sub(c2, c2, v2);

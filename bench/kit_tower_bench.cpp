@@ -1,0 +1,72 @@
+// F_p12 multiplication and squaring, and exponentiation in GT.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "kit/constants.h"
+#include "kit/optate.h"
+
+namespace {
+
+void random_fp12e(fp12e_t rop, std::mt19937_64& rng) {
+  for (fp6e_struct* half : {&rop->m_a, &rop->m_b})
+    for (fp2e_struct* c : {&half->m_a, &half->m_b, &half->m_c})
+      for (fpe_struct* e : {&c->m_a, &c->m_b}) {
+        uint64_t w[4];
+        do {
+          for (uint64_t& x : w) x = rng();
+        } while (!fpe_set_words(e, w));
+      }
+}
+
+// Each result feeds the next operation, so no iteration can be hoisted.
+void BM_fp12_mul(benchmark::State& state) {
+  std::mt19937_64 rng(11);
+  fp12e_t a, b;
+  random_fp12e(a, rng);
+  random_fp12e(b, rng);
+  for (auto _ : state) {
+    fp12e_mul(a, a, b);
+    benchmark::DoNotOptimize(a);
+  }
+}
+BENCHMARK(BM_fp12_mul);
+
+void BM_fp12_square(benchmark::State& state) {
+  std::mt19937_64 rng(12);
+  fp12e_t a;
+  random_fp12e(a, rng);
+  for (auto _ : state) {
+    fp12e_square(a, a);
+    benchmark::DoNotOptimize(a);
+  }
+}
+BENCHMARK(BM_fp12_square);
+
+// e(g1, g2), a generator of GT.
+void gt_generator(fp12e_t rop) { optate(rop, bn_twistgen, bn_curvegen); }
+
+void BM_fp12_cyclotomic_square(benchmark::State& state) {
+  fp12e_t g;
+  gt_generator(g);
+  for (auto _ : state) {
+    fp12e_cyclotomic_square(g, g);
+    benchmark::DoNotOptimize(g);
+  }
+}
+BENCHMARK(BM_fp12_cyclotomic_square);
+
+// A random 256-bit exponent.
+void BM_gt_pow(benchmark::State& state) {
+  std::mt19937_64 rng(13);
+  fp12e_t g;
+  gt_generator(g);
+  scalar_t k = {rng(), rng(), rng(), rng() | 0x8000000000000000ULL};
+  for (auto _ : state) {
+    fp12e_cyclotomic_pow_vartime(g, g, k);
+    benchmark::DoNotOptimize(g);
+  }
+}
+BENCHMARK(BM_gt_pow);
+
+}  // namespace
