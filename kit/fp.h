@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 struct fpe_struct {
   uint64_t v[4];
 };
@@ -69,6 +73,21 @@ inline constexpr uint64_t p_inv_neg = 0x2387f9007f17daa9ULL;
 inline constexpr uint64_t r1[4] = {0xe7a35393a1f76999ULL, 0x11a4772edf4a4a61ULL,
                                    0x559013479e7b23deULL, 0x704afe1cb55c7806ULL};
 
+// Word addition and subtraction with carry: the x86-64 intrinsics compile to
+// adc and sbb chains; the portable form goes through 128-bit arithmetic.
+#if defined(__x86_64__)
+inline uint64_t add_carry(uint64_t a, uint64_t b, uint64_t& carry) {
+  unsigned long long s;
+  carry = _addcarry_u64((unsigned char)carry, a, b, &s);
+  return s;
+}
+
+inline uint64_t sub_borrow(uint64_t a, uint64_t b, uint64_t& borrow) {
+  unsigned long long d;
+  borrow = _subborrow_u64((unsigned char)borrow, a, b, &d);
+  return d;
+}
+#else
 inline uint64_t add_carry(uint64_t a, uint64_t b, uint64_t& carry) {
   u128 s = (u128)a + b + carry;
   carry = (uint64_t)(s >> 64);
@@ -80,15 +99,139 @@ inline uint64_t sub_borrow(uint64_t a, uint64_t b, uint64_t& borrow) {
   borrow = (uint64_t)(d >> 64) & 1;
   return (uint64_t)d;
 }
+#endif
 
 // r = (top * 2^256 + w) reduced once: minus p if that is not negative. The
 // caller guarantees the input is below 2^256 + p, so the result fits four words.
+#if defined(__x86_64__)
+// Five-word subtraction, then cmov and the stores: no branch, and no detour
+// of the result through vector registers.
+inline void subtract_p_once(uint64_t r[4], const uint64_t w[4], uint64_t top) {
+  uint64_t d0 = w[0], d1 = w[1], d2 = w[2], d3 = w[3];
+  __asm__(
+      "subq %[p0], %[d0]\n\t"
+      "sbbq %[p1], %[d1]\n\t"
+      "sbbq %[p2], %[d2]\n\t"
+      "sbbq %[p3], %[d3]\n\t"
+      "sbbq $0, %[top]\n\t"
+      "cmovcq %[w0], %[d0]\n\t"
+      "cmovcq %[w1], %[d1]\n\t"
+      "cmovcq %[w2], %[d2]\n\t"
+      "cmovcq %[w3], %[d3]\n\t"
+      "movq %[d0], 0(%[r])\n\t"
+      "movq %[d1], 8(%[r])\n\t"
+      "movq %[d2], 16(%[r])\n\t"
+      "movq %[d3], 24(%[r])\n\t"
+      : [d0] "+&r"(d0), [d1] "+&r"(d1), [d2] "+&r"(d2), [d3] "+&r"(d3), [top] "+&r"(top),
+        "=m"(*(uint64_t(*)[4])r)
+      : [r] "r"(r), [w0] "r"(w[0]), [w1] "r"(w[1]), [w2] "r"(w[2]), [w3] "r"(w[3]), [p0] "m"(p[0]),
+        [p1] "m"(p[1]), [p2] "m"(p[2]), [p3] "m"(p[3])
+      : "cc");
+}
+#else
 inline void subtract_p_once(uint64_t r[4], const uint64_t w[4], uint64_t top) {
   uint64_t d[4], borrow = 0;
   for (int i = 0; i < 4; i++) d[i] = sub_borrow(w[i], p[i], borrow);
-  uint64_t keep = (uint64_t)0 - (borrow & (top ^ 1));  // all ones if w < p
-  for (int i = 0; i < 4; i++) r[i] = (w[i] & keep) | (d[i] & ~keep);
+  bool keep = borrow > top;  // w < p and no carry word
+  for (int i = 0; i < 4; i++) r[i] = keep ? w[i] : d[i];
 }
+#endif
+
+#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+
+// One row of the schoolbook product with mulx and the two carry chains of
+// adox (low halves) and adcx (high halves): x0..x3 += a[i] * b, the fifth
+// word lands in x4, and the finished word x0 is stored as t[i].
+#define FP_MUL_ROW(i, x0, x1, x2, x3, x4)                                      \
+  "movq 8*" #i "(%[a]), %%rdx\n\t"                                           \
+  "xorl %k[zero], %k[zero]\n\t"                                               \
+  "mulxq 0(%[b]), %[lo], %[hi]\n\t"                                           \
+  "adoxq %[lo], %[" #x0 "]\n\t"                                               \
+  "adcxq %[hi], %[" #x1 "]\n\t"                                               \
+  "mulxq 8(%[b]), %[lo], %[hi]\n\t"                                           \
+  "adoxq %[lo], %[" #x1 "]\n\t"                                               \
+  "adcxq %[hi], %[" #x2 "]\n\t"                                               \
+  "mulxq 16(%[b]), %[lo], %[hi]\n\t"                                          \
+  "adoxq %[lo], %[" #x2 "]\n\t"                                               \
+  "adcxq %[hi], %[" #x3 "]\n\t"                                               \
+  "mulxq 24(%[b]), %[lo], %[" #x4 "]\n\t"                                     \
+  "adoxq %[lo], %[" #x3 "]\n\t"                                               \
+  "adcxq %[zero], %[" #x4 "]\n\t"                                             \
+  "adoxq %[zero], %[" #x4 "]\n\t"                                             \
+  "movq %[" #x0 "], 8*" #i "(%[t])\n\t"
+
+// Schoolbook 4 x 4 word product, 16 word multiplications.
+inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
+  uint64_t r0, r1, r2, r3, r4, lo, hi, zero;
+  __asm__ volatile(
+      "xorl %k[r0], %k[r0]\n\t"
+      "xorl %k[r1], %k[r1]\n\t"
+      "xorl %k[r2], %k[r2]\n\t"
+      "xorl %k[r3], %k[r3]\n\t"
+      FP_MUL_ROW(0, r0, r1, r2, r3, r4)
+      FP_MUL_ROW(1, r1, r2, r3, r4, r0)
+      FP_MUL_ROW(2, r2, r3, r4, r0, r1)
+      FP_MUL_ROW(3, r3, r4, r0, r1, r2)
+      "movq %[r4], 32(%[t])\n\t"
+      "movq %[r0], 40(%[t])\n\t"
+      "movq %[r1], 48(%[t])\n\t"
+      "movq %[r2], 56(%[t])\n\t"
+      : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4), [lo] "=&r"(lo),
+        [hi] "=&r"(hi), [zero] "=&r"(zero)
+      : [a] "r"(a), [b] "r"(b), [t] "r"(t)
+      : "rdx", "cc", "memory");
+}
+#undef FP_MUL_ROW
+
+// One REDC round: m = x0 * (-p^-1), x0..x3 += m * p (x0 becomes 0), and the
+// carry word, plus the pending carry bit (top = 0 or -1), is added to the next
+// word t[i], loaded into the freed x0; top takes the new carry bit.
+#define FP_REDC_ROUND(i, x0, x1, x2, x3)                                       \
+  "movq %[" #x0 "], %%rdx\n\t"                                                \
+  "imulq %[pinv], %%rdx\n\t"                                                  \
+  "xorl %k[zero], %k[zero]\n\t"                                               \
+  "mulxq %[p0], %[lo], %[hi]\n\t"                                             \
+  "adoxq %[lo], %[" #x0 "]\n\t"                                               \
+  "adcxq %[hi], %[" #x1 "]\n\t"                                               \
+  "mulxq %[p1], %[lo], %[hi]\n\t"                                             \
+  "adoxq %[lo], %[" #x1 "]\n\t"                                               \
+  "adcxq %[hi], %[" #x2 "]\n\t"                                               \
+  "mulxq %[p2], %[lo], %[hi]\n\t"                                             \
+  "adoxq %[lo], %[" #x2 "]\n\t"                                               \
+  "adcxq %[hi], %[" #x3 "]\n\t"                                               \
+  "mulxq %[p3], %[lo], %[hi]\n\t"                                             \
+  "adoxq %[lo], %[" #x3 "]\n\t"                                               \
+  "adcxq %[zero], %[hi]\n\t"                                                  \
+  "adoxq %[zero], %[hi]\n\t"                                                  \
+  "subq %[top], %[hi]\n\t"                                                    \
+  "movq 8*" #i "(%[t]), %[" #x0 "]\n\t"                                       \
+  "addq %[hi], %[" #x0 "]\n\t"                                                \
+  "sbbq %[top], %[top]\n\t"
+
+// Montgomery reduction (REDC, word by word) of t < 2^512: returns the carry
+// word of (t + m * p) / 2^256 < 2^256 + p, the low four words in r. The top
+// word of each round's m * p + (four words) < 0.57 * 2^320 leaves room for the
+// carry bits added to it.
+inline uint64_t redc(uint64_t r[4], const uint64_t t[8]) {
+  uint64_t x0 = t[0], x1 = t[1], x2 = t[2], x3 = t[3], top = 0, lo, hi, zero;
+  __asm__(FP_REDC_ROUND(4, x0, x1, x2, x3)
+          FP_REDC_ROUND(5, x1, x2, x3, x0)
+          FP_REDC_ROUND(6, x2, x3, x0, x1)
+          FP_REDC_ROUND(7, x3, x0, x1, x2)
+          : [x0] "+r"(x0), [x1] "+r"(x1), [x2] "+r"(x2), [x3] "+r"(x3), [top] "+r"(top), [lo] "=&r"(lo),
+            [hi] "=&r"(hi), [zero] "=&r"(zero)
+          : [t] "r"(t), "m"(*(const uint64_t(*)[8])t), [pinv] "m"(p_inv_neg), [p0] "m"(p[0]), [p1] "m"(p[1]),
+            [p2] "m"(p[2]), [p3] "m"(p[3])
+          : "rdx", "cc");
+  r[0] = x0;
+  r[1] = x1;
+  r[2] = x2;
+  r[3] = x3;
+  return (uint64_t)0 - top;
+}
+#undef FP_REDC_ROUND
+
+#else
 
 // Montgomery reduction (REDC, word by word) of t < 2^512: returns the carry
 // word of (t + m * p) / 2^256 < 2^256 + p, the low four words in r.
@@ -124,6 +267,8 @@ inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
     t[i + 4] = c;
   }
 }
+
+#endif
 
 // Montgomery product of two reduced elements: a * b < p^2 gives a REDC result
 // below 2p, so one subtraction reduces it fully.
