@@ -10,6 +10,7 @@
 // k = 0 ... counter.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -21,6 +22,7 @@
 #include "bgn/PublicKey.hpp"
 #include "bgn/Quadripoint.hpp"
 #include "bgn/Scalar.hpp"
+#include "bgn/gt_power.hpp"
 
 // The three ciphertext kinds, each with its own table and counter.
 enum class CiphertextKind { curve, twist, gt };
@@ -46,7 +48,7 @@ class BGNPrivateKey {
   static constexpr std::uint64_t default_decryption_limit = 65536;
 
   // A placeholder: all scalars 0, generators neutral, tables empty.
-  BGNPrivateKey();
+  BGNPrivateKey() = default;
 
   // pi_1(C) = (c1*w, d1*w), w = a1*C1 - b1*C0; pi_2 likewise with the second
   // matrix; pi_T(Q)_j = E^(x*y) with
@@ -81,6 +83,9 @@ class BGNPrivateKey {
   friend std::istream& operator>>(std::istream& in, BGNPrivateKey& key);
 
  private:
+  // The exponents of pi_T, from the eight scalars.
+  void derive_exponents();
+  // Empties the tables, enters the zero entries and sets the counters to 0.
   void reset_tables();
 
   Scalar a1, b1, c1, d1;
@@ -95,6 +100,10 @@ class BGNPrivateKey {
   Scalar twist_max_checked;
   Scalar gt_max_checked;
   std::uint64_t decryption_limit = default_decryption_limit;
+  // Derived from the scalars (mod n): the exponents of E, b1 b2, -b1 a2,
+  // -a1 b2, a1 a2, and the four products x y of the components of pi_T.
+  std::array<GtExponent, 4> fold_exponents;
+  std::array<GtExponent, 4> pair_exponents;
 };
 
 // The eight scalars a1 ... d2 in decimal, each ended by one space, then

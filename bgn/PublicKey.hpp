@@ -11,8 +11,9 @@
 //
 // Fixed-base tables of the four bipoints' components and of the eight GT
 // components of the re-randomisers speed up encryption and re-randomisation.
-// They are derived from the fields, built once on first use, never changed
-// afterwards and shared read-only between copies.
+// They are derived from the fields, built when the key is filled (by set or
+// stream input), never changed afterwards and shared read-only between
+// copies.
 #pragma once
 
 #include <istream>
@@ -68,6 +69,9 @@ class BGNPublicKey {
   friend std::istream& operator>>(std::istream& in, BGNPublicKey& key);
 
  private:
+  // The fixed-base tables of the six fields.
+  void build_tables();
+
   CurveBipoint bipoint_curvegen;
   TwistBipoint bipoint_twistgen;
   CurveBipoint bipoint_curve_subgroup_gen;

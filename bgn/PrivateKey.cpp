@@ -1,0 +1,203 @@
+#include "bgn/PrivateKey.hpp"
+
+#include <string>
+
+#include "bgn/fixed_base_groups.hpp"
+#include "bgn/pairing.hpp"
+
+const char* ciphertext_kind_name(CiphertextKind kind) {
+  switch (kind) {
+    case CiphertextKind::curve:
+      return "CurveBipoint";
+    case CiphertextKind::twist:
+      return "TwistBipoint";
+    case CiphertextKind::gt:
+      break;
+  }
+  return "Quadripoint";
+}
+
+DecryptionLimitError::DecryptionLimitError(CiphertextKind kind, std::uint64_t limit)
+    : std::range_error(std::string("BGN decryption: the plaintext of this ") + ciphertext_kind_name(kind) +
+                       " is not within the decryption limit " + std::to_string(limit)),
+      ciphertext_kind(kind),
+      search_limit(limit) {}
+
+namespace {
+
+// (x w, y w) with w = a C1 - b C0: the values of the four products
+// x (b C0), x (a C1), y (b C0), y (a C1) of the literal projection, with two
+// scalar multiplications fewer.
+template <class Group, class Bipoint>
+Bipoint project(const Bipoint& c, const Scalar& a, const Scalar& b, const Scalar& x, const Scalar& y) {
+  typename Bipoint::Record t, u, w;
+  b.mult(t, c[0]);
+  Group::negate(*t, *t);
+  a.mult(u, c[1]);
+  Group::add(*w, *t, *u);
+  Bipoint result;
+  x.mult(result[0], w);
+  y.mult(result[1], w);
+  return result;
+}
+
+// Bipoints are compared and hashed through affine copies: kept affine, a
+// search candidate and its target cost no inversion there. GT elements are
+// always canonical.
+template <class Point>
+void make_canonical(Bipoint<Point>& c) {
+  c.make_affine();
+}
+void make_canonical(Quadripoint&) {}
+
+// The table lookup and, failing it, the search of the counter upwards, which
+// enters every multiple it passes and keeps the counter equal to the largest
+// multiplier entered; it throws before the counter would pass the limit.
+template <class Ciphertext, class Table>
+Scalar search(Table& table, Scalar& counter, const Ciphertext& generator, Ciphertext target, CiphertextKind kind,
+              std::uint64_t limit) {
+  make_canonical(target);
+  if (const auto found = table.find(target); found != table.end()) return found->second;
+  if (counter.value() >= limit) throw DecryptionLimitError(kind, limit);
+  Scalar k = counter;
+  ++k;
+  Ciphertext candidate = generator * k;
+  for (;;) {
+    make_canonical(candidate);
+    table.emplace(candidate, k);
+    counter = k;
+    if (candidate == target) return k;
+    if (k.value() >= limit) throw DecryptionLimitError(kind, limit);
+    candidate = candidate + generator;
+    ++k;
+  }
+}
+
+mpz_class product(const Scalar& x, const Scalar& y) { return x.value() * y.value(); }
+
+}  // namespace
+
+CurveBipoint BGNPrivateKey::pi_1(const CurveBipoint& c) const { return project<G1Group>(c, a1, b1, c1, d1); }
+
+TwistBipoint BGNPrivateKey::pi_2(const TwistBipoint& c) const { return project<G2Group>(c, a2, b2, c2, d2); }
+
+// E as one product of four powers, then its four powers E^(x y); all
+// exponents are reduced mod n, the order of GT.
+Quadripoint BGNPrivateKey::pi_T(const Quadripoint& q) const {
+  const fp12e_struct components[4] = {*q[0], *q[1], *q[2], *q[3]};
+  fp12e_t e;
+  gt_power_product(e, components, fold_exponents.data(), 4);
+  Quadripoint result;
+  for (std::size_t j = 0; j < 4; ++j) gt_power_product(result[j], e, &pair_exponents[j], 1);
+  return result;
+}
+
+Scalar BGNPrivateKey::decrypt(const CurveBipoint& c) {
+  return search(curve_table, curve_max_checked, curvegen, pi_1(c), CiphertextKind::curve, decryption_limit);
+}
+
+Scalar BGNPrivateKey::decrypt(const TwistBipoint& c) {
+  return search(twist_table, twist_max_checked, twistgen, pi_2(c), CiphertextKind::twist, decryption_limit);
+}
+
+Scalar BGNPrivateKey::decrypt(const Quadripoint& c) {
+  return search(gt_table, gt_max_checked, gtgen, pi_T(c), CiphertextKind::gt, decryption_limit);
+}
+
+void BGNPrivateKey::set(const BGNPublicKey& pub, const Scalar& a1, const Scalar& b1, const Scalar& c1,
+                        const Scalar& d1, const Scalar& a2, const Scalar& b2, const Scalar& c2, const Scalar& d2) {
+  this->a1 = a1;
+  this->b1 = b1;
+  this->c1 = c1;
+  this->d1 = d1;
+  this->a2 = a2;
+  this->b2 = b2;
+  this->c2 = c2;
+  this->d2 = d2;
+  derive_exponents();
+  const CurveBipoint g = pub.get_bipoint_curvegen();
+  const TwistBipoint h = pub.get_bipoint_twistgen();
+  curvegen = pi_1(g);
+  twistgen = pi_2(h);
+  gtgen = pi_T(pairing(g, h));
+  reset_tables();
+}
+
+const Scalar& BGNPrivateKey::get_max_checked(CiphertextKind kind) const {
+  switch (kind) {
+    case CiphertextKind::curve:
+      return curve_max_checked;
+    case CiphertextKind::twist:
+      return twist_max_checked;
+    case CiphertextKind::gt:
+      break;
+  }
+  return gt_max_checked;
+}
+
+std::size_t BGNPrivateKey::get_table_size(CiphertextKind kind) const {
+  switch (kind) {
+    case CiphertextKind::curve:
+      return curve_table.size();
+    case CiphertextKind::twist:
+      return twist_table.size();
+    case CiphertextKind::gt:
+      break;
+  }
+  return gt_table.size();
+}
+
+void BGNPrivateKey::derive_exponents() {
+  fold_exponents = {gt_exponent(product(b1, b2)), gt_exponent(-product(b1, a2)),
+                    gt_exponent(-product(a1, b2)), gt_exponent(product(a1, a2))};
+  pair_exponents = {gt_exponent(product(c1, c2)), gt_exponent(product(c1, d2)),
+                    gt_exponent(product(d1, c2)), gt_exponent(product(d1, d2))};
+}
+
+void BGNPrivateKey::reset_tables() {
+  const Scalar zero;
+  curve_table.clear();
+  twist_table.clear();
+  gt_table.clear();
+  curve_table.emplace(curvegen * zero, zero);
+  twist_table.emplace(twistgen * zero, zero);
+  gt_table.emplace(gtgen * zero, zero);
+  curve_max_checked = zero;
+  twist_max_checked = zero;
+  gt_max_checked = zero;
+}
+
+std::ostream& operator<<(std::ostream& out, const BGNPrivateKey& key) {
+  const std::ios_base::fmtflags flags = out.flags(std::ios::dec);
+  for (const Scalar* s : {&key.a1, &key.b1, &key.c1, &key.d1, &key.a2, &key.b2, &key.c2, &key.d2}) out << *s << ' ';
+  out.flags(flags);
+  return out << key.curvegen << key.twistgen << key.gtgen;
+}
+
+std::istream& operator>>(std::istream& in, BGNPrivateKey& key) {
+  Scalar scalars[8];
+  const std::ios_base::fmtflags flags = in.flags(std::ios::dec | std::ios::skipws);
+  for (Scalar& s : scalars) {
+    if (!(in >> s)) break;
+    if (in.get() != ' ') in.setstate(std::ios::failbit);
+  }
+  in.flags(flags);
+  CurveBipoint curvegen;
+  TwistBipoint twistgen;
+  Quadripoint gtgen;
+  if (!(in >> curvegen >> twistgen >> gtgen)) return in;
+  key.a1 = scalars[0];
+  key.b1 = scalars[1];
+  key.c1 = scalars[2];
+  key.d1 = scalars[3];
+  key.a2 = scalars[4];
+  key.b2 = scalars[5];
+  key.c2 = scalars[6];
+  key.d2 = scalars[7];
+  key.curvegen = curvegen;
+  key.twistgen = twistgen;
+  key.gtgen = gtgen;
+  key.derive_exponents();
+  key.reset_tables();
+  return in;
+}

@@ -1,0 +1,66 @@
+// G1, G2 and GT as the fixed-base tables (fixed_base.hpp) and the projections
+// of the private key see them: the kit's element record, the window width of
+// the tables, and the group operations under one set of names. Table entries
+// of G1 and G2 are brought to affine form, so that adding one is the kit's
+// mixed addition; GT elements are always stored canonically.
+//
+// Widths and table sizes (256/w + 1 windows of 2^(w-1) entries per base):
+// G1 w = 6, 43 x 32 entries of 128 bytes (176 KB); G2 w = 7, 37 x 64 entries
+// of 256 bytes (606 KB); GT w = 8, 33 x 128 entries of 384 bytes (1.6 MB).
+#pragma once
+
+#include <vector>
+
+#include "bgn/kit.hpp"
+#include "bgn/point_ops.hpp"
+
+template <class Point>
+struct PointKit;
+
+template <>
+struct PointKit<curvepoint_fp_struct> {
+  static constexpr int width = 6;
+  static constexpr auto negate = curvepoint_fp_neg;
+  static constexpr auto twice = curvepoint_fp_double;
+};
+
+template <>
+struct PointKit<twistpoint_fp2_struct> {
+  static constexpr int width = 7;
+  static constexpr auto negate = twistpoint_fp2_neg;
+  static constexpr auto twice = twistpoint_fp2_double;
+};
+
+template <class Point>
+struct PointGroup {
+  using Element = Point;
+  using Kit = point_ops::Kit<Point>;
+  static constexpr int width = PointKit<Point>::width;
+
+  static void set_neutral(Point& rop) { Kit::set_neutral(&rop); }
+  static bool is_neutral(const Point& op) { return point_ops::at_infinity(op); }
+  // Every pair of operands, equal and opposite ones included; rop may alias.
+  static void add(Point& rop, const Point& a, const Point& b) { Kit::add(&rop, &a, &b); }
+  static void twice(Point& rop, const Point& op) { PointKit<Point>::twice(&rop, &op); }
+  static void negate(Point& rop, const Point& op) { PointKit<Point>::negate(&rop, &op); }
+  // All finite points to z = 1 with one inversion (Montgomery's trick: three
+  // multiplications per point, then x z^-2, y z^-3).
+  static void normalize(std::vector<Point>& points);
+};
+
+using G1Group = PointGroup<curvepoint_fp_struct>;
+using G2Group = PointGroup<twistpoint_fp2_struct>;
+
+// GT inside F_p12: the law is multiplication, and conjugation is the inverse
+// (GT lies in the cyclotomic subgroup).
+struct GTGroup {
+  using Element = fp12e_struct;
+  static constexpr int width = 8;
+
+  static void set_neutral(fp12e_struct& rop) { fp12e_setone(&rop); }
+  static bool is_neutral(const fp12e_struct& op) { return fp12e_isone(&op); }
+  static void add(fp12e_struct& rop, const fp12e_struct& a, const fp12e_struct& b) { fp12e_mul(&rop, &a, &b); }
+  static void twice(fp12e_struct& rop, const fp12e_struct& op) { fp12e_square(&rop, &op); }
+  static void negate(fp12e_struct& rop, const fp12e_struct& op) { fp12e_conjugate(&rop, &op); }
+  static void normalize(std::vector<fp12e_struct>&) {}
+};

@@ -1,0 +1,34 @@
+// Products of powers in GT with the Frobenius endomorphism. On GT the map
+// x -> x^p is the power by p mod n = 6u^2, so an exponent e splits as
+// e = k0 + k1 p + k2 p^2 + k3 p^3 (mod n) with |k_i| < 2^66, by Babai
+// rounding against the short basis of Galbraith and Scott ("Exponentiation in
+// pairing-friendly groups using homomorphisms", Pairing 2008, BN curves).
+// Then x^e = x^k0 (x^p)^k1 (x^(p^2))^k2 (x^(p^3))^k3: four powers of 66 bits,
+// and a product of several such powers shares one chain of at most 67
+// cyclotomic squarings instead of 256.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "bgn/kit.hpp"
+
+// Width-4 NAF digits (0 or odd in -7 ... 7, least significant first) of the
+// four parts of an exponent, signs included. A part below 2^66 has at most 67
+// digits.
+struct GtExponent {
+  static constexpr std::size_t digits_per_part = 68;
+  std::array<std::array<std::int8_t, digits_per_part>, 4> digits{};
+};
+
+// The split of e mod n, for any integer e.
+GtExponent gt_exponent(const mpz_class& e);
+
+// rop := bases[0]^exponents[0] * ... * bases[count-1]^exponents[count-1] for
+// elements of GT. Per base: one squaring, three multiplications and twelve
+// Frobenius maps of precomputation; then one multiplication per non-zero
+// digit and the shared squarings.
+void gt_power_product(fp12e_t rop, const fp12e_struct* bases, const GtExponent* exponents, std::size_t count);

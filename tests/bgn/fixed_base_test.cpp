@@ -1,0 +1,114 @@
+// Fixed-base tables and the Frobenius split of GT exponents against the kit's
+// plain scalar multiplications and exponentiation.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "bgn/Bipoint.hpp"
+#include "bgn/Quadripoint.hpp"
+#include "bgn/Scalar.hpp"
+#include "bgn/fixed_base.hpp"
+#include "bgn/fixed_base_groups.hpp"
+#include "bgn/gt_power.hpp"
+#include "bgn/pairing.hpp"
+
+namespace {
+
+// 0, 1, small, n - 1, n, n + 1, p - 1, 2^256 - 1 and a random value: every
+// carry path of the signed digits and multipliers beyond the group order.
+std::vector<Scalar> multipliers() {
+  const mpz_class n = Scalar(bn_n).value();
+  Scalar random;
+  random.set_random();
+  std::vector<Scalar> values;
+  for (const mpz_class& v : {mpz_class(0), mpz_class(1), mpz_class(65535), mpz_class(n - 1), n, mpz_class(n + 1)})
+    values.push_back(Scalar(v));
+  values.push_back(Scalar(mpz_class(Scalar::mpz_bn_p() - 1)));
+  const scalar_t all_ones = {~0ULL, ~0ULL, ~0ULL, ~0ULL};
+  Scalar top;  // 2^256 - 1 kept unreduced, as stream input may store it
+  std::istringstream("115792089237316195423570985008687907853269984665640564039457584007913129639935") >> top;
+  EXPECT_EQ(top.to_scalar_t().expose()[3], all_ones[3]);
+  values.push_back(top);
+  values.push_back(random);
+  return values;
+}
+
+template <class Ciphertext>
+Ciphertext kit_multiple(const Ciphertext& base, const Scalar& k) {
+  return base * k;
+}
+
+Quadripoint some_gt_element() {
+  Scalar s, t;
+  s.set_random();
+  t.set_random();
+  CurveBipoint c = CurveBipoint(bn_curvegen, bn_curvegen) * s;
+  TwistBipoint d = TwistBipoint(bn_twistgen, bn_twistgen) * t;
+  return pairing(c, d);
+}
+
+// acc + k * base with the tables equals acc + base * k with the kit.
+template <class Group, class Ciphertext, std::size_t components>
+void expect_tables_agree(const Ciphertext& base, const Ciphertext& acc) {
+  const CiphertextTables<Group, Ciphertext, components> tables(base);
+  for (const Scalar& k : multipliers()) {
+    Ciphertext sum = acc;
+    tables.add_multiple(sum, k);
+    EXPECT_TRUE(sum == acc + base * k) << k;
+  }
+}
+
+TEST(FixedBaseTest, G1TablesMatchScalarMultiplication) {
+  Scalar s;
+  s.set_random();
+  const CurveBipoint base = CurveBipoint(bn_curvegen, bn_curvegen) * s;
+  expect_tables_agree<G1Group, CurveBipoint, 2>(base, CurveBipoint());
+  expect_tables_agree<G1Group, CurveBipoint, 2>(base, base);
+  expect_tables_agree<G1Group, CurveBipoint, 2>(CurveBipoint(), base);
+}
+
+TEST(FixedBaseTest, G2TablesMatchScalarMultiplication) {
+  Scalar s;
+  s.set_random();
+  const TwistBipoint base = TwistBipoint(bn_twistgen, bn_twistgen) * s;
+  expect_tables_agree<G2Group, TwistBipoint, 2>(base, TwistBipoint());
+  expect_tables_agree<G2Group, TwistBipoint, 2>(base, base);
+  expect_tables_agree<G2Group, TwistBipoint, 2>(TwistBipoint(), base);
+}
+
+TEST(FixedBaseTest, GTTablesMatchExponentiation) {
+  const Quadripoint base = some_gt_element();
+  expect_tables_agree<GTGroup, Quadripoint, 4>(base, Quadripoint());
+  expect_tables_agree<GTGroup, Quadripoint, 4>(base, some_gt_element());
+}
+
+TEST(FixedBaseTest, FrobeniusSplitPowersMatchExponentiation) {
+  const Quadripoint q = some_gt_element();
+  const fp12e_struct bases[2] = {*q[0], *q[1]};
+  const mpz_class n = Scalar(bn_n).value();
+  for (const Scalar& k : multipliers()) {
+    for (const mpz_class& e : {k.value(), mpz_class(-k.value())}) {
+      mpz_class reduced = e % n;
+      if (reduced < 0) reduced += n;
+      const GtExponent split = gt_exponent(e);
+      fp12e_t power, expected;
+      gt_power_product(power, bases, &split, 1);
+      fp12e_pow_vartime(expected, bases, Scalar::SecretScalar(reduced).expose());
+      EXPECT_TRUE(fp12e_iseq(power, expected)) << e;
+    }
+  }
+  // A product of two powers shares the squarings and stays exact.
+  Scalar x, y;
+  x.set_random();
+  y.set_random();
+  const GtExponent splits[2] = {gt_exponent(x.value()), gt_exponent(y.value())};
+  fp12e_t product, x_power, y_power;
+  gt_power_product(product, bases, splits, 2);
+  fp12e_pow_vartime(x_power, &bases[0], x.to_scalar_t().expose());
+  fp12e_pow_vartime(y_power, &bases[1], y.to_scalar_t().expose());
+  fp12e_mul(x_power, x_power, y_power);
+  EXPECT_TRUE(fp12e_iseq(product, x_power));
+}
+
+}  // namespace
