@@ -3,6 +3,7 @@
 // Galbraith-Lin-Scott for G2). Shared by G1 and G2.
 #pragma once
 
+#include "kit/constants.h"
 #include "kit/jacobian.h"
 #include "kit/scalar.h"
 
@@ -15,7 +16,7 @@ struct signed_scalar {
 // c2 u^2 + c1 u + c0 for the curve parameter u (bn_u), at compile time.
 constexpr signed_scalar scalar_poly_u(int c2, int c1, int c0) {
   __extension__ typedef unsigned __int128 u128;
-  const u128 u = 0x5a76ae9aec588301ULL;
+  const u128 u = bn_u;
   u128 plus = 0, minus = 0;
   (c2 >= 0 ? plus : minus) += (u128)(c2 >= 0 ? c2 : -c2) * u * u;
   (c1 >= 0 ? plus : minus) += (u128)(c1 >= 0 ? c1 : -c1) * u;
