@@ -160,7 +160,9 @@ inline void subtract_p_once(uint64_t r[4], const uint64_t w[4], uint64_t top) {
   "adoxq %[zero], %[" #x4 "]\n\t"                                             \
   "movq %[" #x0 "], 8*" #i "(%[t])\n\t"
 
-// Schoolbook 4 x 4 word product, 16 word multiplications.
+// Schoolbook 4 x 4 word product, 16 word multiplications. The words go in and
+// out through memory (a "memory" clobber keeps the register count low enough
+// for unoptimised builds), so the asm is volatile: it has no used outputs.
 inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
   uint64_t r0, r1, r2, r3, r4, lo, hi, zero;
   __asm__ volatile(
@@ -327,6 +329,7 @@ inline void fpe_triple(fpe_t rop, const fpe_t op) {
 // 16 word multiplications for the product, 16 for REDC, one subtraction.
 inline void fpe_mul(fpe_t rop, const fpe_t a, const fpe_t b) { fp_words::mont_mul(rop->v, a->v, b->v); }
 
+// As fpe_mul with both operands equal.
 inline void fpe_square(fpe_t rop, const fpe_t op) { fp_words::mont_mul(rop->v, op->v, op->v); }
 
 inline void fpdbl_mul(fpdbl_t rop, const fpe_t a, const fpe_t b) { fp_words::mul_wide(rop->v, a->v, b->v); }
