@@ -168,11 +168,11 @@ TEST(ServerEntity, DeliveryBeforeAnyEpochAndAfterALateRegistration) {
   KavoriClient late(entity.get_bgn_public_key(), entity.get_blinding_generator());
   entity.add_new_client(late);
   const ServerState state = state_of(entity.get_servers()[0]);
-  entity.transmit_score(late);
+  EXPECT_EQ(stderr_of([&] { entity.transmit_score(late); }), "");
   EXPECT_EQ(late.get_score(), Scalar());
   EXPECT_EQ(late.get_encrypted_votes().size(), 3u);
   for (auto& client : clients) {
-    entity.transmit_score(client);
+    EXPECT_EQ(stderr_of([&] { entity.transmit_score(client); }), "");
     EXPECT_EQ(client.get_score(), scalar(3));
     EXPECT_EQ(client.get_encrypted_votes().size(), 3u);
   }
