@@ -1,0 +1,131 @@
+// Key generation and the homomorphic identities of BGN through the facade.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "bgn/BGN.hpp"
+#include "bgn/pairing.hpp"
+
+namespace {
+
+Scalar value(long v) { return Scalar(mpz_class(v)); }
+
+class BGNTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { bgn = new BGN(); }
+  static void TearDownTestSuite() {
+    delete bgn;
+    bgn = nullptr;
+  }
+  static BGN* bgn;
+};
+BGN* BGNTest::bgn = nullptr;
+
+TEST_F(BGNTest, SumsAndProductsOverSmallPlaintexts) {
+  for (long m1 = 0; m1 <= 10; ++m1) {
+    CurveBipoint c1;
+    TwistBipoint t1;
+    bgn->encrypt(c1, t1, value(m1));
+    for (long m2 = 0; m2 <= 10; ++m2) {
+      CurveBipoint c2;
+      TwistBipoint t2;
+      bgn->encrypt(c2, t2, value(m2));
+      EXPECT_EQ(bgn->decrypt(bgn->homomorphic_addition(c1, c2)), value(m1 + m2)) << m1 << " + " << m2;
+      EXPECT_EQ(bgn->decrypt(bgn->homomorphic_addition(t1, t2)), value(m1 + m2)) << m1 << " + " << m2;
+      EXPECT_EQ(bgn->decrypt(bgn->homomorphic_multiplication(c1, t2)), value(m1 * m2)) << m1 << " * " << m2;
+    }
+  }
+}
+
+TEST_F(BGNTest, SumsOfProductsInGT) {
+  CurveBipoint one;
+  TwistBipoint two, three;
+  bgn->encrypt(one, value(1));
+  bgn->encrypt(two, value(2));
+  bgn->encrypt(three, value(3));
+  const Quadripoint p2 = bgn->homomorphic_multiplication(one, two);
+  const Quadripoint p3 = bgn->homomorphic_multiplication(one, three);
+  EXPECT_EQ(bgn->decrypt(bgn->homomorphic_addition(p2, p3)), value(5));
+  EXPECT_EQ(bgn->decrypt(bgn->homomorphic_addition_no_rerandomize(p2, p3)), value(5));
+}
+
+TEST_F(BGNTest, RerandomisationKeepsThePlaintextAndChangesTheCiphertext) {
+  CurveBipoint c;
+  TwistBipoint t;
+  bgn->encrypt(c, t, value(4));
+  const Quadripoint q = bgn->homomorphic_multiplication_no_rerandomize(c, t);
+  const CurveBipoint c2 = bgn->rerandomize(c);
+  const TwistBipoint t2 = bgn->rerandomize(t);
+  const Quadripoint q2 = bgn->rerandomize(q);
+  EXPECT_NE(c2, c);
+  EXPECT_NE(t2, t);
+  EXPECT_NE(q2, q);
+  EXPECT_EQ(bgn->decrypt(c2), value(4));
+  EXPECT_EQ(bgn->decrypt(t2), value(4));
+  EXPECT_EQ(bgn->decrypt(q2), value(16));
+  EXPECT_EQ(bgn->get_private_key().pi_T(q2), bgn->get_private_key().pi_T(q));
+}
+
+TEST_F(BGNTest, EncryptionsOfOnePlaintextDifferAndTheDeterministicVariantsDoNotRandomise) {
+  CurveBipoint a, b;
+  TwistBipoint t;
+  bgn->encrypt(a, value(3));
+  bgn->encrypt(b, value(3));
+  bgn->encrypt(t, value(2));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(bgn->homomorphic_addition_no_rerandomize(a, b), a + b);
+  EXPECT_NE(bgn->homomorphic_addition(a, b), a + b);
+  EXPECT_EQ(bgn->homomorphic_multiplication_no_rerandomize(a, t), pairing(a, t));
+  EXPECT_NE(bgn->homomorphic_multiplication(a, t), pairing(a, t));
+}
+
+TEST_F(BGNTest, StreamRoundTripDecryptsWhatTheFirstEncrypted) {
+  std::stringstream stream;
+  stream << *bgn;
+  const std::string written = stream.str();
+  BGN copy;
+  copy.set_decryption_limit(100);
+  ASSERT_TRUE(stream >> copy);
+  EXPECT_EQ(copy.get_decryption_limit(), 100u);
+  std::ostringstream again;
+  again << copy;
+  EXPECT_EQ(again.str(), written);
+
+  CurveBipoint c;
+  TwistBipoint t;
+  bgn->encrypt(c, t, value(6));
+  EXPECT_EQ(copy.decrypt(c), value(6));
+  EXPECT_EQ(copy.decrypt(copy.homomorphic_multiplication(c, t)), value(36));
+  copy.encrypt(c, value(9));
+  EXPECT_EQ(bgn->decrypt(c), value(9));
+}
+
+TEST_F(BGNTest, MalformedStreamFailsAndLeavesTheKeyPairUnchanged) {
+  std::ostringstream out;
+  out << *bgn;
+  const std::string written = out.str();
+  BGN target;
+  std::ostringstream before;
+  before << target;
+  for (const std::string& broken : {written.substr(0, written.size() - 1), written.substr(0, written.size() / 2),
+                                    std::string()}) {
+    std::istringstream in(broken);
+    EXPECT_FALSE(in >> target);
+    std::ostringstream after;
+    after << target;
+    EXPECT_EQ(after.str(), before.str());
+  }
+}
+
+TEST_F(BGNTest, CopiesShareTheKeyPair) {
+  const BGN copy = *bgn;
+  CurveBipoint c;
+  TwistBipoint t;
+  bgn->encrypt(c, t, value(7));
+  BGN decrypter = copy;
+  EXPECT_EQ(decrypter.decrypt(copy.homomorphic_multiplication(c, t)), value(49));
+  EXPECT_EQ(decrypter.decrypt(copy.rerandomize(bgn->homomorphic_multiplication(c, t))), value(49));
+}
+
+}  // namespace

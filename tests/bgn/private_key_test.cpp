@@ -1,0 +1,290 @@
+// BGNPrivateKey: projections, the growing decryption tables, the decryption
+// limit, set and the stream form, on a key built from known scalars.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "bgn/PrivateKey.hpp"
+#include "bgn/PublicKey.hpp"
+#include "bgn/pairing.hpp"
+
+namespace {
+
+Scalar value(long v) { return Scalar(mpz_class(v)); }
+
+Scalar random_scalar() {
+  Scalar r;
+  r.set_random();
+  return r;
+}
+
+// (x g, y g) in affine form.
+template <class Bipoint>
+Bipoint pair_of_multiples(const Bipoint& g, const Scalar& x, const Scalar& y) {
+  Bipoint b((g * x)[0], (g * y)[1]);
+  b.make_affine();
+  return b;
+}
+
+// Matrices of determinant 1: (2 3; 5 8) and (7 2; 3 1); G and H random.
+struct KnownKey {
+  Scalar a1 = value(2), b1 = value(3), c1 = value(5), d1 = value(8);
+  Scalar a2 = value(7), b2 = value(2), c2 = value(3), d2 = value(1);
+  BGNPublicKey pub;
+  BGNPrivateKey priv;
+
+  KnownKey() {
+    const CurveBipoint g1(bn_curvegen, bn_curvegen);
+    const TwistBipoint g2(bn_twistgen, bn_twistgen);
+    pub.set(pair_of_multiples(g1, random_scalar(), random_scalar()),
+            pair_of_multiples(g2, random_scalar(), random_scalar()), pair_of_multiples(g1, a1, b1),
+            pair_of_multiples(g2, a2, b2));
+    priv.set(pub, a1, b1, c1, d1, a2, b2, c2, d2);
+  }
+};
+
+class PrivateKeyTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { key = new KnownKey(); }
+  static void TearDownTestSuite() {
+    delete key;
+    key = nullptr;
+  }
+  static KnownKey* key;
+
+  static CurveBipoint curve(long m) {
+    CurveBipoint c;
+    key->pub.encrypt(c, value(m));
+    return c;
+  }
+  static TwistBipoint twist(long m) {
+    TwistBipoint t;
+    key->pub.encrypt(t, value(m));
+    return t;
+  }
+  static Quadripoint gt(long m) { return key->pub.homomorphic_multiplication(curve(m), twist(1)); }
+};
+KnownKey* PrivateKeyTest::key = nullptr;
+
+void expect_table(const BGNPrivateKey& k, CiphertextKind kind, long max_checked) {
+  EXPECT_EQ(k.get_max_checked(kind), value(max_checked)) << ciphertext_kind_name(kind);
+  EXPECT_EQ(k.get_table_size(kind), static_cast<std::size_t>(max_checked + 1)) << ciphertext_kind_name(kind);
+}
+
+// Component k of q raised successively to four scalars.
+fp12e_struct raised(const Quadripoint& q, std::size_t k, const Scalar& s1, const Scalar& s2, const Scalar& s3,
+                    const Scalar& s4) {
+  fp12e_t power;
+  fp12e_set(power, q[k]);
+  for (const Scalar* s : {&s1, &s2, &s3, &s4}) {
+    fp12e_t next;
+    s->mult(next, power);
+    fp12e_set(power, next);
+  }
+  return *power;
+}
+
+TEST_F(PrivateKeyTest, ProjectionsMatchTheStepByStepDefinitions) {
+  const KnownKey& k = *key;
+  const CurveBipoint c = curve(3);
+  const TwistBipoint t = twist(5);
+
+  // pi_1: component x (-(b1 C0)) + x (a1 C1) for x = c1, d1.
+  const CurveBipoint projected_c = k.priv.pi_1(c);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Scalar& x = i == 0 ? k.c1 : k.d1;
+    curvepoint_fp_t b_c0, a_c1, t_part, u_part, expected;
+    k.b1.mult(b_c0, c[0]);
+    x.mult(t_part, b_c0);
+    curvepoint_fp_neg(t_part, t_part);
+    k.a1.mult(a_c1, c[1]);
+    x.mult(u_part, a_c1);
+    curvepoint_fp_add_vartime(expected, t_part, u_part);
+    EXPECT_TRUE(CurveBipoint::equal(projected_c[i], expected)) << i;
+  }
+
+  // pi_T: component j = A B^-1 C^-1 D for (x, y) = (c1, c2), (c1, d2),
+  // (d1, c2), (d1, d2).
+  const Quadripoint q = pairing(c, t);
+  const Quadripoint projected = k.priv.pi_T(q);
+  const Scalar xs[4] = {k.c1, k.c1, k.d1, k.d1};
+  const Scalar ys[4] = {k.c2, k.d2, k.c2, k.d2};
+  for (std::size_t j = 0; j < 4; ++j) {
+    fp12e_struct a = raised(q, 0, k.b1, xs[j], k.b2, ys[j]);
+    fp12e_struct b = raised(q, 1, k.b1, xs[j], k.a2, ys[j]);
+    fp12e_struct cc = raised(q, 2, k.a1, xs[j], k.b2, ys[j]);
+    fp12e_struct d = raised(q, 3, k.a1, xs[j], k.a2, ys[j]);
+    fp12e_invert(&b, &b);
+    fp12e_invert(&cc, &cc);
+    fp12e_t expected, right;
+    fp12e_mul(expected, &a, &b);
+    fp12e_mul(right, &cc, &d);
+    fp12e_mul(expected, expected, right);
+    EXPECT_TRUE(fp12e_iseq(projected[j], expected)) << j;
+  }
+  // pi_T commutes with the pairing, which ties pi_2 to the two above.
+  EXPECT_EQ(projected, pairing(projected_c, k.priv.pi_2(t)));
+}
+
+TEST_F(PrivateKeyTest, ProjectionsKillTheSubgroupGeneratorsAndTheGTRerandomisers) {
+  const KnownKey& k = *key;
+  const Scalar s = random_scalar();
+  EXPECT_EQ(k.priv.pi_1(k.pub.get_bipoint_curve_subgroup_gen() * s), CurveBipoint());
+  EXPECT_EQ(k.priv.pi_2(k.pub.get_bipoint_twist_subgroup_gen() * s), TwistBipoint());
+  const Quadripoint rerandomizer_1 =
+      pairing(k.pub.get_bipoint_curvegen(), k.pub.get_bipoint_twist_subgroup_gen());
+  const Quadripoint rerandomizer_2 =
+      pairing(k.pub.get_bipoint_curve_subgroup_gen(), k.pub.get_bipoint_twistgen());
+  EXPECT_NE(rerandomizer_1, Quadripoint());
+  EXPECT_NE(rerandomizer_2, Quadripoint());
+  EXPECT_EQ(k.priv.pi_T(rerandomizer_1), Quadripoint());
+  EXPECT_EQ(k.priv.pi_T(rerandomizer_2), Quadripoint());
+  // GT re-randomisation of the identities is a fresh encryption of zero.
+  const Quadripoint zero = k.pub.rerandomize(Quadripoint());
+  EXPECT_NE(zero, Quadripoint());
+  EXPECT_EQ(k.priv.pi_T(zero), Quadripoint());
+}
+
+TEST_F(PrivateKeyTest, TablesGrowOnDemandAndIndependently) {
+  BGNPrivateKey k = key->priv;
+  for (CiphertextKind kind : {CiphertextKind::curve, CiphertextKind::twist, CiphertextKind::gt}) expect_table(k, kind, 0);
+  EXPECT_EQ(k.decrypt(curve(0)), value(0));
+  expect_table(k, CiphertextKind::curve, 0);
+
+  EXPECT_EQ(k.decrypt(curve(5)), value(5));
+  expect_table(k, CiphertextKind::curve, 5);
+  expect_table(k, CiphertextKind::twist, 0);
+  expect_table(k, CiphertextKind::gt, 0);
+  EXPECT_EQ(k.decrypt(curve(3)), value(3));
+  expect_table(k, CiphertextKind::curve, 5);
+  EXPECT_EQ(k.decrypt(curve(7)), value(7));
+  expect_table(k, CiphertextKind::curve, 7);
+
+  EXPECT_EQ(k.decrypt(twist(4)), value(4));
+  EXPECT_EQ(k.decrypt(gt(2)), value(2));
+  expect_table(k, CiphertextKind::curve, 7);
+  expect_table(k, CiphertextKind::twist, 4);
+  expect_table(k, CiphertextKind::gt, 2);
+
+  // A copy looks up what its source tabulated and then grows on its own.
+  BGNPrivateKey copy = k;
+  EXPECT_EQ(copy.decrypt(curve(6)), value(6));
+  expect_table(copy, CiphertextKind::curve, 7);
+  EXPECT_EQ(copy.decrypt(gt(4)), value(4));
+  expect_table(copy, CiphertextKind::gt, 4);
+  expect_table(k, CiphertextKind::gt, 2);
+}
+
+TEST_F(PrivateKeyTest, SearchStopsAtTheLimitAndTheKeyKeepsWorking) {
+  const Scalar minus_one = value(-1);
+  EXPECT_EQ(minus_one.value(), Scalar::mpz_bn_p() - 1);
+  CurveBipoint c;
+  TwistBipoint t;
+  key->pub.encrypt(c, t, minus_one);
+  const Quadripoint q = key->pub.homomorphic_multiplication(c, twist(1));
+  struct Case {
+    CiphertextKind kind;
+    std::function<Scalar(BGNPrivateKey&)> decrypt_minus_one;
+    std::function<Scalar(BGNPrivateKey&, long)> decrypt_fresh;
+  };
+  const Case cases[] = {
+      {CiphertextKind::curve, [&](BGNPrivateKey& k) { return k.decrypt(c); },
+       [](BGNPrivateKey& k, long m) { return k.decrypt(curve(m)); }},
+      {CiphertextKind::twist, [&](BGNPrivateKey& k) { return k.decrypt(t); },
+       [](BGNPrivateKey& k, long m) { return k.decrypt(twist(m)); }},
+      {CiphertextKind::gt, [&](BGNPrivateKey& k) { return k.decrypt(q); },
+       [](BGNPrivateKey& k, long m) { return k.decrypt(gt(m)); }},
+  };
+  for (const Case& test : cases) {
+    BGNPrivateKey k = key->priv;
+    k.set_decryption_limit(12);
+    try {
+      test.decrypt_minus_one(k);
+      ADD_FAILURE() << "no exception for " << ciphertext_kind_name(test.kind);
+    } catch (const DecryptionLimitError& e) {
+      EXPECT_EQ(e.kind(), test.kind);
+      EXPECT_EQ(e.limit(), 12u);
+      const std::string message = e.what();
+      EXPECT_NE(message.find(ciphertext_kind_name(test.kind)), std::string::npos) << message;
+      EXPECT_NE(message.find("12"), std::string::npos) << message;
+    }
+    expect_table(k, test.kind, 12);
+    EXPECT_THROW(test.decrypt_minus_one(k), std::range_error);
+    expect_table(k, test.kind, 12);
+    EXPECT_EQ(test.decrypt_fresh(k, 12), value(12));
+    EXPECT_EQ(test.decrypt_fresh(k, 7), value(7));
+    k.set_decryption_limit(14);
+    EXPECT_EQ(test.decrypt_fresh(k, 14), value(14));
+    expect_table(k, test.kind, 14);
+  }
+}
+
+TEST_F(PrivateKeyTest, SetEmptiesTheTables) {
+  const KnownKey& k = *key;
+  BGNPrivateKey reused = k.priv;
+  EXPECT_EQ(reused.decrypt(curve(3)), value(3));
+  EXPECT_EQ(reused.decrypt(twist(2)), value(2));
+  reused.set(k.pub, k.a1, k.b1, k.c1, k.d1, k.a2, k.b2, k.c2, k.d2);
+  for (CiphertextKind kind : {CiphertextKind::curve, CiphertextKind::twist, CiphertextKind::gt})
+    expect_table(reused, kind, 0);
+  EXPECT_EQ(reused.decrypt(curve(2)), value(2));
+}
+
+TEST_F(PrivateKeyTest, StreamRoundTripResetsTablesAndKeepsTheLimit) {
+  BGNPrivateKey source = key->priv;
+  EXPECT_EQ(source.decrypt(curve(4)), value(4));
+  std::stringstream stream;
+  stream << std::hex << std::showbase << source;  // the form ignores the stream's flags
+  EXPECT_EQ(stream.str().substr(0, 6), "2 3 5 ");
+  EXPECT_TRUE(stream.flags() & std::ios::hex);
+
+  BGNPrivateKey target = key->priv;
+  target.set_decryption_limit(9);
+  EXPECT_EQ(target.decrypt(twist(3)), value(3));
+  ASSERT_TRUE(stream >> target);
+  EXPECT_EQ(stream.peek(), std::char_traits<char>::eof());
+  EXPECT_EQ(target.get_decryption_limit(), 9u);
+  for (CiphertextKind kind : {CiphertextKind::curve, CiphertextKind::twist, CiphertextKind::gt})
+    expect_table(target, kind, 0);
+  std::ostringstream again;
+  again << target;
+  std::ostringstream original;
+  original << source;
+  EXPECT_EQ(again.str(), original.str());
+  EXPECT_EQ(target.decrypt(gt(3)), value(3));
+}
+
+TEST_F(PrivateKeyTest, MalformedStreamFailsAndLeavesTheKeyUnchanged) {
+  std::ostringstream out;
+  out << key->priv;
+  const std::string written = out.str();
+  const std::size_t binary = written.find("1 ") + 2;  // after d2
+  std::string bad_delimiter = written;
+  bad_delimiter[1] = ',';
+  std::string negative = "-" + written;
+  std::string missing_delimiter = written;
+  missing_delimiter.erase(binary - 1, 1);
+  for (const std::string& broken :
+       {std::string(), written.substr(0, binary), written.substr(0, written.size() - 1), bad_delimiter, negative,
+        missing_delimiter}) {
+    BGNPrivateKey target = key->priv;
+    EXPECT_EQ(target.decrypt(curve(2)), value(2));
+    std::istringstream in(broken);
+    EXPECT_FALSE(in >> target);
+    expect_table(target, CiphertextKind::curve, 2);
+    std::ostringstream after;
+    after << target;
+    EXPECT_EQ(after.str(), written);
+  }
+}
+
+TEST(PrivateKeyPlaceholderTest, DefaultKeyDecryptsOnlyZero) {
+  BGNPrivateKey k;
+  EXPECT_EQ(k.get_decryption_limit(), BGNPrivateKey::default_decryption_limit);
+  EXPECT_EQ(k.get_table_size(CiphertextKind::curve), 0u);
+  EXPECT_EQ(k.pi_T(Quadripoint()), Quadripoint());
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// BGNPublicKey: the placeholder, copies and the stream form. The homomorphic
+// identities are tested through BGN (bgn_test.cpp).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "bgn/BGN.hpp"
+#include "bgn/pairing.hpp"
+
+namespace {
+
+Scalar value(long v) { return Scalar(mpz_class(v)); }
+
+std::string written(const BGNPublicKey& key) {
+  std::ostringstream out;
+  out << key;
+  return out.str();
+}
+
+class PublicKeyTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { bgn = new BGN(); }
+  static void TearDownTestSuite() {
+    delete bgn;
+    bgn = nullptr;
+  }
+  static BGN* bgn;
+};
+BGN* PublicKeyTest::bgn = nullptr;
+
+TEST(PublicKeyPlaceholderTest, EncryptsToInfinityAndKeepsQuadripoints) {
+  const BGNPublicKey key;
+  CurveBipoint c(bn_curvegen, bn_curvegen);
+  TwistBipoint t(bn_twistgen, bn_twistgen);
+  key.encrypt(c, t, value(5));
+  EXPECT_EQ(c, CurveBipoint());
+  EXPECT_EQ(t, TwistBipoint());
+  const Quadripoint q = pairing(CurveBipoint(bn_curvegen, bn_curvegen), TwistBipoint(bn_twistgen, bn_twistgen));
+  EXPECT_EQ(key.rerandomize(q), q);
+}
+
+TEST_F(PublicKeyTest, EncryptionIntoBothGroupsSharesThePlaintextNotTheRandomness) {
+  const BGNPublicKey& key = bgn->get_public_key();
+  CurveBipoint c1, c2;
+  TwistBipoint t1, t2;
+  key.encrypt(c1, t1, value(6));
+  key.encrypt(c2, t2, value(6));
+  EXPECT_NE(c1, c2);
+  EXPECT_NE(t1, t2);
+  EXPECT_EQ(bgn->decrypt(key.homomorphic_multiplication_no_rerandomize(c1, t1)), value(36));
+  EXPECT_EQ(bgn->decrypt(c2), value(6));
+  EXPECT_EQ(bgn->decrypt(t2), value(6));
+}
+
+TEST_F(PublicKeyTest, CopiesAndStreamRoundTripsAreEqualKeys) {
+  const BGNPublicKey& key = bgn->get_public_key();
+  const std::string form = written(key);
+  EXPECT_EQ(form.size(), 2 * 192 + 2 * 384 + 2 * 1536u);
+
+  BGNPublicKey copy = key;
+  EXPECT_EQ(written(copy), form);
+  std::istringstream in(form);
+  BGNPublicKey read;
+  ASSERT_TRUE(in >> read);
+  EXPECT_EQ(written(read), form);
+
+  // The GT re-randomisers travel with the key: re-randomising the identities
+  // yields encryptions of zero under the original private key.
+  for (const BGNPublicKey* k : {&copy, &read}) {
+    const Quadripoint zero = k->rerandomize(Quadripoint());
+    EXPECT_NE(zero, Quadripoint());
+    EXPECT_EQ(bgn->decrypt(zero), value(0));
+    CurveBipoint c;
+    k->encrypt(c, value(8));
+    EXPECT_EQ(bgn->decrypt(k->rerandomize(c)), value(8));
+  }
+
+  // A copy is independent: refilling it leaves the source as it was.
+  copy.set(key.get_bipoint_curve_subgroup_gen(), key.get_bipoint_twistgen(), key.get_bipoint_curvegen(),
+           key.get_bipoint_twist_subgroup_gen());
+  EXPECT_NE(written(copy), form);
+  EXPECT_EQ(written(key), form);
+}
+
+TEST_F(PublicKeyTest, MalformedStreamFailsAndLeavesTheKeyUnchanged) {
+  const std::string form = written(bgn->get_public_key());
+  std::string corrupt = form;
+  corrupt[10] = static_cast<char>(corrupt[10] ^ 0x40);  // moves G off the curve
+  for (const std::string& broken : {std::string(), form.substr(0, form.size() - 1), corrupt}) {
+    BGNPublicKey target;
+    std::istringstream in(broken);
+    EXPECT_FALSE(in >> target);
+    EXPECT_EQ(written(target), written(BGNPublicKey()));
+  }
+}
+
+}  // namespace
