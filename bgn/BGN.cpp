@@ -2,12 +2,6 @@
 
 namespace {
 
-Scalar random_scalar() {
-  Scalar r;
-  r.set_random();
-  return r;
-}
-
 // A random matrix (a b; c d) with a != 0 and a d - b c = 1: a, b, c drawn in
 // that order until a != 0, then d = (b c + 1) / a.
 struct UnitMatrix {
@@ -17,9 +11,9 @@ struct UnitMatrix {
 UnitMatrix random_unit_matrix() {
   UnitMatrix m;
   do {
-    m.a = random_scalar();
-    m.b = random_scalar();
-    m.c = random_scalar();
+    m.a.set_random();
+    m.b.set_random();
+    m.c.set_random();
   } while (m.a == Scalar());
   m.d = (m.b * m.c + Scalar(mpz_class(1))) / m.a;
   return m;
@@ -41,10 +35,8 @@ Bipoint affine_bipoint(const Point* g, const Scalar& x, const Scalar& y) {
 BGN::BGN() {
   const UnitMatrix m1 = random_unit_matrix();
   const UnitMatrix m2 = random_unit_matrix();
-  const Scalar x1 = random_scalar();
-  const Scalar y1 = random_scalar();
-  const Scalar x2 = random_scalar();
-  const Scalar y2 = random_scalar();
+  Scalar x1, y1, x2, y2;
+  for (Scalar* s : {&x1, &y1, &x2, &y2}) s->set_random();
   const CurveBipoint g = affine_bipoint<CurveBipoint>(bn_curvegen, x1, y1);
   const CurveBipoint g_subgroup = affine_bipoint<CurveBipoint>(bn_curvegen, m1.a, m1.b);
   const TwistBipoint h = affine_bipoint<TwistBipoint>(bn_twistgen, x2, y2);

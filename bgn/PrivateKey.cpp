@@ -81,14 +81,15 @@ CurveBipoint BGNPrivateKey::pi_1(const CurveBipoint& c) const { return project<G
 
 TwistBipoint BGNPrivateKey::pi_2(const TwistBipoint& c) const { return project<G2Group>(c, a2, b2, c2, d2); }
 
-// E as one product of four powers, then its four powers E^(x y); all
-// exponents are reduced mod n, the order of GT.
+// E as one product of four powers, then its four powers E^(x y) from one
+// precomputation; all exponents are reduced mod n, the order of GT.
 Quadripoint BGNPrivateKey::pi_T(const Quadripoint& q) const {
-  const fp12e_struct components[4] = {*q[0], *q[1], *q[2], *q[3]};
+  const GtPowers components[4] = {GtPowers(*q[0]), GtPowers(*q[1]), GtPowers(*q[2]), GtPowers(*q[3])};
   fp12e_t e;
   gt_power_product(e, components, fold_exponents.data(), 4);
+  const GtPowers e_powers(*e);
   Quadripoint result;
-  for (std::size_t j = 0; j < 4; ++j) gt_power_product(result[j], e, &pair_exponents[j], 1);
+  for (std::size_t j = 0; j < 4; ++j) gt_power_product(result[j], &e_powers, &pair_exponents[j], 1);
   return result;
 }
 

@@ -44,6 +44,13 @@ std::array<int, 256 / width + 1> signed_window_digits(const scalar_t k) {
   return digits;
 }
 
+// Asks for every cache line of *element ahead of its use.
+template <class Element>
+void prefetch(const Element* element) {
+  const char* bytes = reinterpret_cast<const char*>(element);
+  for (std::size_t offset = 0; offset < sizeof(Element); offset += 64) __builtin_prefetch(bytes + offset);
+}
+
 template <class Group>
 class FixedBaseTable {
  public:
@@ -67,20 +74,28 @@ class FixedBaseTable {
     Group::normalize(entries);
   }
 
-  // acc := acc + k * base.
+  // acc := acc + k * base. The tables outgrow the caches, so the entry of
+  // the next non-zero digit is fetched while the current one is added.
   void add_multiple(Element& acc, const scalar_t k) const {
     if (entries.empty()) return;
     const auto digits = signed_window_digits<width>(k);
-    Element negated;
+    const Element* chosen[windows];
+    bool negative[windows];
+    int count = 0;
     for (int i = 0; i < windows; ++i) {
       const int d = digits[static_cast<std::size_t>(i)];
       if (d == 0) continue;
-      const Element& entry = entries[static_cast<std::size_t>(i) * half + static_cast<std::size_t>(std::abs(d)) - 1];
-      if (d > 0) {
-        Group::add(acc, acc, entry);
-      } else {
-        Group::negate(negated, entry);
+      chosen[count] = &entries[static_cast<std::size_t>(i) * half + static_cast<std::size_t>(std::abs(d)) - 1];
+      negative[count++] = d < 0;
+    }
+    Element negated;
+    for (int i = 0; i < count; ++i) {
+      if (i + 1 < count) prefetch(chosen[i + 1]);
+      if (negative[i]) {
+        Group::negate(negated, *chosen[i]);
         Group::add(acc, acc, negated);
+      } else {
+        Group::add(acc, acc, *chosen[i]);
       }
     }
   }

@@ -1,13 +1,11 @@
 #include "bgn/gt_power.hpp"
 
-#include <vector>
-
 #include "bgn/Scalar.hpp"
 
 namespace {
 
-constexpr int naf_width = 4;
-constexpr int odd_powers = 1 << (naf_width - 2);  // x, x^3, x^5, x^7
+constexpr int naf_width = 5;
+static_assert(GtPowers::odd_powers == 1 << (naf_width - 2));
 
 // The width-4 NAF of k >= 0 into digits, scaled by sign (+1 or -1).
 void naf_digits(std::array<std::int8_t, GtExponent::digits_per_part>& digits, mpz_class k, int sign) {
@@ -56,31 +54,30 @@ GtExponent gt_exponent(const mpz_class& e) {
   return exponent;
 }
 
-void gt_power_product(fp12e_t rop, const fp12e_struct* bases, const GtExponent* exponents, std::size_t count) {
-  // powers[(4 j + i) * odd_powers + t] = (bases[j]^(p^i))^(2t + 1).
-  std::vector<fp12e_struct> powers(count * 4 * odd_powers);
-  for (std::size_t j = 0; j < count; ++j) {
-    fp12e_struct* own = &powers[j * 4 * odd_powers];
-    fp12e_t square;
-    fp12e_cyclotomic_square(square, &bases[j]);
-    own[0] = bases[j];
-    for (int t = 1; t < odd_powers; ++t) fp12e_mul(&own[t], &own[t - 1], square);
-    for (int t = 0; t < odd_powers; ++t) {
-      fp12e_frobenius_p(&own[odd_powers + t], &own[t]);
-      fp12e_frobenius_p2(&own[2 * odd_powers + t], &own[t]);
-      fp12e_frobenius_p3(&own[3 * odd_powers + t], &own[t]);
-    }
+GtPowers::GtPowers(const fp12e_struct& base) {
+  std::array<fp12e_struct, odd_powers>& own = powers[0];
+  fp12e_t square;
+  fp12e_cyclotomic_square(square, &base);
+  own[0] = base;
+  for (std::size_t t = 1; t < odd_powers; ++t) fp12e_mul(&own[t], &own[t - 1], square);
+  for (std::size_t t = 0; t < odd_powers; ++t) {
+    fp12e_frobenius_p(&powers[1][t], &own[t]);
+    fp12e_frobenius_p2(&powers[2][t], &own[t]);
+    fp12e_frobenius_p3(&powers[3][t], &own[t]);
   }
+}
+
+void gt_power_product(fp12e_t rop, const GtPowers* bases, const GtExponent* exponents, std::size_t count) {
   fp12e_setone(rop);
   bool started = false;
   fp12e_t inverse;
   for (std::size_t position = GtExponent::digits_per_part; position-- > 0;) {
     if (started) fp12e_cyclotomic_square(rop, rop);
     for (std::size_t j = 0; j < count; ++j) {
-      for (std::size_t i = 0; i < 4; ++i) {
-        const int d = exponents[j].digits[i][position];
+      for (std::size_t part = 0; part < 4; ++part) {
+        const int d = exponents[j].digits[part][position];
         if (d == 0) continue;
-        const fp12e_struct* power = &powers[(4 * j + i) * odd_powers + static_cast<std::size_t>((d < 0 ? -d : d) / 2)];
+        const fp12e_struct* power = &bases[j].get(part, static_cast<std::size_t>((d < 0 ? -d : d) / 2));
         if (d < 0) {
           fp12e_conjugate(inverse, power);
           power = inverse;

@@ -16,9 +16,9 @@
 
 #include "bgn/kit.hpp"
 
-// Width-4 NAF digits (0 or odd in -7 ... 7, least significant first) of the
-// four parts of an exponent, signs included. A part below 2^66 has at most 67
-// digits.
+// Width-5 NAF digits (0 or odd in -15 ... 15, least significant first) of
+// the four parts of an exponent, signs included. A part below 2^66 has at
+// most 67 digits.
 struct GtExponent {
   static constexpr std::size_t digits_per_part = 68;
   std::array<std::array<std::int8_t, digits_per_part>, 4> digits{};
@@ -27,8 +27,21 @@ struct GtExponent {
 // The split of e mod n, for any integer e.
 GtExponent gt_exponent(const mpz_class& e);
 
+// The odd powers x, x^3, ..., x^15 of an element x of GT and their images
+// under x -> x^p, x^(p^2), x^(p^3): one squaring, seven multiplications and
+// 24 Frobenius maps, made once per base and usable for several exponents.
+class GtPowers {
+ public:
+  static constexpr std::size_t odd_powers = 8;
+  explicit GtPowers(const fp12e_struct& base);
+  // (x^(p^part))^(2t + 1).
+  const fp12e_struct& get(std::size_t part, std::size_t t) const { return powers[part][t]; }
+
+ private:
+  std::array<std::array<fp12e_struct, odd_powers>, 4> powers;
+};
+
 // rop := bases[0]^exponents[0] * ... * bases[count-1]^exponents[count-1] for
-// elements of GT. Per base: one squaring, three multiplications and twelve
-// Frobenius maps of precomputation; then one multiplication per non-zero
-// digit and the shared squarings.
-void gt_power_product(fp12e_t rop, const fp12e_struct* bases, const GtExponent* exponents, std::size_t count);
+// elements of GT: one multiplication per non-zero digit (about 11 per part)
+// and the shared squarings.
+void gt_power_product(fp12e_t rop, const GtPowers* bases, const GtExponent* exponents, std::size_t count);

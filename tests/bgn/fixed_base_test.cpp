@@ -2,7 +2,7 @@
 // plain scalar multiplications and exponentiation.
 #include <gtest/gtest.h>
 
-#include <array>
+#include <sstream>
 #include <vector>
 
 #include "bgn/Bipoint.hpp"
@@ -32,11 +32,6 @@ std::vector<Scalar> multipliers() {
   values.push_back(top);
   values.push_back(random);
   return values;
-}
-
-template <class Ciphertext>
-Ciphertext kit_multiple(const Ciphertext& base, const Scalar& k) {
-  return base * k;
 }
 
 Quadripoint some_gt_element() {
@@ -86,6 +81,7 @@ TEST(FixedBaseTest, GTTablesMatchExponentiation) {
 TEST(FixedBaseTest, FrobeniusSplitPowersMatchExponentiation) {
   const Quadripoint q = some_gt_element();
   const fp12e_struct bases[2] = {*q[0], *q[1]};
+  const GtPowers powers[2] = {GtPowers(bases[0]), GtPowers(bases[1])};
   const mpz_class n = Scalar(bn_n).value();
   for (const Scalar& k : multipliers()) {
     for (const mpz_class& e : {k.value(), mpz_class(-k.value())}) {
@@ -93,7 +89,7 @@ TEST(FixedBaseTest, FrobeniusSplitPowersMatchExponentiation) {
       if (reduced < 0) reduced += n;
       const GtExponent split = gt_exponent(e);
       fp12e_t power, expected;
-      gt_power_product(power, bases, &split, 1);
+      gt_power_product(power, powers, &split, 1);
       fp12e_pow_vartime(expected, bases, Scalar::SecretScalar(reduced).expose());
       EXPECT_TRUE(fp12e_iseq(power, expected)) << e;
     }
@@ -104,7 +100,7 @@ TEST(FixedBaseTest, FrobeniusSplitPowersMatchExponentiation) {
   y.set_random();
   const GtExponent splits[2] = {gt_exponent(x.value()), gt_exponent(y.value())};
   fp12e_t product, x_power, y_power;
-  gt_power_product(product, bases, splits, 2);
+  gt_power_product(product, powers, splits, 2);
   fp12e_pow_vartime(x_power, &bases[0], x.to_scalar_t().expose());
   fp12e_pow_vartime(y_power, &bases[1], y.to_scalar_t().expose());
   fp12e_mul(x_power, x_power, y_power);
