@@ -4,7 +4,7 @@
 #include <exception>
 #include <iostream>
 
-#include "protocol/simulation.hpp"
+#include "simulation.hpp"
 
 int main() {
   try {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/simulation.hpp"
+#include "simulation.hpp"
 
 namespace {
 

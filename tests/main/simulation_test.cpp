@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
-#include "protocol/simulation.hpp"
+#include "protocol/fixtures.h"
+#include "simulation.hpp"
 
 using namespace kavori_test;
 

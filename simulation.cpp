@@ -1,4 +1,4 @@
-#include "protocol/simulation.hpp"
+#include "simulation.hpp"
 
 #include <string>
 
