@@ -22,17 +22,27 @@ void random_fp2e(fp2e_t rop, std::mt19937_64& rng) {
 }
 
 // Each result feeds the next operation, so no iteration can be hoisted.
-void BM_fp_mul(benchmark::State& state) {
-  std::mt19937_64 rng(1);
+template <void (*op)(fpe_t, const fpe_t, const fpe_t)>
+void fp_binary(benchmark::State& state, unsigned seed) {
+  std::mt19937_64 rng(seed);
   fpe_t a, b;
   random_fpe(a, rng);
   random_fpe(b, rng);
   for (auto _ : state) {
-    fpe_mul(a, a, b);
+    op(a, a, b);
     benchmark::DoNotOptimize(a);
   }
 }
+
+void BM_fp_mul(benchmark::State& state) { fp_binary<fpe_mul>(state, 1); }
 BENCHMARK(BM_fp_mul);
+
+// Additions and subtractions, the bulk of the tower's other work.
+void BM_fp_add(benchmark::State& state) { fp_binary<fpe_add>(state, 7); }
+BENCHMARK(BM_fp_add);
+
+void BM_fp_sub(benchmark::State& state) { fp_binary<fpe_sub>(state, 8); }
+BENCHMARK(BM_fp_sub);
 
 void BM_fp_square(benchmark::State& state) {
   std::mt19937_64 rng(2);

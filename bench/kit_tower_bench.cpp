@@ -57,16 +57,24 @@ void BM_fp12_cyclotomic_square(benchmark::State& state) {
 BENCHMARK(BM_fp12_cyclotomic_square);
 
 // A random 256-bit exponent.
-void BM_gt_pow(benchmark::State& state) {
+template <void (*pow)(fp12e_t, const fp12e_t, const scalar_t)>
+void gt_pow(benchmark::State& state) {
   std::mt19937_64 rng(13);
   fp12e_t g;
   gt_generator(g);
   scalar_t k = {rng(), rng(), rng(), rng() | 0x8000000000000000ULL};
   for (auto _ : state) {
-    fp12e_cyclotomic_pow_vartime(g, g, k);
+    pow(g, g, k);
     benchmark::DoNotOptimize(g);
   }
 }
+
+// Exponentiation in GT, split along the Frobenius.
+void BM_gt_pow(benchmark::State& state) { gt_pow<fp12e_gt_pow_vartime>(state); }
 BENCHMARK(BM_gt_pow);
+
+// The exponentiation that holds in the whole cyclotomic subgroup.
+void BM_gt_pow_cyclotomic(benchmark::State& state) { gt_pow<fp12e_cyclotomic_pow_vartime>(state); }
+BENCHMARK(BM_gt_pow_cyclotomic);
 
 }  // namespace

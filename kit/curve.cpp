@@ -60,7 +60,7 @@ void curvepoint_fp_makeaffine(curvepoint_fp_t op) { jacobian::makeaffine<g1>(op)
 void curvepoint_fp_scalarmult_vartime(curvepoint_fp_t rop, const curvepoint_fp_t op, const scalar_t k) {
   signed_scalar parts[2];
   scalar_split(parts, k, glv);
-  multiscalar::mul_vartime<g1>(rop, op, parts, 2, glv_width);
+  multiscalar::mul_vartime<multiscalar::jacobian_group<g1>>(rop, op, parts, 2, glv_width);
 }
 
 int curvepoint_fp_oncurve(const curvepoint_fp_t op) { return jacobian::oncurve<g1>(op); }

@@ -1,6 +1,7 @@
 #include "kit/fp12.h"
 
 #include "kit/constants.h"
+#include "kit/multiscalar.h"
 
 // x = a Z + b with a = m_a, b = m_b and Z^2 = Y. Written over F_p2 with
 // w = Z (so w^6 = xi, Y = w^2), x = f0 + f1 w + ... + f5 w^5, where f_k is the
@@ -160,6 +161,21 @@ void window_pow(fp12e_t rop, const fp12e_t op, const scalar_t k, bool cyclotomic
   fp12e_set(rop, r);
 }
 
+// GT written multiplicatively, for multiscalar::mul_vartime: the square is
+// Granger-Scott's, the inverse the conjugate, and the endomorphism the p-power
+// Frobenius, which on GT is x -> x^(6u^2) as p = n + 6u^2.
+struct gt_group {
+  using elem = fp12e_struct;
+  static constexpr auto set = fp12e_set, twice = fp12e_cyclotomic_square, sum = fp12e_mul, neg = fp12e_conjugate,
+                        endo = fp12e_frobenius_p, setneutral = fp12e_setone;
+  static constexpr auto isneutral = fp12e_isone;
+  template <int max_count>
+  static void normalize(elem*, int) {}
+};
+
+// Window width for four parts of 66 bits.
+constexpr int gt_width = 4;
+
 }  // namespace
 
 void fp12e_setzero(fp12e_t rop) { *rop = fp12e_struct{}; }
@@ -258,3 +274,11 @@ void fp12e_cyclotomic_square(fp12e_t rop, const fp12e_t op) {
 }
 
 void fp12e_cyclotomic_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) { window_pow(rop, op, k, true); }
+
+// k = sum_j k_j p^j (mod n) with four parts of 66 bits, so op^k =
+// prod_j (op^(p^j))^(k_j): one chain of 66 squarings for all four parts.
+void fp12e_gt_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) {
+  signed_scalar parts[4];
+  scalar_split(parts, k, multiscalar::frobenius_lattice);
+  multiscalar::mul_vartime<gt_group>(rop, op, parts, 4, gt_width);
+}

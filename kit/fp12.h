@@ -38,3 +38,8 @@ void fp12e_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k);
 // inverses; k = 0 gives 1.
 void fp12e_cyclotomic_square(fp12e_t rop, const fp12e_t op);
 void fp12e_cyclotomic_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k);
+
+// op^k for op in GT (order n) and every four-word k, about twice as fast as
+// fp12e_cyclotomic_pow_vartime: splits k along the p-power Frobenius, which
+// is x -> x^(p mod n) on GT only. For other elements the result is not op^k.
+void fp12e_gt_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k);

@@ -1,6 +1,6 @@
 // Scalar multiplication by interleaved width-w NAF, with scalars split along
 // an efficient endomorphism (Gallant-Lambert-Vanstone for G1,
-// Galbraith-Lin-Scott for G2). Shared by G1 and G2.
+// Galbraith-Lin-Scott for G2 and GT). Shared by G1, G2 and GT.
 #pragma once
 
 #include "kit/constants.h"
@@ -53,24 +53,62 @@ namespace multiscalar {
 inline constexpr int max_parts = 4;
 inline constexpr int max_width = 6;
 
+// Galbraith-Lin-Scott splitting for lambda = p mod n = 6u^2, the eigenvalue of
+// the p-power Frobenius on G2 (twisted back to E') and on GT: an LLL-reduced
+// basis of the lattice (determinant n) whose entries are small multiples of
+// u; the four parts are below 2^66.
+inline constexpr scalar_lattice frobenius_lattice = {
+    4,
+    {{scalar_poly_u(0, 2, 0), scalar_poly_u(0, 1, 1), scalar_poly_u(0, -1, 0), scalar_poly_u(0, 1, 0)},
+     {scalar_poly_u(0, -1, 0), scalar_poly_u(0, 1, 0), scalar_poly_u(0, -1, 0), scalar_poly_u(0, -2, -1)},
+     {scalar_poly_u(0, 1, 1), scalar_poly_u(0, 1, 0), scalar_poly_u(0, 1, 0), scalar_poly_u(0, -2, 0)},
+     {scalar_poly_u(0, 2, 1), scalar_poly_u(0, -1, 0), scalar_poly_u(0, -1, -1), scalar_poly_u(0, -1, 0)}},
+    {{{0x25c614b035c14ab3ULL, 0xcbd05128b773f68fULL, 0x78bdb2d8d14bb3cfULL, 0}, 0},
+     {{0x750054446c121a28ULL, 0x217eaa95b74964cdULL, 0x78bdb2d8d14bb3d1ULL, 0}, 1},
+     {{0xb74e28f3e01f3088ULL, 0x217eaa95b74964ceULL, 0x78bdb2d8d14bb3d1ULL, 0}, 0},
+     {{0xd3d969ecb20b8ef8ULL, 0x217eaa95b74964ccULL, 0x78bdb2d8d14bb3d1ULL, 0}, 0}}};
+
+// A group written multiplicatively or additively, for mul_vartime: G::elem,
+// and set, twice (rop = 2 op), sum (rop = a + b, any aliasing), neg,
+// setneutral, isneutral, normalize (brings a table to the form in which sum is
+// cheapest) and endo (an endomorphism that keeps that form).
+//
+// The points of a curve in Jacobian coordinates, F as in kit/jacobian.h with
+// F::endo mapping points with z = 1 to points with z = 1.
+template <class F>
+struct jacobian_group {
+  using elem = jacobian::point<F>;
+  static void set(elem* rop, const elem* op) { jacobian::set<F>(rop, op); }
+  static void twice(elem* rop, const elem* op) { jacobian::dbl<F>(rop, op); }
+  static void sum(elem* rop, const elem* a, const elem* b) { jacobian::add<F>(rop, a, b); }
+  static void neg(elem* rop, const elem* op) { jacobian::neg<F>(rop, op); }
+  static void setneutral(elem* rop) { jacobian::setneutral<F>(rop); }
+  static int isneutral(const elem* op) { return jacobian::isinfinity<F>(op); }
+  template <int max_count>
+  static void normalize(elem* table, int count) {
+    jacobian::makeaffine_all<F, max_count>(table, count);
+  }
+  static void endo(elem* rop, const elem* op) { F::endo(rop, op); }
+};
+
 // rop = sum_j parts[j] * endo^j(op), j < count, by interleaved width-w NAF
 // (Moeller's interleaving): one table of the odd multiples op, 3 op, ...,
-// (2^(w-1) - 1) op brought to z = 1 at once, its images under F::endo for the
-// other parts, and one shared chain of doublings with a mixed addition per
-// nonzero digit. F::endo maps points with z = 1 to points with z = 1.
-// Correct for every point and every part (including zero and multiples of the
-// point's order); rop may alias op.
-template <class F>
-void mul_vartime(jacobian::point<F>* rop, const jacobian::point<F>* op, const signed_scalar* parts, int count, int w) {
+// (2^(w-1) - 1) op, normalized at once, its images under G::endo for the
+// other parts, and one shared chain of doublings with one addition per
+// nonzero digit. Correct for every element and every part (including zero and
+// multiples of the element's order); rop may alias op.
+template <class G>
+void mul_vartime(typename G::elem* rop, const typename G::elem* op, const signed_scalar* parts, int count, int w) {
+  using elem = typename G::elem;
   constexpr int max_table = 1 << (max_width - 2);
   const int table_size = 1 << (w - 2);
-  jacobian::point<F> table[max_parts][max_table], twice, term;
-  jacobian::set<F>(&table[0][0], op);
-  jacobian::dbl<F>(&twice, op);
-  for (int i = 1; i < table_size; ++i) jacobian::add<F>(&table[0][i], &table[0][i - 1], &twice);
-  jacobian::makeaffine_all<F, max_table>(table[0], table_size);
+  elem table[max_parts][max_table], twice, term;
+  G::set(&table[0][0], op);
+  G::twice(&twice, op);
+  for (int i = 1; i < table_size; ++i) G::sum(&table[0][i], &table[0][i - 1], &twice);
+  G::template normalize<max_table>(table[0], table_size);
   for (int j = 1; j < count; ++j)
-    for (int i = 0; i < table_size; ++i) F::endo(&table[j][i], &table[j - 1][i]);
+    for (int i = 0; i < table_size; ++i) G::endo(&table[j][i], &table[j - 1][i]);
 
   signed char digits[max_parts][257];
   int length[max_parts], top = 0;
@@ -79,18 +117,18 @@ void mul_vartime(jacobian::point<F>* rop, const jacobian::point<F>* op, const si
     if (length[j] > top) top = length[j];
   }
 
-  jacobian::setneutral<F>(rop);
+  G::setneutral(rop);
   for (int i = top - 1; i >= 0; --i) {
-    if (!jacobian::isinfinity<F>(rop)) jacobian::dbl<F>(rop, rop);
+    if (!G::isneutral(rop)) G::twice(rop, rop);
     for (int j = 0; j < count; ++j) {
       const int digit = i < length[j] ? digits[j][i] : 0;
       if (digit == 0) continue;
-      const jacobian::point<F>* entry = &table[j][(digit < 0 ? -digit : digit) / 2];
+      const elem* entry = &table[j][(digit < 0 ? -digit : digit) / 2];
       if ((digit < 0) != (parts[j].negative != 0)) {
-        jacobian::neg<F>(&term, entry);
+        G::neg(&term, entry);
         entry = &term;
       }
-      jacobian::add<F>(rop, rop, entry);
+      G::sum(rop, rop, entry);
     }
   }
 }

@@ -30,20 +30,6 @@ struct g2 {
   }
 };
 
-// Galbraith-Lin-Scott splitting for lambda = p mod n = 6u^2 (the eigenvalue of
-// psi on G2): an LLL-reduced basis of the lattice (determinant n) whose
-// entries are small multiples of u; the four parts are below 2^66.
-constexpr scalar_lattice gls = {
-    4,
-    {{scalar_poly_u(0, 2, 0), scalar_poly_u(0, 1, 1), scalar_poly_u(0, -1, 0), scalar_poly_u(0, 1, 0)},
-     {scalar_poly_u(0, -1, 0), scalar_poly_u(0, 1, 0), scalar_poly_u(0, -1, 0), scalar_poly_u(0, -2, -1)},
-     {scalar_poly_u(0, 1, 1), scalar_poly_u(0, 1, 0), scalar_poly_u(0, 1, 0), scalar_poly_u(0, -2, 0)},
-     {scalar_poly_u(0, 2, 1), scalar_poly_u(0, -1, 0), scalar_poly_u(0, -1, -1), scalar_poly_u(0, -1, 0)}},
-    {{{0x25c614b035c14ab3ULL, 0xcbd05128b773f68fULL, 0x78bdb2d8d14bb3cfULL, 0}, 0},
-     {{0x750054446c121a28ULL, 0x217eaa95b74964cdULL, 0x78bdb2d8d14bb3d1ULL, 0}, 1},
-     {{0xb74e28f3e01f3088ULL, 0x217eaa95b74964ceULL, 0x78bdb2d8d14bb3d1ULL, 0}, 0},
-     {{0xd3d969ecb20b8ef8ULL, 0x217eaa95b74964ccULL, 0x78bdb2d8d14bb3d1ULL, 0}, 0}}};
-
 // Window widths: four parts of 66 bits, or one of 256 bits.
 constexpr int gls_width = 4;
 constexpr int generic_width = 5;
@@ -68,13 +54,13 @@ void twistpoint_fp2_makeaffine(twistpoint_fp2_t op) { jacobian::makeaffine<g2>(o
 // path multiplies by the full four-word k, unsplit and unreduced.
 void twistpoint_fp2_scalarmult_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k) {
   const signed_scalar whole = {{k[0], k[1], k[2], k[3]}, 0};
-  multiscalar::mul_vartime<g2>(rop, op, &whole, 1, generic_width);
+  multiscalar::mul_vartime<multiscalar::jacobian_group<g2>>(rop, op, &whole, 1, generic_width);
 }
 
 void twistpoint_fp2_scalarmult_g2_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k) {
   signed_scalar parts[4];
-  scalar_split(parts, k, gls);
-  multiscalar::mul_vartime<g2>(rop, op, parts, 4, gls_width);
+  scalar_split(parts, k, multiscalar::frobenius_lattice);
+  multiscalar::mul_vartime<multiscalar::jacobian_group<g2>>(rop, op, parts, 4, gls_width);
 }
 
 int twistpoint_fp2_oncurve(const twistpoint_fp2_t op) { return jacobian::oncurve<g2>(op); }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "kit/constants.h"
 #include "kit/optate.h"
@@ -122,6 +123,28 @@ TEST(Optate, IsNonDegenerateOfOrderN) {
   EXPECT_FALSE(fp12e_isone(e));
   fp12e_pow_vartime(e, e, bn_n);
   EXPECT_TRUE(fp12e_isone(e));
+}
+
+// The Frobenius-split exponentiation in GT against the plain one, on a value
+// of GT other than the generator, at the edges of the splitting (0, n - 1, n,
+// n + 1, 2^256 - 1) and on random exponents.
+TEST(Optate, GtPowMatchesPow) {
+  const mpz_class n = to_mpz(bn_n);
+  std::vector<mpz_class> exponents = {0, 1, 2, n - 1, n, n + 1, (mpz_class(1) << 256) - 1, mpz_class(1) << 255};
+  gmp_randclass rng(gmp_randinit_mt);
+  rng.seed(7);
+  for (int trial = 0; trial < 4; trial++) exponents.push_back(rng.get_z_bits(256));
+  scalar_t seven = {7, 0, 0, 0};
+  fp12e_t g;
+  fp12e_pow_vartime(g, &base_pairing(), seven);
+  for (const mpz_class& e : exponents) {
+    scalar_t k;
+    from_mpz(k, e);
+    fp12e_t fast, plain;
+    fp12e_gt_pow_vartime(fast, g, k);
+    fp12e_pow_vartime(plain, g, k);
+    EXPECT_TRUE(fp12e_iseq(fast, plain)) << e.get_str(16);
+  }
 }
 
 // Infinity has z = 0 whatever x and y hold.
