@@ -129,36 +129,43 @@ int recode(signed char digits[257], const scalar_t k, int width, bool is_signed)
   return len;
 }
 
-// op^k left to right over the recoded digits of k, with a table of the odd
-// powers op, op^3, ..., op^15. In the cyclotomic subgroup, squaring is
-// Granger-Scott and a negative digit costs only a conjugation (the inverse),
-// so the digits are width-5 NAF (|d| <= 15, density about 1/6); elsewhere
-// they are unsigned width-4 windows (d <= 15, density about 1/5).
+// op^k left to right over the recoded digits of k (len > 0), with
+// table[j] = op^(2j + 1) for the odd |d_i| that occur; a negative digit takes
+// the inverse, the conjugate (only in the cyclotomic subgroup).
+void pow_digits(fp12e_t rop, const fp12e_struct table[], const signed char digits[], int len, bool cyclotomic) {
+  void (*square)(fp12e_t, const fp12e_t) = cyclotomic ? fp12e_cyclotomic_square : fp12e_square;
+  fp12e_t factor, r;
+  fp12e_set(r, &table[digits[len - 1] >> 1]);
+  for (int i = len - 2; i >= 0; i--) {
+    square(r, r);
+    int d = digits[i];
+    if (d > 0) {
+      fp12e_mul(r, r, &table[d >> 1]);
+    } else if (d < 0) {
+      fp12e_conjugate(factor, &table[-d >> 1]);
+      fp12e_mul(r, r, factor);
+    }
+  }
+  fp12e_set(rop, r);
+}
+
+// op^k with a table of the odd powers op, op^3, ..., op^15. In the cyclotomic
+// subgroup, squaring is Granger-Scott and a negative digit costs only a
+// conjugation, so the digits are width-5 NAF (|d| <= 15, density about 1/6);
+// elsewhere they are unsigned width-4 windows (d <= 15, density about 1/5).
 // Table: 1 squaring and 7 multiplications.
 void window_pow(fp12e_t rop, const fp12e_t op, const scalar_t k, bool cyclotomic) {
-  void (*square)(fp12e_t, const fp12e_t) = cyclotomic ? fp12e_cyclotomic_square : fp12e_square;
   signed char digits[257];
   int len = recode(digits, k, cyclotomic ? 5 : 4, cyclotomic);
   if (len == 0) {
     fp12e_setone(rop);
     return;
   }
-  fp12e_t table[8], op2, factor, r;
+  fp12e_t table[8], op2;
   fp12e_set(table[0], op);
-  square(op2, op);
+  (cyclotomic ? fp12e_cyclotomic_square : fp12e_square)(op2, op);
   for (int j = 1; j < 8; j++) fp12e_mul(table[j], table[j - 1], op2);
-  fp12e_set(r, table[digits[len - 1] >> 1]);
-  for (int i = len - 2; i >= 0; i--) {
-    square(r, r);
-    int d = digits[i];
-    if (d > 0) {
-      fp12e_mul(r, r, table[d >> 1]);
-    } else if (d < 0) {
-      fp12e_conjugate(factor, table[-d >> 1]);
-      fp12e_mul(r, r, factor);
-    }
-  }
-  fp12e_set(rop, r);
+  pow_digits(rop, table[0], digits, len, cyclotomic);
 }
 
 // GT written multiplicatively, for multiscalar::mul_vartime: the square is
@@ -281,4 +288,22 @@ void fp12e_gt_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) {
   signed_scalar parts[4];
   scalar_split(parts, k, multiscalar::frobenius_lattice);
   multiscalar::mul_vartime<gt_group>(rop, op, parts, 4, gt_width);
+}
+
+// The width-5 NAF of u has 11 nonzero digits, all in {+-1, +-3, +-5, +-11,
+// +-15}; those powers come by the chain 1, 2, 3, 5, 10, 11, 15. 63 squarings
+// and 14 multiplications in all.
+void fp12e_cyclotomic_pow_u(fp12e_t rop, const fp12e_t op) {
+  static constexpr scalar_t u = {bn_u, 0, 0, 0};
+  signed char digits[257];
+  int len = recode(digits, u, 5, true);
+  fp12e_t table[8], op2, op10;
+  fp12e_set(table[0], op);
+  fp12e_cyclotomic_square(op2, op);
+  fp12e_mul(table[1], op, op2);
+  fp12e_mul(table[2], table[1], op2);
+  fp12e_cyclotomic_square(op10, table[2]);
+  fp12e_mul(table[5], op10, op);
+  fp12e_mul(table[7], op10, table[2]);
+  pow_digits(rop, table[0], digits, len, true);
 }

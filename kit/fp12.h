@@ -38,6 +38,9 @@ void fp12e_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k);
 // inverses; k = 0 gives 1.
 void fp12e_cyclotomic_square(fp12e_t rop, const fp12e_t op);
 void fp12e_cyclotomic_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k);
+// op^u for the curve parameter u (bn_u), in the cyclotomic subgroup only: the
+// power the final exponentiation of the pairing takes three times.
+void fp12e_cyclotomic_pow_u(fp12e_t rop, const fp12e_t op);
 
 // op^k for op in GT (order n) and every four-word k, about twice as fast as
 // fp12e_cyclotomic_pow_vartime: splits k along the p-power Frobenius, which

@@ -132,12 +132,6 @@ void mul_line(fp12e_t f, const fp2e_struct line[3], const fpe_t xp, const fpe_t 
   fp6e_add(&f->m_b, fb_b, fa_a);
 }
 
-// x^u in the cyclotomic subgroup.
-void pow_u(fp12e_t rop, const fp12e_t x) {
-  static constexpr scalar_t u = {bn_u, 0, 0, 0};
-  fp12e_cyclotomic_pow_vartime(rop, x, u);
-}
-
 // rop = f^((p^12 - 1)/n). Easy part f^((p^6 - 1)(p^2 + 1)), which lands in the
 // cyclotomic subgroup, where inverses are conjugates. Hard part, exactly
 // (p^4 - p^2 + 1)/n = l3 p^3 + l2 p^2 + l1 p + l0 with l3 = 1,
@@ -158,9 +152,9 @@ void final_exponentiation(fp12e_t rop, const fp12e_t op) {
   fp12e_frobenius_p2(t, f);
   fp12e_mul(f, f, t);
 
-  pow_u(fu, f);
-  pow_u(fu2, fu);
-  pow_u(fu3, fu2);
+  fp12e_cyclotomic_pow_u(fu, f);
+  fp12e_cyclotomic_pow_u(fu2, fu);
+  fp12e_cyclotomic_pow_u(fu3, fu2);
   fp12e_frobenius_p(y0, f);
   fp12e_frobenius_p2(t, f);
   fp12e_mul(y0, y0, t);

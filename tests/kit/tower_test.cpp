@@ -265,6 +265,10 @@ TEST_F(TowerTest, CyclotomicSquareAndPow) {
     fp12e_pow_vartime(expected, g, k);
     EXPECT_TRUE(fp12e_iseq(r, expected)) << to_mpz(k).get_str(16);
   }
+  const scalar_t u = {bn_u, 0, 0, 0};
+  fp12e_cyclotomic_pow_u(r, g);
+  fp12e_pow_vartime(expected, g, u);
+  EXPECT_TRUE(fp12e_iseq(r, expected));
 }
 
 }  // namespace
