@@ -272,13 +272,19 @@ inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
 
 #endif
 
-// Montgomery product of two reduced elements: a * b < p^2 gives a REDC result
-// below 2p, so one subtraction reduces it fully.
-inline void mont_mul(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
-  uint64_t t[8], w[4];
-  mul_wide(t, a, b);
+// Montgomery reduction of t < p * 2^256: the REDC result is below 2p, so one
+// subtraction reduces it fully.
+inline void redc_once(uint64_t r[4], const uint64_t t[8]) {
+  uint64_t w[4];
   uint64_t top = redc(w, t);
   subtract_p_once(r, w, top);
+}
+
+// Montgomery product of two reduced elements: a * b < p^2.
+inline void mont_mul(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
+  uint64_t t[8];
+  mul_wide(t, a, b);
+  redc_once(r, t);
 }
 
 }  // namespace fp_words

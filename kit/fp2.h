@@ -78,7 +78,9 @@ inline void fp2e_conjugate(fp2e_t rop, const fp2e_t op) {
 
 // Karatsuba with lazy reduction: (a i + b)(c i + d) = ((a + b)(c + d) - ac - bd) i
 // + (bd - ac). 3 wide products, 2 reductions, 2 F_p additions, 3 wide
-// subtractions.
+// subtractions. Both wide results are below p * 2^256 (products of reduced
+// elements are below p^2, and fpdbl_sub stays below p * 2^256), so each
+// reduction needs one final subtraction.
 inline void fp2e_mul(fp2e_t rop, const fp2e_t a, const fp2e_t b) {
   fpdbl_t ac, bd, cross, constant;
   fpe_t sa, sb;
@@ -90,8 +92,8 @@ inline void fp2e_mul(fp2e_t rop, const fp2e_t a, const fp2e_t b) {
   fpdbl_sub(cross, cross, ac);
   fpdbl_sub(cross, cross, bd);
   fpdbl_sub(constant, bd, ac);
-  fpdbl_reduce(&rop->m_a, cross);
-  fpdbl_reduce(&rop->m_b, constant);
+  fp_words::redc_once(rop->m_a.v, cross->v);
+  fp_words::redc_once(rop->m_b.v, constant->v);
 }
 
 // 2 F_p multiplications (b may be a coefficient of rop).
