@@ -75,16 +75,15 @@ void frobenius(fp12e_t rop, const fp12e_t op, const frobenius_table& table) {
   }
 }
 
-// Squaring in F_p4 = F_p2[s]/(s^2 - xi): (x + y s)^2 = (x^2 + xi y^2) + 2xy s
-// with 2xy = (x + y)^2 - x^2 - y^2. 3 F_p2 squarings.
+// Squaring in F_p4 = F_p2[s]/(s^2 - xi): (x + y s)^2 = (x^2 + xi y^2) + 2xy s.
+// 2 F_p2 squarings, 1 F_p2 multiplication (cheaper than the squaring of
+// x + y and its 3 additions and subtractions).
 void fp4e_square(fp2e_t re, fp2e_t im, const fp2e_t x, const fp2e_t y) {
   fp2e_t xx, yy;
   fp2e_square(xx, x);
   fp2e_square(yy, y);
-  fp2e_add(im, x, y);
-  fp2e_square(im, im);
-  fp2e_sub(im, im, xx);
-  fp2e_sub(im, im, yy);
+  fp2e_mul(im, x, y);
+  fp2e_double(im, im);
   fp2e_mulxi(re, yy);
   fp2e_add(re, re, xx);
 }
@@ -264,7 +263,8 @@ void fp12e_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) { window
 // A_j = f_j + f_(j+3) s, and w^3 = s. For x^(p^6 + 1) = 1 (p^6 maps s to -s and
 // w to -w),
 //   x^2 = (3 A0^2 - 2 conj A0) + (3 s A2^2 + 2 conj A1) w + (3 A1^2 - 2 conj A2) w^2,
-// conj(f + g s) = f - g s. 9 F_p2 squarings, 1 multiplication by xi.
+// conj(f + g s) = f - g s. 6 F_p2 squarings, 3 F_p2 multiplications, 4
+// multiplications by xi.
 void fp12e_cyclotomic_square(fp12e_t rop, const fp12e_t op) {
   fp2e_t re0, im0, re1, im1, re2, im2, s_im2;
   fp4e_square(re0, im0, &coefficient(*op, 0), &coefficient(*op, 3));
