@@ -205,6 +205,7 @@ void KavoriServer::epoch_part_one(std::string& proof, Curvepoint& nextGenerator,
 
 void KavoriServer::epoch_part_two(std::string& proof, std::vector<EGCiphertext>& encryptedScores) {
   require_one_per_participant(encryptedScores.size(), pseudonyms.size(), "epoch_part_two: score ciphertexts");
+  if (nextSeed == Scalar()) throw std::logic_error("epoch_part_two: no first half has drawn the next seed");
   const Scalar seedRemoval = inverse_modulo_order(currentSeed);
   for (std::size_t i = 0; i < pseudonyms.size(); ++i) {
     pseudonyms[i] = affine_multiple(pseudonyms[i], seedRemoval);
@@ -228,6 +229,13 @@ void KavoriServer::import_updates(const std::string& proof, const std::vector<Tw
                                   const std::vector<Curvepoint>& pseudonyms, const VoteMatrix& voteMatrix) {
   if (!verify_update_proof(proof, previousTallies, pseudonyms, voteMatrix)) {
     report("Could not verify valid update.");
+    return;
+  }
+  const std::size_t participants = pseudonyms.size();
+  const bool square = std::all_of(voteMatrix.begin(), voteMatrix.end(),
+                                  [&](const auto& row) { return row.size() == participants; });
+  if (previousTallies.size() != participants || voteMatrix.size() != participants || !square) {
+    report("Update not imported: its tallies, pseudonyms and vote matrix do not describe one set of participants.");
     return;
   }
   this->previousTallies = previousTallies;

@@ -98,13 +98,17 @@ class KavoriServer {
   void epoch_part_one(std::string& proof, Curvepoint& nextGenerator, std::vector<Scalar>& scores);
   // Second half: removes currentSeed from every pseudonym and every keyPart
   // of encryptedScores (one per participant, current order), re-sorts them
-  // together, re-randomises the votes and makes nextSeed current.
+  // together, re-randomises the votes and makes nextSeed current. Throws
+  // std::logic_error if no first half has drawn a next seed yet.
   void epoch_part_two(std::string& proof, std::vector<EGCiphertext>& encryptedScores);
 
   // The state that travels between servers: tallies, pseudonyms, votes.
   void export_updates(std::vector<TwistBipoint>& previousTallies, std::vector<Curvepoint>& pseudonyms,
                       VoteMatrix& voteMatrix) const;
-  // Takes over another server's (already sorted) state if the proof holds.
+  // Takes over another server's (already sorted) state if the proof holds
+  // and the three collections describe one set of participants (as many
+  // tallies and rows as pseudonyms, every row that long); otherwise reports
+  // and changes nothing.
   void import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
                       const std::vector<Curvepoint>& pseudonyms, const VoteMatrix& voteMatrix);
 

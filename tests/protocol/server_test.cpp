@@ -262,6 +262,15 @@ TEST_F(ServerTest, EpochHalvesRefuseVectorsOfTheWrongSize) {
   EXPECT_EQ(state_of(server), before);
 }
 
+TEST_F(ServerTest, SecondHalfBeforeAnyFirstHalfIsRefused) {
+  register_random(1);
+  const ServerState before = state_of(server);
+  std::string proof;
+  std::vector<EGCiphertext> encrypted(1);
+  EXPECT_THROW(server.epoch_part_two(proof, encrypted), std::logic_error);
+  EXPECT_EQ(state_of(server), before);
+}
+
 TEST_F(ServerTest, UpdatesCarryTheCollectionsButNotTheSeeds) {
   register_random(2);
   KavoriServer other(server.get_bgn_details(), server.get_blinding_generator());
@@ -277,6 +286,44 @@ TEST_F(ServerTest, UpdatesCarryTheCollectionsButNotTheSeeds) {
   EXPECT_EQ(stderr_of([&] { other.import_updates("", offered.tallies, offered.pseudonyms, offered.votes); }),
             "Could not verify valid update.\n");
   EXPECT_EQ(state_of(other), kept);
+}
+
+TEST_F(ServerTest, UpdatesThatDoNotDescribeOneSetOfParticipantsAreNotImported) {
+  register_random(2);
+  const ServerState kept = state_of(server);
+  ServerState fewerTallies = kept, fewerRows = kept, shortRow = kept;
+  fewerTallies.tallies.pop_back();
+  fewerRows.votes.pop_back();
+  shortRow.votes[1].pop_back();
+  for (const ServerState& offered : {fewerTallies, fewerRows, shortRow}) {
+    const std::string reported = stderr_of([&] { install(server, offered); });
+    EXPECT_EQ(reported.rfind("Update not imported", 0), 0u) << reported;
+    EXPECT_EQ(state_of(server), kept);
+  }
+}
+
+TEST_F(ServerTest, RegistrationMovesEveryCellWithItsParticipants) {
+  // A below B: registering B first and then A moves B from position 0 to 1.
+  Curvepoint a = random_point(), b = random_point();
+  if (b < a) std::swap(a, b);
+  std::string proofOut;
+  server.add_new_client("PROOF", proofOut, b);
+  const ServerState alone = state_of(server);
+  server.add_new_client("PROOF", proofOut, a);
+  const ServerState both = state_of(server);
+  EXPECT_EQ(both.pseudonyms, (std::vector<Curvepoint>{a, b}));
+  EXPECT_EQ(both.tallies[1], alone.tallies[0]);
+  EXPECT_EQ(both.votes[1][1], alone.votes[0][0]);
+}
+
+TEST_F(ServerTest, ARepeatedPseudonymIsTwoParticipants) {
+  const Curvepoint twice = random_point();
+  std::string proofOut;
+  server.add_new_client("PROOF", proofOut, twice);
+  server.add_new_client("PROOF", proofOut, twice);
+  const ServerState state = state_of(server);
+  EXPECT_EQ(state.pseudonyms, (std::vector<Curvepoint>{twice, twice}));
+  EXPECT_LT(server.binary_search(twice), 2u);
 }
 
 TEST_F(ServerTest, ACopyIsIndependentOfItsSource) {
