@@ -2,6 +2,7 @@
 
 #include "bgn/fixed_base.hpp"
 #include "bgn/fixed_base_groups.hpp"
+#include "bgn/fixed_base_gt.hpp"
 #include "bgn/pairing.hpp"
 
 // The fixed-base tables of one key's generators, built from its fields when
@@ -19,12 +20,12 @@ class PublicKeyTables {
         gt_rerandomizer_1(q1),
         gt_rerandomizer_2(q2) {}
 
-  CiphertextTables<G1Group, CurveBipoint, 2> curvegen;
-  CiphertextTables<G2Group, TwistBipoint, 2> twistgen;
-  CiphertextTables<G1Group, CurveBipoint, 2> curve_subgroup_gen;
-  CiphertextTables<G2Group, TwistBipoint, 2> twist_subgroup_gen;
-  CiphertextTables<GTGroup, Quadripoint, 4> gt_rerandomizer_1;
-  CiphertextTables<GTGroup, Quadripoint, 4> gt_rerandomizer_2;
+  BipointTables<G1Group, CurveBipoint> curvegen;
+  BipointTables<G2Group, TwistBipoint> twistgen;
+  BipointTables<G1Group, CurveBipoint> curve_subgroup_gen;
+  BipointTables<G2Group, TwistBipoint> twist_subgroup_gen;
+  QuadripointPowerTables gt_rerandomizer_1;
+  QuadripointPowerTables gt_rerandomizer_2;
 };
 
 namespace {
@@ -121,8 +122,8 @@ Quadripoint BGNPublicKey::rerandomize(const Quadripoint& q) const {
   const Scalar r1 = random_scalar();
   const Scalar r2 = random_scalar();
   Quadripoint result = q;
-  tables->gt_rerandomizer_1.add_multiple(result, r1);
-  tables->gt_rerandomizer_2.add_multiple(result, r2);
+  const QuadripointPowerTerm terms[] = {{tables->gt_rerandomizer_1, r1}, {tables->gt_rerandomizer_2, r2}};
+  add_powers(result, terms);
   return result;
 }
 

@@ -1,9 +1,11 @@
 // Fixed-base multiples by precomputed tables: the method of Brickell, Gordon,
 // McCurley and Wilson ("Fast exponentiation with precomputation", EUROCRYPT
-// '92) with signed digits. A four-word k is written in base 2^w with digits
-// d_i in (-2^(w-1), 2^(w-1)]; the table of a base B holds j * 2^(w i) * B for
-// j = 1 ... 2^(w-1) and every window i, so k * B costs one group operation
-// per non-zero digit (at most 256/w + 1) and no doubling.
+// '92) with signed digits. A multiplier k < 2^bits is written in base 2^w with
+// digits d_i in (-2^(w-1), 2^(w-1)] for i < m = ceil(bits / w), and a final
+// carry c in {0, 1}: k = sum d_i 2^(w i) + c 2^(w m). The table of a base B
+// holds j * 2^(w i) * B for j = 1 ... 2^(w-1) and every window i, and
+// 2^(w m) * B for the carry, so k * B costs one group operation per non-zero
+// digit (at most m + 1) and no doubling.
 //
 // Group (fixed_base_groups.hpp) names the element record, the window width w
 // and the operations: set_neutral, is_neutral, add, twice, negate and
@@ -29,18 +31,20 @@ inline unsigned window_bits(const scalar_t k, int pos, int width) {
   return static_cast<unsigned>(bits & ((std::uint64_t{1} << width) - 1));
 }
 
-// The signed base-2^width digits of k, least significant first:
-// k = sum of d_i 2^(width i), |d_i| <= 2^(width-1).
-template <int width>
-std::array<int, 256 / width + 1> signed_window_digits(const scalar_t k) {
+// The signed base-2^width digits of k < 2^(width windows), least significant
+// first, and the final carry as digit number `windows`:
+// k = sum of d_i 2^(width i), |d_i| <= 2^(width-1), d_windows in {0, 1}.
+template <int width, int windows>
+std::array<int, windows + 1> signed_window_digits(const scalar_t k) {
   constexpr int half = 1 << (width - 1);
-  std::array<int, 256 / width + 1> digits{};
+  std::array<int, windows + 1> digits{};
   int carry = 0;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    const int chunk = static_cast<int>(window_bits(k, static_cast<int>(i) * width, width)) + carry;
+  for (int i = 0; i < windows; ++i) {
+    const int chunk = static_cast<int>(window_bits(k, i * width, width)) + carry;
     carry = chunk > half ? 1 : 0;
-    digits[i] = chunk - (carry << width);
+    digits[static_cast<std::size_t>(i)] = chunk - (carry << width);
   }
+  digits[windows] = carry;
   return digits;
 }
 
@@ -51,19 +55,20 @@ void prefetch(const Element* element) {
   for (std::size_t offset = 0; offset < sizeof(Element); offset += 64) __builtin_prefetch(bytes + offset);
 }
 
-template <class Group>
+// The table of one base for multipliers below 2^bits.
+template <class Group, int bits = 256>
 class FixedBaseTable {
  public:
   using Element = typename Group::Element;
   static constexpr int width = Group::width;
   static constexpr int half = 1 << (width - 1);
-  static constexpr int windows = 256 / width + 1;
+  static constexpr int windows = (bits + width - 1) / width;
 
   // 2^(w-1) - 1 group operations and one doubling per window, then one
   // normalisation of all entries. The neutral base keeps no entries.
   explicit FixedBaseTable(const Element& base) {
     if (Group::is_neutral(base)) return;
-    entries.resize(static_cast<std::size_t>(windows) * half);
+    entries.resize(static_cast<std::size_t>(windows) * half + 1);
     Element window_base = base;
     for (int i = 0; i < windows; ++i) {
       Element* row = &entries[static_cast<std::size_t>(i) * half];
@@ -71,29 +76,31 @@ class FixedBaseTable {
       for (int j = 1; j < half; ++j) Group::add(row[j], row[j - 1], window_base);
       Group::twice(window_base, row[half - 1]);
     }
+    entries.back() = window_base;
     Group::normalize(entries);
   }
 
-  // acc := acc + k * base. The tables outgrow the caches, so the entry of
-  // the next non-zero digit is fetched while the current one is added.
-  void add_multiple(Element& acc, const scalar_t k) const {
+  // acc := acc + k * base, or acc - k * base if negative, for k < 2^bits. The
+  // tables outgrow the caches, so the entry of the next non-zero digit is
+  // fetched while the current one is added.
+  void add_multiple(Element& acc, const scalar_t k, bool negative = false) const {
     if (entries.empty()) return;
-    const auto digits = signed_window_digits<width>(k);
-    const Element* chosen[windows];
-    bool negative[windows];
+    const auto digits = signed_window_digits<width, windows>(k);
+    const Element* chosen[windows + 1];
+    bool negated[windows + 1];
     int count = 0;
-    for (int i = 0; i < windows; ++i) {
+    for (int i = 0; i <= windows; ++i) {
       const int d = digits[static_cast<std::size_t>(i)];
       if (d == 0) continue;
       chosen[count] = &entries[static_cast<std::size_t>(i) * half + static_cast<std::size_t>(std::abs(d)) - 1];
-      negative[count++] = d < 0;
+      negated[count++] = (d < 0) != negative;
     }
-    Element negated;
+    Element term;
     for (int i = 0; i < count; ++i) {
       if (i + 1 < count) prefetch(chosen[i + 1]);
-      if (negative[i]) {
-        Group::negate(negated, *chosen[i]);
-        Group::add(acc, acc, negated);
+      if (negated[i]) {
+        Group::negate(term, *chosen[i]);
+        Group::add(acc, acc, term);
       } else {
         Group::add(acc, acc, *chosen[i]);
       }
@@ -107,27 +114,19 @@ class FixedBaseTable {
   std::vector<Element> entries;
 };
 
-// One table per component of a ciphertext-group element (two for bipoints,
-// four for quadripoints): acc := acc + base * k componentwise.
-template <class Group, class Ciphertext, std::size_t components>
-class CiphertextTables {
+// One table per component of a bipoint: acc := acc + base * k componentwise.
+template <class Group, class Bipoint>
+class BipointTables {
  public:
-  explicit CiphertextTables(const Ciphertext& base) {
-    tables.reserve(components);
-    for (std::size_t c = 0; c < components; ++c) tables.emplace_back(*base[c]);
-  }
+  explicit BipointTables(const Bipoint& base) : tables{FixedBaseTable<Group>(*base[0]), FixedBaseTable<Group>(*base[1])} {}
 
-  void add_multiple(Ciphertext& acc, const Scalar& k) const {
+  void add_multiple(Bipoint& acc, const Scalar& k) const {
     const Scalar::SecretScalar words = k.to_scalar_t();
-    for (std::size_t c = 0; c < components; ++c) tables[c].add_multiple(*acc[c], words.expose());
+    for (std::size_t c = 0; c < 2; ++c) tables[c].add_multiple(*acc[c], words.expose());
   }
 
-  std::size_t bytes() const {
-    std::size_t total = 0;
-    for (const FixedBaseTable<Group>& table : tables) total += table.bytes();
-    return total;
-  }
+  std::size_t bytes() const { return tables[0].bytes() + tables[1].bytes(); }
 
  private:
-  std::vector<FixedBaseTable<Group>> tables;
+  std::array<FixedBaseTable<Group>, 2> tables;
 };

@@ -1,5 +1,7 @@
 #include "bgn/fixed_base_groups.hpp"
 
+#include <vector>
+
 namespace {
 
 void mul(fpe_struct& rop, const fpe_struct& a, const fpe_struct& b) { fpe_mul(&rop, &a, &b); }
@@ -14,7 +16,7 @@ void set_one(fp2e_struct& rop) { fp2e_setone(&rop); }
 }  // namespace
 
 template <class Point>
-void PointGroup<Point>::normalize(std::vector<Point>& points) {
+void PointGroup<Point>::normalize(std::span<Point> points) {
   using Coordinate = typename Kit::Coordinate;
   // prefix[i]: the product of the z of the finite points before point i.
   std::vector<Coordinate> prefix(points.size());

@@ -4,12 +4,14 @@
 // of G1 and G2 are brought to affine form, so that adding one is the kit's
 // mixed addition; GT elements are always stored canonically.
 //
-// Widths and table sizes (256/w + 1 windows of 2^(w-1) entries per base):
+// Widths and table sizes (ceil(256/w) windows of 2^(w-1) entries per base):
 // G1 w = 6, 43 x 32 entries of 128 bytes (176 KB); G2 w = 7, 37 x 64 entries
-// of 256 bytes (606 KB); GT w = 8, 33 x 128 entries of 384 bytes (1.6 MB).
+// of 256 bytes (606 KB). GT tables cover the 66-bit parts of Frobenius-split
+// exponents (fixed_base_gt.hpp): w = 11, 6 x 1,024 entries of 384 bytes
+// (2.4 MB).
 #pragma once
 
-#include <vector>
+#include <span>
 
 #include "bgn/kit.hpp"
 #include "bgn/point_ops.hpp"
@@ -45,7 +47,7 @@ struct PointGroup {
   static void negate(Point& rop, const Point& op) { PointKit<Point>::negate(&rop, &op); }
   // All finite points to z = 1 with one inversion (Montgomery's trick: three
   // multiplications per point, then x z^-2, y z^-3).
-  static void normalize(std::vector<Point>& points);
+  static void normalize(std::span<Point> points);
 };
 
 using G1Group = PointGroup<curvepoint_fp_struct>;
@@ -55,12 +57,19 @@ using G2Group = PointGroup<twistpoint_fp2_struct>;
 // (GT lies in the cyclotomic subgroup).
 struct GTGroup {
   using Element = fp12e_struct;
-  static constexpr int width = 8;
+  static constexpr int width = 11;
 
   static void set_neutral(fp12e_struct& rop) { fp12e_setone(&rop); }
   static bool is_neutral(const fp12e_struct& op) { return fp12e_isone(&op); }
-  static void add(fp12e_struct& rop, const fp12e_struct& a, const fp12e_struct& b) { fp12e_mul(&rop, &a, &b); }
+  // A product with the identity on the left is a copy, as the point
+  // additions are for a neutral operand: accumulators start at the identity.
+  static void add(fp12e_struct& rop, const fp12e_struct& a, const fp12e_struct& b) {
+    if (fp12e_isone(&a))
+      rop = b;
+    else
+      fp12e_mul(&rop, &a, &b);
+  }
   static void twice(fp12e_struct& rop, const fp12e_struct& op) { fp12e_square(&rop, &op); }
   static void negate(fp12e_struct& rop, const fp12e_struct& op) { fp12e_conjugate(&rop, &op); }
-  static void normalize(std::vector<fp12e_struct>&) {}
+  static void normalize(std::span<fp12e_struct>) {}
 };

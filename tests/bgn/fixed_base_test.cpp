@@ -1,5 +1,6 @@
-// Fixed-base tables and the Frobenius split of GT exponents against the kit's
-// plain scalar multiplications and exponentiation.
+// Fixed-base tables, Frobenius-split fixed-base powers in GT and the
+// Frobenius split of GT exponents against the kit's plain scalar
+// multiplications and exponentiation.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "bgn/Scalar.hpp"
 #include "bgn/fixed_base.hpp"
 #include "bgn/fixed_base_groups.hpp"
+#include "bgn/fixed_base_gt.hpp"
 #include "bgn/gt_power.hpp"
 #include "bgn/pairing.hpp"
 
@@ -44,11 +46,11 @@ Quadripoint some_gt_element() {
 }
 
 // acc + k * base with the tables equals acc + base * k with the kit.
-template <class Group, class Ciphertext, std::size_t components>
-void expect_tables_agree(const Ciphertext& base, const Ciphertext& acc) {
-  const CiphertextTables<Group, Ciphertext, components> tables(base);
+template <class Group, class Bipoint>
+void expect_tables_agree(const Bipoint& base, const Bipoint& acc) {
+  const BipointTables<Group, Bipoint> tables(base);
   for (const Scalar& k : multipliers()) {
-    Ciphertext sum = acc;
+    Bipoint sum = acc;
     tables.add_multiple(sum, k);
     EXPECT_TRUE(sum == acc + base * k) << k;
   }
@@ -58,24 +60,65 @@ TEST(FixedBaseTest, G1TablesMatchScalarMultiplication) {
   Scalar s;
   s.set_random();
   const CurveBipoint base = CurveBipoint(bn_curvegen, bn_curvegen) * s;
-  expect_tables_agree<G1Group, CurveBipoint, 2>(base, CurveBipoint());
-  expect_tables_agree<G1Group, CurveBipoint, 2>(base, base);
-  expect_tables_agree<G1Group, CurveBipoint, 2>(CurveBipoint(), base);
+  expect_tables_agree<G1Group>(base, CurveBipoint());
+  expect_tables_agree<G1Group>(base, base);
+  expect_tables_agree<G1Group>(CurveBipoint(), base);
 }
 
 TEST(FixedBaseTest, G2TablesMatchScalarMultiplication) {
   Scalar s;
   s.set_random();
   const TwistBipoint base = TwistBipoint(bn_twistgen, bn_twistgen) * s;
-  expect_tables_agree<G2Group, TwistBipoint, 2>(base, TwistBipoint());
-  expect_tables_agree<G2Group, TwistBipoint, 2>(base, base);
-  expect_tables_agree<G2Group, TwistBipoint, 2>(TwistBipoint(), base);
+  expect_tables_agree<G2Group>(base, TwistBipoint());
+  expect_tables_agree<G2Group>(base, base);
+  expect_tables_agree<G2Group>(TwistBipoint(), base);
 }
 
-TEST(FixedBaseTest, GTTablesMatchExponentiation) {
-  const Quadripoint base = some_gt_element();
-  expect_tables_agree<GTGroup, Quadripoint, 4>(base, Quadripoint());
-  expect_tables_agree<GTGroup, Quadripoint, 4>(base, some_gt_element());
+// The 66-bit GT table of one element, alone: both signs, the top window and
+// the carry entry (2^66 - 1 carries out of every window).
+TEST(FixedBaseTest, GTPartTablesMatchExponentiation) {
+  const Quadripoint q = some_gt_element();
+  const QuadripointPowerTables::Table table(*q[0]);
+  Scalar random;
+  random.set_random();
+  const scalar_t random_part = {random.to_scalar_t().expose()[0], random.to_scalar_t().expose()[1] & 3, 0, 0};
+  const scalar_t cases[] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {~0ULL, 3, 0, 0}, {12345, 2, 0, 0}, {0, 1, 0, 0}};
+  for (const scalar_t& k : cases) {
+    for (const scalar_t* part : {&k, &random_part}) {
+      fp12e_t power;
+      fp12e_pow_vartime(power, q[0], *part);
+      for (const bool negative : {false, true}) {
+        fp12e_struct acc = *q[1];
+        table.add_multiple(acc, *part, negative);
+        fp12e_t expected;
+        if (negative) fp12e_conjugate(power, power);
+        fp12e_mul(expected, q[1], power);
+        EXPECT_TRUE(fp12e_iseq(&acc, expected)) << (*part)[1] << ":" << (*part)[0] << " negative " << negative;
+      }
+    }
+  }
+}
+
+// q + base1 * k1 + base2 * k2 through the split exponents equals the kit's
+// componentwise powers, for multipliers beyond the group order and for
+// components at the identity (which keep no table).
+TEST(FixedBaseTest, GTPowersOfQuadripointsMatchExponentiation) {
+  const Quadripoint base1 = some_gt_element();
+  Quadripoint base2 = some_gt_element();
+  fp12e_setone(base2[2]);
+  const QuadripointPowerTables tables1(base1), tables2(base2);
+  const Quadripoint start = some_gt_element();
+  Scalar other;
+  other.set_random();
+  for (const Scalar& k : multipliers()) {
+    Quadripoint sum = start;
+    const QuadripointPowerTerm terms[] = {{tables1, k}, {tables2, other}};
+    add_powers(sum, terms);
+    EXPECT_TRUE(sum == start + base1 * k + base2 * other) << k;
+    Quadripoint single = start;
+    add_powers(single, std::span(terms, 1));
+    EXPECT_TRUE(single == start + base1 * k) << k;
+  }
 }
 
 TEST(FixedBaseTest, FrobeniusSplitPowersMatchExponentiation) {
