@@ -172,8 +172,10 @@ void window_pow(fp12e_t rop, const fp12e_t op, const scalar_t k, bool cyclotomic
 // Frobenius, which on GT is x -> x^(6u^2) as p = n + 6u^2.
 struct gt_group {
   using elem = fp12e_struct;
-  static constexpr auto set = fp12e_set, twice = fp12e_cyclotomic_square, sum = fp12e_mul, neg = fp12e_conjugate,
-                        endo = fp12e_frobenius_p, setneutral = fp12e_setone;
+  static constexpr auto set = fp12e_set, twice = fp12e_cyclotomic_square, neg = fp12e_conjugate,
+                        endo = fp12e_frobenius_p;
+  static constexpr auto sum = fp12e_mul;
+  static constexpr auto setneutral = fp12e_setone;
   static constexpr auto isneutral = fp12e_isone;
   template <int max_count>
   static void normalize(elem*, int) {}
