@@ -10,10 +10,11 @@
 // and are re-randomised with pairing(G, H') and pairing(G', H).
 //
 // Fixed-base tables of the four bipoints' components and of the eight GT
-// components of the re-randomisers speed up encryption and re-randomisation.
-// They are derived from the fields, built when the key is filled (by set or
-// stream input), never changed afterwards and shared read-only between
-// copies.
+// components of the re-randomisers speed up encryption and re-randomisation
+// (30 MB in all: 3.8 MB for G1, 7.6 MB for G2, 18.9 MB for GT; see
+// fixed_base_groups.hpp). They are derived from the fields, built when the
+// key is filled (by set or stream input), never changed afterwards and
+// shared read-only between copies.
 #pragma once
 
 #include <istream>

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "bgn/Scalar.hpp"
@@ -64,16 +65,25 @@ class FixedBaseTable {
   static constexpr int half = 1 << (width - 1);
   static constexpr int windows = (bits + width - 1) / width;
 
-  // 2^(w-1) - 1 group operations and one doubling per window, then one
+  // Per window: the window base brought to canonical form (so that the
+  // additions of a point row are mixed ones); each even multiple 2m as the
+  // double of m (cheaper than an addition in all three groups), each odd one
+  // by an addition; one doubling for the next window base. Then one
   // normalisation of all entries. The neutral base keeps no entries.
   explicit FixedBaseTable(const Element& base) {
     if (Group::is_neutral(base)) return;
     entries.resize(static_cast<std::size_t>(windows) * half + 1);
     Element window_base = base;
     for (int i = 0; i < windows; ++i) {
+      Group::normalize(std::span<Element>(&window_base, 1));
       Element* row = &entries[static_cast<std::size_t>(i) * half];
       row[0] = window_base;
-      for (int j = 1; j < half; ++j) Group::add(row[j], row[j - 1], window_base);
+      for (int j = 1; j < half; ++j) {
+        if (j % 2 == 1)
+          Group::twice(row[j], row[j / 2]);
+        else
+          Group::add(row[j], row[j - 1], window_base);
+      }
       Group::twice(window_base, row[half - 1]);
     }
     entries.back() = window_base;

@@ -4,11 +4,12 @@
 // of G1 and G2 are brought to affine form, so that adding one is the kit's
 // mixed addition; GT elements are always stored canonically.
 //
-// Widths and table sizes (ceil(256/w) windows of 2^(w-1) entries per base):
-// G1 w = 6, 43 x 32 entries of 128 bytes (176 KB); G2 w = 7, 37 x 64 entries
-// of 256 bytes (606 KB). GT tables cover the 66-bit parts of Frobenius-split
-// exponents (fixed_base_gt.hpp): w = 11, 6 x 1,024 entries of 384 bytes
-// (2.4 MB).
+// Widths and table sizes (ceil(256/w) windows of 2^(w-1) entries and the
+// carry entry per base): G1 w = 9, 29 x 256 entries of 128 bytes (950 KB);
+// G2 w = 9, 29 x 256 entries of 256 bytes (1.9 MB); so a re-randomisation
+// costs 58 mixed additions in either group. GT tables cover the 66-bit parts
+// of Frobenius-split exponents (fixed_base_gt.hpp): w = 11, 6 x 1,024
+// entries of 384 bytes (2.4 MB).
 #pragma once
 
 #include <span>
@@ -21,14 +22,14 @@ struct PointKit;
 
 template <>
 struct PointKit<curvepoint_fp_struct> {
-  static constexpr int width = 6;
+  static constexpr int width = 9;
   static constexpr auto negate = curvepoint_fp_neg;
   static constexpr auto twice = curvepoint_fp_double;
 };
 
 template <>
 struct PointKit<twistpoint_fp2_struct> {
-  static constexpr int width = 7;
+  static constexpr int width = 9;
   static constexpr auto negate = twistpoint_fp2_neg;
   static constexpr auto twice = twistpoint_fp2_double;
 };
@@ -53,8 +54,10 @@ struct PointGroup {
 using G1Group = PointGroup<curvepoint_fp_struct>;
 using G2Group = PointGroup<twistpoint_fp2_struct>;
 
-// GT inside F_p12: the law is multiplication, and conjugation is the inverse
-// (GT lies in the cyclotomic subgroup).
+// GT inside F_p12: the law is multiplication; GT lies in the cyclotomic
+// subgroup, so conjugation is the inverse and squaring is Granger-Scott's.
+// Only elements of GT reach the tables (stream input of a Quadripoint checks
+// the order).
 struct GTGroup {
   using Element = fp12e_struct;
   static constexpr int width = 11;
@@ -69,7 +72,7 @@ struct GTGroup {
     else
       fp12e_mul(&rop, &a, &b);
   }
-  static void twice(fp12e_struct& rop, const fp12e_struct& op) { fp12e_square(&rop, &op); }
+  static void twice(fp12e_struct& rop, const fp12e_struct& op) { fp12e_cyclotomic_square(&rop, &op); }
   static void negate(fp12e_struct& rop, const fp12e_struct& op) { fp12e_conjugate(&rop, &op); }
   static void normalize(std::span<fp12e_struct>) {}
 };
