@@ -1,7 +1,7 @@
 // The value types over the kit: each row is one operation of the type, to be
 // read against the kit rows it is made of (BM_g1_scalarmult,
 // BM_g2_scalarmult_generic, BM_optate_prepare and BM_optate_prepared,
-// BM_gt_pow) in the same run.
+// BM_gt_pow_cyclotomic) in the same run.
 #include <benchmark/benchmark.h>
 
 #include <random>

@@ -54,7 +54,7 @@ struct BipointHash {
 // 192 bytes for a CurveBipoint, 384 for a TwistBipoint.
 template <class Point>
 std::ostream& operator<<(std::ostream& out, const Bipoint<Point>& a);
-// Reads the byte form. A coordinate >= p, a z other than 0 or 1, a component
+// Reads the byte form, accepting any Jacobian z. A coordinate >= p, a component
 // off its curve, a G2 component outside the subgroup of order n, or a short
 // read set failbit and leave a unchanged.
 template <class Point>

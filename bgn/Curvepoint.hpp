@@ -49,7 +49,7 @@ struct CurvepointHash {
 // Byte form: the affine x, y, z (z is 1, or 0 for infinity), 32 bytes each
 // (four words, least significant first, little-endian): 96 bytes.
 std::ostream& operator<<(std::ostream& out, const Curvepoint& a);
-// Reads the byte form. A coordinate >= p, a z other than 0 or 1, a point off
-// the curve or a short read set failbit and leave a unchanged. A z of 0 reads
-// as the point at infinity whatever x and y hold.
+// Reads the byte form, accepting any Jacobian z. A coordinate >= p, a point
+// off the curve or a short read set failbit and leave a unchanged. A z of 0
+// reads as the point at infinity whatever x and y hold.
 std::istream& operator>>(std::istream& in, Curvepoint& a);

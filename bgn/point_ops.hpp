@@ -94,8 +94,8 @@ void write(std::ostream& out, const Point& a) {
 }
 
 // Reads x, y, z into a fresh point (t zero) and stores it in a only if all
-// three are below p, z is 0 or 1 (the only values the output writes), and the
-// point lies on its curve and in its group of order n; otherwise sets failbit.
+// three are below p and the point (any Jacobian z; z = 0 is infinity) lies on
+// its curve and in its group of order n; otherwise sets failbit.
 template <class Point>
 bool read(std::istream& in, Point& a) {
   using Coordinate = FieldElement<typename Kit<Point>::Coordinate>;
@@ -105,8 +105,7 @@ bool read(std::istream& in, Point& a) {
   point.m_x = x.get();
   point.m_y = y.get();
   point.m_z = z.get();
-  const bool z_canonical = at_infinity(point) || Kit<Point>::is_one(&point.m_z);
-  if (!z_canonical || !Kit<Point>::on_curve(&point) || !Kit<Point>::in_group(&point)) {
+  if (!Kit<Point>::on_curve(&point) || !Kit<Point>::in_group(&point)) {
     in.setstate(std::ios::failbit);
     return false;
   }

@@ -161,9 +161,9 @@ TYPED_TEST(BipointTest, InputRejectsInvalidComponentsAndKeepsTheTarget) {
   off_curve.replace(4 * c, c, G::coordinate(12345));
   std::string too_big = good;
   too_big.replace(3 * c + c - 32, 32, value_bytes(p));
-  std::string z_two = good;
-  z_two.replace(2 * c, c, G::coordinate(2));
-  for (const std::string& bad : {off_curve, too_big, z_two, good.substr(0, 6 * c - 1), good.substr(0, 3 * c)})
+  std::string off_curve_by_z = good;  // (x, y, 2) with (x, y) affine on the curve
+  off_curve_by_z.replace(2 * c, c, G::coordinate(2));
+  for (const std::string& bad : {off_curve, too_big, off_curve_by_z, good.substr(0, 6 * c - 1), good.substr(0, 3 * c)})
     this->expect_rejected(bad);
 }
 

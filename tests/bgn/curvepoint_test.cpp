@@ -152,16 +152,22 @@ TEST(CurvepointTest, ByteFormRoundTrips) {
   }
 }
 
+TEST(CurvepointTest, InputAcceptsAnyJacobianForm) {
+  // (4, 8 * (p - 2), 2) is g with z = 2.
+  std::istringstream in(value_bytes(4) + value_bytes(8 * (p - 2) % p) + value_bytes(2));
+  Curvepoint back;
+  ASSERT_TRUE(in >> back);
+  EXPECT_EQ(back, g);
+}
+
 TEST(CurvepointTest, InputRejectsInvalidPointsAndKeepsTheTarget) {
   const std::string one = value_bytes(1);
   const std::string good = bytes_of(times(2));
-  // (4, 8 * (p - 2), 2) is g in another Jacobian form, but z = 2 is never written.
   const std::vector<std::string> bad = {
       one + value_bytes(3) + one,
       value_bytes(p + 1) + value_bytes(p - 2) + one,
       one + value_bytes(p) + value_bytes(0),
       one + value_bytes(p - 2) + value_bytes(p),
-      value_bytes(4) + value_bytes(8 * (p - 2) % p) + value_bytes(2),
       good.substr(0, 95),
       good.substr(0, 64),
       std::string(),

@@ -32,6 +32,18 @@ fp12e_struct outside_gt(int k) {
   return e;
 }
 
+// f^((p^6 - 1)(p^2 + 1)): in the cyclotomic subgroup of order p^4 - p^2 + 1,
+// which GT (order n) is only a small part of.
+fp12e_struct cyclotomic(const fp12e_struct& f) {
+  fp12e_t c, inverse;
+  fp12e_conjugate(c, &f);
+  fp12e_invert(inverse, &f);
+  fp12e_mul(c, c, inverse);
+  fp12e_frobenius_p2(inverse, c);
+  fp12e_mul(c, c, inverse);
+  return *c;
+}
+
 Quadripoint quad(const fp12e_struct& a, const fp12e_struct& b, const fp12e_struct& c, const fp12e_struct& d) {
   return Quadripoint(&a, &b, &c, &d);
 }
@@ -113,7 +125,7 @@ TEST(QuadripointTest, InputRejectsComponentsOutsideGtAndKeepsTheTarget) {
   fp12e_struct two{};
   two.m_b.m_c = fp2e_of(0, 2);
   std::vector<std::string> bad;
-  for (const fp12e_struct& outside : {fp12e_struct{}, two, outside_gt(1)}) {
+  for (const fp12e_struct& outside : {fp12e_struct{}, two, outside_gt(1), cyclotomic(outside_gt(2))}) {
     std::string b = good;
     b.replace(3 * 384, 384, bytes_of(quad(outside, outside, outside, outside)).substr(0, 384));
     bad.push_back(b);
