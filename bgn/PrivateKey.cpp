@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bgn/coefficient_hash.hpp"
 #include "bgn/fixed_base_groups.hpp"
 #include "bgn/pairing.hpp"
 
@@ -48,7 +49,8 @@ template <class Point>
 void make_canonical(Bipoint<Point>& c) {
   c.make_affine();
 }
-void make_canonical(Quadripoint&) {}
+template <class GtKey>
+void make_canonical(GtKey&) {}
 
 // The table lookup and, failing it, the search of the counter upwards, which
 // enters every multiple it passes and keeps the counter equal to the largest
@@ -77,21 +79,53 @@ mpz_class product(const Scalar& x, const Scalar& y) { return x.value() * y.value
 
 }  // namespace
 
+BGNPrivateKey::GtKey BGNPrivateKey::GtKey::operator+(const GtKey& b) const {
+  GtKey sum;
+  fp12e_mul(&sum.value, &value, &b.value);
+  return sum;
+}
+
+BGNPrivateKey::GtKey BGNPrivateKey::GtKey::operator*(const Scalar& k) const {
+  GtKey power;
+  k.mult(&power.value, &value);
+  return power;
+}
+
+bool BGNPrivateKey::GtKey::operator==(const GtKey& b) const { return fp12e_iseq(&value, &b.value); }
+
+std::size_t BGNPrivateKey::GtKeyHash::operator()(const GtKey& key) const { return coefficient_hash(key.value); }
+
 CurveBipoint BGNPrivateKey::pi_1(const CurveBipoint& c) const { return project<G1Group>(c, a1, b1, c1, d1); }
 
 TwistBipoint BGNPrivateKey::pi_2(const TwistBipoint& c) const { return project<G2Group>(c, a2, b2, c2, d2); }
 
-// E as one product of four powers, then its four powers E^(x y) from one
-// precomputation; all exponents are reduced mod n, the order of GT.
-Quadripoint BGNPrivateKey::pi_T(const Quadripoint& q) const {
+// One product of four powers; all exponents are reduced mod n, the order of
+// GT.
+void BGNPrivateKey::fold(fp12e_t e, const Quadripoint& q) const {
   const GtPowers components[4] = {GtPowers(*q[0]), GtPowers(*q[1]), GtPowers(*q[2]), GtPowers(*q[3])};
-  fp12e_t e;
   gt_power_product(e, components, fold_exponents.data(), 4);
+}
+
+// E, then its four powers E^(x y) from one precomputation.
+Quadripoint BGNPrivateKey::pi_T(const Quadripoint& q) const {
+  fp12e_t e;
+  fold(e, q);
   const GtPowers e_powers(*e);
   Quadripoint result;
   for (std::size_t j = 0; j < 4; ++j) gt_power_product(result[j], &e_powers, &pair_exponents[j], 1);
   return result;
 }
+
+BGNPrivateKey::GtKey BGNPrivateKey::gt_key(const Quadripoint& q) const {
+  fp12e_t e;
+  fold(e, q);
+  const GtPowers e_powers(*e);
+  GtKey key;
+  gt_power_product(&key.value, &e_powers, &pair_exponents[gt_key_component], 1);
+  return key;
+}
+
+BGNPrivateKey::GtKey BGNPrivateKey::gt_key_generator() const { return GtKey{*gtgen[gt_key_component]}; }
 
 Scalar BGNPrivateKey::decrypt(const CurveBipoint& c) {
   return search(curve_table, curve_max_checked, curvegen, pi_1(c), CiphertextKind::curve, decryption_limit);
@@ -102,7 +136,7 @@ Scalar BGNPrivateKey::decrypt(const TwistBipoint& c) {
 }
 
 Scalar BGNPrivateKey::decrypt(const Quadripoint& c) {
-  return search(gt_table, gt_max_checked, gtgen, pi_T(c), CiphertextKind::gt, decryption_limit);
+  return search(gt_table, gt_max_checked, gt_key_generator(), gt_key(c), CiphertextKind::gt, decryption_limit);
 }
 
 void BGNPrivateKey::set(const BGNPublicKey& pub, const Scalar& a1, const Scalar& b1, const Scalar& c1,
@@ -151,8 +185,13 @@ std::size_t BGNPrivateKey::get_table_size(CiphertextKind kind) const {
 void BGNPrivateKey::derive_exponents() {
   fold_exponents = {gt_exponent(product(b1, b2)), gt_exponent(-product(b1, a2)),
                     gt_exponent(-product(a1, b2)), gt_exponent(product(a1, a2))};
-  pair_exponents = {gt_exponent(product(c1, c2)), gt_exponent(product(c1, d2)),
-                    gt_exponent(product(d1, c2)), gt_exponent(product(d1, d2))};
+  const mpz_class pairs[4] = {product(c1, c2), product(c1, d2), product(d1, c2), product(d1, d2)};
+  const mpz_class n = Scalar(bn_n).value();
+  gt_key_component = 0;
+  for (std::size_t j = 4; j-- > 0;) {
+    pair_exponents[j] = gt_exponent(pairs[j]);
+    if (pairs[j] % n != 0) gt_key_component = j;
+  }
 }
 
 void BGNPrivateKey::reset_tables() {
@@ -162,7 +201,7 @@ void BGNPrivateKey::reset_tables() {
   gt_table.clear();
   curve_table.emplace(curvegen * zero, zero);
   twist_table.emplace(twistgen * zero, zero);
-  gt_table.emplace(gtgen * zero, zero);
+  gt_table.emplace(gt_key_generator() * zero, zero);
   curve_max_checked = zero;
   twist_max_checked = zero;
   gt_max_checked = zero;

@@ -8,6 +8,12 @@
 // decryption limit and throws DecryptionLimitError. The entries reached stay
 // in the table, so the table always holds exactly generator*k -> k for
 // k = 0 ... counter.
+//
+// The GT table is keyed by one component of the projection: pi_T(Q)_j is
+// E^(x_j y_j) for one element E of GT, so a component whose exponent x_j y_j
+// is non-zero mod n determines E and with it the whole projection (when all
+// four exponents vanish, pi_T maps everything to the identity and so does
+// every component). Decryption thus costs E and one power of it, not four.
 #pragma once
 
 #include <array>
@@ -83,8 +89,26 @@ class BGNPrivateKey {
   friend std::istream& operator>>(std::istream& in, BGNPrivateKey& key);
 
  private:
-  // The exponents of pi_T, from the eight scalars.
+  // One component of pi_T as the key of the GT table, with the operations of
+  // the search (the group law of GT written +, powers written *).
+  struct GtKey {
+    fp12e_struct value;
+    GtKey operator+(const GtKey& b) const;
+    GtKey operator*(const Scalar& k) const;
+    bool operator==(const GtKey& b) const;
+  };
+  struct GtKeyHash {
+    std::size_t operator()(const GtKey& key) const;
+  };
+
+  // The exponents of pi_T, from the eight scalars, and the component that
+  // keys the GT table.
   void derive_exponents();
+  // E = Q0^(b1 b2) Q1^(-b1 a2) Q2^(-a1 b2) Q3^(a1 a2).
+  void fold(fp12e_t e, const Quadripoint& q) const;
+  // Component gt_key_component of pi_T(q), and of gtgen.
+  GtKey gt_key(const Quadripoint& q) const;
+  GtKey gt_key_generator() const;
   // Empties the tables, enters the zero entries and sets the counters to 0.
   void reset_tables();
 
@@ -95,7 +119,7 @@ class BGNPrivateKey {
   Quadripoint gtgen;
   std::unordered_map<CurveBipoint, Scalar, CurveBipointHash> curve_table;
   std::unordered_map<TwistBipoint, Scalar, TwistBipointHash> twist_table;
-  std::unordered_map<Quadripoint, Scalar, QuadripointHash> gt_table;
+  std::unordered_map<GtKey, Scalar, GtKeyHash> gt_table;
   Scalar curve_max_checked;
   Scalar twist_max_checked;
   Scalar gt_max_checked;
@@ -104,6 +128,7 @@ class BGNPrivateKey {
   // -a1 b2, a1 a2, and the four products x y of the components of pi_T.
   std::array<GtExponent, 4> fold_exponents;
   std::array<GtExponent, 4> pair_exponents;
+  std::size_t gt_key_component = 0;
 };
 
 // The eight scalars a1 ... d2 in decimal, each ended by one space, then

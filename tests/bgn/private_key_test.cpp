@@ -2,6 +2,7 @@
 // limit, set and the stream form, on a key built from known scalars.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -28,14 +29,23 @@ Bipoint pair_of_multiples(const Bipoint& g, const Scalar& x, const Scalar& y) {
   return b;
 }
 
-// Matrices of determinant 1: (2 3; 5 8) and (7 2; 3 1); G and H random.
+// Matrices of determinant 1, by default (2 3; 5 8) and (7 2; 3 1); G and H
+// random.
 struct KnownKey {
-  Scalar a1 = value(2), b1 = value(3), c1 = value(5), d1 = value(8);
-  Scalar a2 = value(7), b2 = value(2), c2 = value(3), d2 = value(1);
+  Scalar a1, b1, c1, d1;
+  Scalar a2, b2, c2, d2;
   BGNPublicKey pub;
   BGNPrivateKey priv;
 
-  KnownKey() {
+  explicit KnownKey(const std::array<long, 8>& s = {2, 3, 5, 8, 7, 2, 3, 1})
+      : a1(value(s[0])),
+        b1(value(s[1])),
+        c1(value(s[2])),
+        d1(value(s[3])),
+        a2(value(s[4])),
+        b2(value(s[5])),
+        c2(value(s[6])),
+        d2(value(s[7])) {
     const CurveBipoint g1(bn_curvegen, bn_curvegen);
     const TwistBipoint g2(bn_twistgen, bn_twistgen);
     pub.set(pair_of_multiples(g1, random_scalar(), random_scalar()),
@@ -175,6 +185,22 @@ TEST_F(PrivateKeyTest, TablesGrowOnDemandAndIndependently) {
   EXPECT_EQ(copy.decrypt(gt(4)), value(4));
   expect_table(copy, CiphertextKind::gt, 4);
   expect_table(k, CiphertextKind::gt, 2);
+}
+
+// The GT table is keyed by one component of pi_T whose exponent x y is not
+// 0 mod n. With both matrices the identity, the products c1 c2, c1 d2 and
+// d1 c2 vanish and only the last component tells plaintexts apart.
+TEST(PrivateKeyVanishingComponentsTest, GTDecryptionUsesAComponentThatSeparatesPlaintexts) {
+  KnownKey k({1, 0, 0, 1, 1, 0, 0, 1});
+  for (const auto& [m1, m2] : {std::pair{0L, 4L}, std::pair{2L, 3L}, std::pair{1L, 5L}, std::pair{3L, 1L}}) {
+    CurveBipoint c;
+    TwistBipoint t;
+    k.pub.encrypt(c, value(m1));
+    k.pub.encrypt(t, value(m2));
+    const Quadripoint q = k.pub.homomorphic_multiplication(c, t);
+    EXPECT_EQ(k.priv.decrypt(q), value(m1 * m2)) << m1 << " * " << m2;
+  }
+  EXPECT_EQ(k.priv.get_max_checked(CiphertextKind::gt), value(6));
 }
 
 TEST_F(PrivateKeyTest, SearchStopsAtTheLimitAndTheKeyKeepsWorking) {
