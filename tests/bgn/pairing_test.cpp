@@ -11,6 +11,7 @@
 
 namespace {
 
+using types_support::gt;
 using types_support::n;
 using types_support::p;
 
@@ -26,14 +27,6 @@ TwistBipoint twist_pair(const mpz_class& a, const mpz_class& b) {
   Scalar(a).mult(r[0], bn_twistgen);
   Scalar(b).mult(r[1], bn_twistgen);
   return r;
-}
-
-// e(g1, g2)^k.
-fp12e_struct gt(const mpz_class& k) {
-  fp12e_t e;
-  optate(e, bn_twistgen, bn_curvegen);
-  Scalar(k).mult(e, e);
-  return *e;
 }
 
 void expect_components(const Quadripoint& q, const std::vector<mpz_class>& exponents) {

@@ -12,17 +12,10 @@
 namespace {
 
 using types_support::fp2e_of;
+using types_support::gt;
 using types_support::n;
 using types_support::p;
 using types_support::value_bytes;
-
-// e(g1, g2)^k, an element of GT.
-fp12e_struct gt(const mpz_class& k) {
-  fp12e_t e;
-  optate(e, bn_twistgen, bn_curvegen);
-  Scalar(k).mult(e, e);
-  return *e;
-}
 
 // An element of F_p12 outside the cyclotomic subgroup (so outside GT).
 fp12e_struct outside_gt(int k) {

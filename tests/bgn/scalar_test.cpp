@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/bgn/types_support.h"
+
 namespace {
 
-const mpz_class p("8fb501e34aa387f9aa6fecb86184dc21ee5b88d120b5b59e185cac6c5e089667", 16);
-const mpz_class n("8fb501e34aa387f9aa6fecb86184dc212e8d8e12f82b39241a2ef45b57ac7261", 16);
+using types_support::n;
+using types_support::p;
 const mpz_class two_64 = mpz_class(1) << 64;
 const mpz_class two_256 = mpz_class(1) << 256;
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bgn/Scalar.hpp"
 #include "bgn/kit.hpp"
 
 namespace types_support {
@@ -69,6 +70,14 @@ inline twistpoint_fp2_struct rescaled(const twistpoint_fp2_struct& a, const mpz_
   fp2e_mul(&r.m_y, &a.m_y, l3);
   fp2e_mul(&r.m_z, &a.m_z, &lambda);
   return r;
+}
+
+// e(g1, g2)^k, an element of GT.
+inline fp12e_struct gt(const mpz_class& k) {
+  fp12e_t e;
+  optate(e, bn_twistgen, bn_curvegen);
+  Scalar(k).mult(e, e);
+  return *e;
 }
 
 }  // namespace types_support
