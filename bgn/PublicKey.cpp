@@ -53,6 +53,21 @@ Bipoint encryption(const Tables& gen, const Tables& subgroup_gen, const Scalar& 
   return c;
 }
 
+// b with both components at z = 1 by one shared inversion.
+template <class Group, class Bipoint>
+Bipoint affine(const Bipoint& b) {
+  typename Group::Element points[2] = {*b[0], *b[1]};
+  Group::normalize(points);
+  return Bipoint(&points[0], &points[1]);
+}
+
+// pairing(c, t) on affine copies: the pairing would otherwise make each G1
+// component affine once for each of its two lines, and each G2 component
+// once, at an inversion each. The value does not depend on the coordinates.
+Quadripoint affine_pairing(const CurveBipoint& c, const TwistBipoint& t) {
+  return pairing(affine<G1Group>(c), affine<G2Group>(t));
+}
+
 }  // namespace
 
 BGNPublicKey::BGNPublicKey() { build_tables(); }
@@ -89,7 +104,7 @@ Quadripoint BGNPublicKey::homomorphic_addition(const Quadripoint& x, const Quadr
 }
 
 Quadripoint BGNPublicKey::homomorphic_multiplication(const CurveBipoint& c, const TwistBipoint& t) const {
-  return rerandomize(pairing(c, t));
+  return rerandomize(affine_pairing(c, t));
 }
 
 CurveBipoint BGNPublicKey::homomorphic_addition_no_rerandomize(const CurveBipoint& x, const CurveBipoint& y) const {
@@ -106,7 +121,7 @@ Quadripoint BGNPublicKey::homomorphic_addition_no_rerandomize(const Quadripoint&
 
 Quadripoint BGNPublicKey::homomorphic_multiplication_no_rerandomize(const CurveBipoint& c,
                                                                     const TwistBipoint& t) const {
-  return pairing(c, t);
+  return affine_pairing(c, t);
 }
 
 CurveBipoint BGNPublicKey::rerandomize(const CurveBipoint& c) const {
