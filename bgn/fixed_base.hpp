@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bgn/Scalar.hpp"
+#include "bgn/fixed_base_memory.hpp"
 #include "bgn/kit.hpp"
 
 // Bits pos ... pos + width - 1 of k (zero above bit 255), width < 64.
@@ -56,6 +57,33 @@ void prefetch(const Element* element) {
   for (std::size_t offset = 0; offset < sizeof(Element); offset += 64) __builtin_prefetch(bytes + offset);
 }
 
+// One table entry to add into an accumulator, possibly negated.
+template <class Group>
+struct TableTerm {
+  typename Group::Element* acc;
+  const typename Group::Element* entry;
+  bool negated;
+};
+
+// Adds every term into its accumulator, in order. The tables outgrow the
+// caches, so the entries two terms ahead are fetched while one is added.
+template <class Group>
+void add_terms(const TableTerm<Group>* terms, std::size_t count) {
+  constexpr std::size_t ahead = 2;
+  for (std::size_t i = 0; i < ahead && i < count; ++i) prefetch(terms[i].entry);
+  typename Group::Element negated;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + ahead < count) prefetch(terms[i + ahead].entry);
+    const TableTerm<Group>& term = terms[i];
+    if (term.negated) {
+      Group::negate(negated, *term.entry);
+      Group::add(*term.acc, *term.acc, negated);
+    } else {
+      Group::add(*term.acc, *term.acc, *term.entry);
+    }
+  }
+}
+
 // The table of one base for multipliers below 2^bits.
 template <class Group, int bits = 256>
 class FixedBaseTable {
@@ -90,38 +118,34 @@ class FixedBaseTable {
     Group::normalize(entries);
   }
 
-  // acc := acc + k * base, or acc - k * base if negative, for k < 2^bits. The
-  // tables outgrow the caches, so the entry of the next non-zero digit is
-  // fetched while the current one is added.
-  void add_multiple(Element& acc, const scalar_t k, bool negative = false) const {
-    if (entries.empty()) return;
+  // The terms of acc := acc + k * base, or acc - k * base if negative, for
+  // k < 2^bits: one per non-zero digit, written from terms; returns the
+  // number written (at most max_terms).
+  static constexpr int max_terms = windows + 1;
+  int terms(TableTerm<Group>* terms, Element& acc, const scalar_t k, bool negative) const {
+    if (entries.empty()) return 0;
     const auto digits = signed_window_digits<width, windows>(k);
-    const Element* chosen[windows + 1];
-    bool negated[windows + 1];
     int count = 0;
     for (int i = 0; i <= windows; ++i) {
       const int d = digits[static_cast<std::size_t>(i)];
       if (d == 0) continue;
-      chosen[count] = &entries[static_cast<std::size_t>(i) * half + static_cast<std::size_t>(std::abs(d)) - 1];
-      negated[count++] = (d < 0) != negative;
+      const Element* entry = &entries[static_cast<std::size_t>(i) * half + static_cast<std::size_t>(std::abs(d)) - 1];
+      terms[count++] = {&acc, entry, (d < 0) != negative};
     }
-    Element term;
-    for (int i = 0; i < count; ++i) {
-      if (i + 1 < count) prefetch(chosen[i + 1]);
-      if (negated[i]) {
-        Group::negate(term, *chosen[i]);
-        Group::add(acc, acc, term);
-      } else {
-        Group::add(acc, acc, *chosen[i]);
-      }
-    }
+    return count;
+  }
+
+  // acc := acc + k * base, or acc - k * base if negative, for k < 2^bits.
+  void add_multiple(Element& acc, const scalar_t k, bool negative = false) const {
+    TableTerm<Group> chosen[max_terms];
+    add_terms(chosen, static_cast<std::size_t>(terms(chosen, acc, k, negative)));
   }
 
   // Memory held by the entries.
   std::size_t bytes() const { return entries.size() * sizeof(Element); }
 
  private:
-  std::vector<Element> entries;
+  std::vector<Element, HugePageAllocator<Element>> entries;
 };
 
 // One table per component of a bipoint: acc := acc + base * k componentwise.
