@@ -119,10 +119,10 @@ class FixedBaseTable {
   }
 
   // The terms of acc := acc + k * base, or acc - k * base if negative, for
-  // k < 2^bits: one per non-zero digit, written from terms; returns the
-  // number written (at most max_terms).
+  // k < 2^bits: one per non-zero digit, written from out; returns the number
+  // written (at most max_terms).
   static constexpr int max_terms = windows + 1;
-  int terms(TableTerm<Group>* terms, Element& acc, const scalar_t k, bool negative) const {
+  int terms(TableTerm<Group>* out, Element& acc, const scalar_t k, bool negative) const {
     if (entries.empty()) return 0;
     const auto digits = signed_window_digits<width, windows>(k);
     int count = 0;
@@ -130,7 +130,7 @@ class FixedBaseTable {
       const int d = digits[static_cast<std::size_t>(i)];
       if (d == 0) continue;
       const Element* entry = &entries[static_cast<std::size_t>(i) * half + static_cast<std::size_t>(std::abs(d)) - 1];
-      terms[count++] = {&acc, entry, (d < 0) != negative};
+      out[count++] = {&acc, entry, (d < 0) != negative};
     }
     return count;
   }
@@ -152,7 +152,8 @@ class FixedBaseTable {
 template <class Group, class Bipoint>
 class BipointTables {
  public:
-  explicit BipointTables(const Bipoint& base) : tables{FixedBaseTable<Group>(*base[0]), FixedBaseTable<Group>(*base[1])} {}
+  explicit BipointTables(const Bipoint& base)
+      : tables{FixedBaseTable<Group>(*base[0]), FixedBaseTable<Group>(*base[1])} {}
 
   void add_multiple(Bipoint& acc, const Scalar& k) const {
     const Scalar::SecretScalar words = k.to_scalar_t();

@@ -30,8 +30,8 @@ void add_powers(Quadripoint& q, std::span<const QuadripointPowerTerm> terms) {
     std::size_t count = 0;
     for (std::size_t t = 0; t < terms.size(); ++t)
       for (std::size_t i = 0; i < 4; ++i)
-        count += static_cast<std::size_t>(terms[t].base.component(c).terms(
-            &chosen[count], acc[i], parts[t][i].magnitude, parts[t][i].negative != 0));
+        count += static_cast<std::size_t>(
+            terms[t].base.component(c).terms(&chosen[count], acc[i], parts[t][i].magnitude, parts[t][i].negative != 0));
     add_terms(chosen.data(), count);
     fp12e_struct& result = acc[3];
     for (std::size_t i = 3; i-- > 0;) {
