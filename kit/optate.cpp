@@ -113,6 +113,14 @@ void fp6e_mul_sparse(fp6e_t rop, const fp6e_t x, const fp2e_t b, const fp2e_t c)
   rop->m_c = *c0;
 }
 
+// f = l = (c2 Y + c1 xP) Z + c0 yP. 4 F_p multiplications.
+void line_value(fp12e_t f, const fp2e_struct line[3], const fpe_t xp, const fpe_t yp) {
+  fp12e_setzero(f);
+  fp2e_set(&f->m_a.m_b, &line[2]);
+  fp2e_mul_fpe(&f->m_a.m_c, &line[1], xp);
+  fp2e_mul_fpe(&f->m_b.m_c, &line[0], yp);
+}
+
 // f = f l for the line l = (A Z + B), A = c2 Y + c1 xP, B = c0 yP in F_p2.
 // Karatsuba over F_p6: (fa Z + fb)(A Z + B) = ((fa + fb)(A + B) - fa A - fb B) Z
 // + (fb B + fa A Y). 13 F_p2 multiplications and 4 F_p multiplications.
@@ -229,12 +237,15 @@ void optate_prepared(fp12e_t rop, const optate_prepared_struct* Q, const curvepo
   curvepoint_fp_set(p, P);
   curvepoint_fp_makeaffine(p);
 
+  // The first step squares 1 and multiplies by its line: f is that line.
   fp12e_t f;
-  fp12e_setone(f);
-  int k = 0;
+  line_value(f, Q->line[0], &p->m_x, &p->m_y);
+  int k = 1;
   for (int i = bn_naf_6u_plus_2_len - 2; i >= 0; i--) {
-    fp12e_square(f, f);
-    mul_line(f, Q->line[k++], &p->m_x, &p->m_y);
+    if (i < bn_naf_6u_plus_2_len - 2) {
+      fp12e_square(f, f);
+      mul_line(f, Q->line[k++], &p->m_x, &p->m_y);
+    }
     if (bn_naf_6u_plus_2[i] != 0) mul_line(f, Q->line[k++], &p->m_x, &p->m_y);
   }
   mul_line(f, Q->line[k++], &p->m_x, &p->m_y);
