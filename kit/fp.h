@@ -137,7 +137,9 @@ inline void subtract_p_once(uint64_t r[4], const uint64_t w[4], uint64_t top) {
 }
 #endif
 
-#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+// The mulx/adx code needs an optimising build: unoptimised code has too few
+// registers left for its operands, and takes the portable path.
+#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__) && defined(__OPTIMIZE__)
 
 // One row of the schoolbook product with mulx and the two carry chains of
 // adox (low halves) and adcx (high halves): x0..x3 += a[i] * b, the fifth
@@ -161,11 +163,11 @@ inline void subtract_p_once(uint64_t r[4], const uint64_t w[4], uint64_t top) {
   "movq %[" #x0 "], 8*" #i "(%[t])\n\t"
 
 // Schoolbook 4 x 4 word product, 16 word multiplications. The words go in and
-// out through memory (a "memory" clobber keeps the register count low enough
-// for unoptimised builds), so the asm is volatile: it has no used outputs.
+// out through memory, named as exact memory operands so that the compiler
+// keeps its own values in registers around the product.
 inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
   uint64_t r0, r1, r2, r3, r4, lo, hi, zero;
-  __asm__ volatile(
+  __asm__(
       "xorl %k[r0], %k[r0]\n\t"
       "xorl %k[r1], %k[r1]\n\t"
       "xorl %k[r2], %k[r2]\n\t"
@@ -179,9 +181,9 @@ inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
       "movq %[r1], 48(%[t])\n\t"
       "movq %[r2], 56(%[t])\n\t"
       : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4), [lo] "=&r"(lo),
-        [hi] "=&r"(hi), [zero] "=&r"(zero)
-      : [a] "r"(a), [b] "r"(b), [t] "r"(t)
-      : "rdx", "cc", "memory");
+        [hi] "=&r"(hi), [zero] "=&r"(zero), "=m"(*(uint64_t(*)[8])t)
+      : [a] "r"(a), [b] "r"(b), [t] "r"(t), "m"(*(const uint64_t(*)[4])a), "m"(*(const uint64_t(*)[4])b)
+      : "rdx", "cc");
 }
 #undef FP_MUL_ROW
 
