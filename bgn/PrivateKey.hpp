@@ -59,7 +59,11 @@ class BGNPrivateKey {
   // pi_1(C) = (c1*w, d1*w), w = a1*C1 - b1*C0; pi_2 likewise with the second
   // matrix; pi_T(Q)_j = E^(x*y) with
   // E = Q0^(b1 b2) Q1^(-b1 a2) Q2^(-a1 b2) Q3^(a1 a2) and (x, y) running over
-  // (c1, c2), (c1, d2), (d1, c2), (d1, d2).
+  // (c1, c2), (c1, d2), (d1, c2), (d1, d2). pi_T and the GT decrypt take
+  // quadripoints whose components lie in GT, as pairings, their products and
+  // powers, and stream input guarantee: exponents are reduced modulo n and
+  // GT-only exponentiation is used, so other F_p12 values give unspecified
+  // results.
   CurveBipoint pi_1(const CurveBipoint& c) const;
   TwistBipoint pi_2(const TwistBipoint& c) const;
   Quadripoint pi_T(const Quadripoint& q) const;

@@ -141,9 +141,6 @@ class FixedBaseTable {
     add_terms(chosen, static_cast<std::size_t>(terms(chosen, acc, k, negative)));
   }
 
-  // Memory held by the entries.
-  std::size_t bytes() const { return entries.size() * sizeof(Element); }
-
  private:
   std::vector<Element, HugePageAllocator<Element>> entries;
 };
@@ -159,8 +156,6 @@ class BipointTables {
     const Scalar::SecretScalar words = k.to_scalar_t();
     for (std::size_t c = 0; c < 2; ++c) tables[c].add_multiple(*acc[c], words.expose());
   }
-
-  std::size_t bytes() const { return tables[0].bytes() + tables[1].bytes(); }
 
  private:
   std::array<FixedBaseTable<Group>, 2> tables;

@@ -18,34 +18,17 @@
 #include "bgn/point_ops.hpp"
 
 template <class Point>
-struct PointKit;
-
-template <>
-struct PointKit<curvepoint_fp_struct> {
-  static constexpr int width = 9;
-  static constexpr auto negate = curvepoint_fp_neg;
-  static constexpr auto twice = curvepoint_fp_double;
-};
-
-template <>
-struct PointKit<twistpoint_fp2_struct> {
-  static constexpr int width = 9;
-  static constexpr auto negate = twistpoint_fp2_neg;
-  static constexpr auto twice = twistpoint_fp2_double;
-};
-
-template <class Point>
 struct PointGroup {
   using Element = Point;
   using Kit = point_ops::Kit<Point>;
-  static constexpr int width = PointKit<Point>::width;
+  static constexpr int width = 9;
 
   static void set_neutral(Point& rop) { Kit::set_neutral(&rop); }
   static bool is_neutral(const Point& op) { return point_ops::at_infinity(op); }
   // Every pair of operands, equal and opposite ones included; rop may alias.
   static void add(Point& rop, const Point& a, const Point& b) { Kit::add(&rop, &a, &b); }
-  static void twice(Point& rop, const Point& op) { PointKit<Point>::twice(&rop, &op); }
-  static void negate(Point& rop, const Point& op) { PointKit<Point>::negate(&rop, &op); }
+  static void twice(Point& rop, const Point& op) { Kit::twice(&rop, &op); }
+  static void negate(Point& rop, const Point& op) { Kit::negate(&rop, &op); }
   // All finite points to z = 1 with one inversion (Montgomery's trick: three
   // multiplications per point, then x z^-2, y z^-3).
   static void normalize(std::span<Point> points);

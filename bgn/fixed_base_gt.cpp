@@ -2,16 +2,8 @@
 
 #include <vector>
 
-#include "kit/multiscalar.h"
-
 QuadripointPowerTables::QuadripointPowerTables(const Quadripoint& base)
     : tables{Table(*base[0]), Table(*base[1]), Table(*base[2]), Table(*base[3])} {}
-
-std::size_t QuadripointPowerTables::bytes() const {
-  std::size_t total = 0;
-  for (const Table& table : tables) total += table.bytes();
-  return total;
-}
 
 void add_powers(Quadripoint& q, std::span<const QuadripointPowerTerm> terms) {
   std::vector<std::array<signed_scalar, 4>> parts(terms.size());

@@ -29,7 +29,6 @@ class QuadripointPowerTables {
 
   explicit QuadripointPowerTables(const Quadripoint& base);
   const Table& component(std::size_t c) const { return tables[c]; }
-  std::size_t bytes() const;
 
  private:
   std::array<Table, 4> tables;

@@ -7,7 +7,7 @@ namespace {
 constexpr int naf_width = 5;
 static_assert(GtPowers::odd_powers == 1 << (naf_width - 2));
 
-// The width-4 NAF of k >= 0 into digits, scaled by sign (+1 or -1).
+// The width-naf_width NAF of k >= 0 into digits, scaled by sign (+1 or -1).
 void naf_digits(std::array<std::int8_t, GtExponent::digits_per_part>& digits, mpz_class k, int sign) {
   for (std::size_t i = 0; k != 0; ++i, k >>= 1) {
     if (mpz_odd_p(k.get_mpz_t()) == 0) continue;

@@ -4,3 +4,4 @@
 #pragma once
 
 #include "kit/kit.h"
+#include "kit/multiscalar.h"

@@ -23,6 +23,8 @@ struct Kit<curvepoint_fp_struct> {
   static constexpr auto set = curvepoint_fp_set;
   static constexpr auto set_neutral = curvepoint_fp_setneutral;
   static constexpr auto add = curvepoint_fp_add_vartime;
+  static constexpr auto twice = curvepoint_fp_double;
+  static constexpr auto negate = curvepoint_fp_neg;
   static constexpr auto is_zero = fpe_iszero;
   static constexpr auto is_one = fpe_isone;
   static constexpr auto is_equal = fpe_iseq;
@@ -38,6 +40,8 @@ struct Kit<twistpoint_fp2_struct> {
   static constexpr auto set = twistpoint_fp2_set;
   static constexpr auto set_neutral = twistpoint_fp2_setneutral;
   static constexpr auto add = twistpoint_fp2_add_vartime;
+  static constexpr auto twice = twistpoint_fp2_double;
+  static constexpr auto negate = twistpoint_fp2_neg;
   static constexpr auto is_zero = fp2e_iszero;
   static constexpr auto is_one = fp2e_isone;
   static constexpr auto is_equal = fp2e_iseq;
