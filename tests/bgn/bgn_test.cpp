@@ -6,10 +6,11 @@
 
 #include "bgn/BGN.hpp"
 #include "bgn/pairing.hpp"
+#include "tests/bgn/types_support.h"
 
 namespace {
 
-Scalar value(long v) { return Scalar(mpz_class(v)); }
+using types_support::value;
 
 class BGNTest : public ::testing::Test {
  protected:
@@ -21,6 +22,44 @@ class BGNTest : public ::testing::Test {
   static BGN* bgn;
 };
 BGN* BGNTest::bgn = nullptr;
+
+// Decrypts encryptions of 0 in all three groups and expects pure lookups.
+void expect_zero_decrypts_without_growth(BGN& keys) {
+  CurveBipoint c;
+  TwistBipoint t;
+  keys.encrypt(c, t, value(0));
+  EXPECT_EQ(keys.decrypt(c), value(0));
+  EXPECT_EQ(keys.decrypt(t), value(0));
+  EXPECT_EQ(keys.decrypt(keys.homomorphic_multiplication(c, t)), value(0));
+  for (CiphertextKind kind : {CiphertextKind::curve, CiphertextKind::twist, CiphertextKind::gt}) {
+    EXPECT_EQ(keys.get_private_key().get_table_size(kind), 1u) << ciphertext_kind_name(kind);
+    EXPECT_EQ(keys.get_private_key().get_max_checked(kind), value(0)) << ciphertext_kind_name(kind);
+  }
+}
+
+TEST(BGNKeyGenerationTest, MatricesHaveDeterminantOneAndDefineTheSubgroupGenerators) {
+  BGN keys;
+  std::stringstream stream;
+  stream << keys.get_private_key();
+  Scalar a1, b1, c1, d1, a2, b2, c2, d2;
+  ASSERT_TRUE(stream >> a1 >> b1 >> c1 >> d1 >> a2 >> b2 >> c2 >> d2);
+  EXPECT_NE(a1, value(0));
+  EXPECT_NE(a2, value(0));
+  EXPECT_EQ(a1 * d1 - b1 * c1, value(1));
+  EXPECT_EQ(a2 * d2 - b2 * c2, value(1));
+
+  const BGNPublicKey& pub = keys.get_public_key();
+  CurveBipoint curve_subgroup;
+  a1.mult(curve_subgroup[0], bn_curvegen);
+  b1.mult(curve_subgroup[1], bn_curvegen);
+  EXPECT_EQ(pub.get_bipoint_curve_subgroup_gen(), curve_subgroup);
+  TwistBipoint twist_subgroup;
+  a2.mult(twist_subgroup[0], bn_twistgen);
+  b2.mult(twist_subgroup[1], bn_twistgen);
+  EXPECT_EQ(pub.get_bipoint_twist_subgroup_gen(), twist_subgroup);
+
+  expect_zero_decrypts_without_growth(keys);
+}
 
 TEST_F(BGNTest, SumsAndProductsOverSmallPlaintexts) {
   for (long m1 = 0; m1 <= 10; ++m1) {
@@ -99,6 +138,11 @@ TEST_F(BGNTest, StreamRoundTripDecryptsWhatTheFirstEncrypted) {
   EXPECT_EQ(copy.decrypt(copy.homomorphic_multiplication(c, t)), value(36));
   copy.encrypt(c, value(9));
   EXPECT_EQ(bgn->decrypt(c), value(9));
+
+  BGN read;
+  std::istringstream in(written);
+  ASSERT_TRUE(in >> read);
+  expect_zero_decrypts_without_growth(read);
 }
 
 TEST_F(BGNTest, MalformedStreamFailsAndLeavesTheKeyPairUnchanged) {

@@ -10,10 +10,11 @@
 #include "bgn/PrivateKey.hpp"
 #include "bgn/PublicKey.hpp"
 #include "bgn/pairing.hpp"
+#include "tests/bgn/types_support.h"
 
 namespace {
 
-Scalar value(long v) { return Scalar(mpz_class(v)); }
+using types_support::value;
 
 Scalar random_scalar() {
   Scalar r;
@@ -306,7 +307,7 @@ TEST_F(PrivateKeyTest, MalformedStreamFailsAndLeavesTheKeyUnchanged) {
   }
 }
 
-TEST(PrivateKeyPlaceholderTest, DefaultKeyDecryptsOnlyZero) {
+TEST(PrivateKeyPlaceholderTest, DefaultKeyIsAnEmptyPlaceholder) {
   BGNPrivateKey k;
   EXPECT_EQ(k.get_decryption_limit(), BGNPrivateKey::default_decryption_limit);
   EXPECT_EQ(k.get_table_size(CiphertextKind::curve), 0u);

@@ -7,10 +7,11 @@
 
 #include "bgn/BGN.hpp"
 #include "bgn/pairing.hpp"
+#include "tests/bgn/types_support.h"
 
 namespace {
 
-Scalar value(long v) { return Scalar(mpz_class(v)); }
+using types_support::value;
 
 std::string written(const BGNPublicKey& key) {
   std::ostringstream out;

@@ -72,6 +72,8 @@ inline twistpoint_fp2_struct rescaled(const twistpoint_fp2_struct& a, const mpz_
   return r;
 }
 
+inline Scalar value(long v) { return Scalar(mpz_class(v)); }
+
 // e(g1, g2)^k, an element of GT.
 inline fp12e_struct gt(const mpz_class& k) {
   fp12e_t e;
