@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs when run as root; otherwise
-# prints the one apt-get line to run and fails.
+# Installs the Debian packages the build needs (and any named as arguments)
+# when run as root; otherwise prints the one apt-get line to run and fails.
 set -eu
-packages="g++ clang make cmake pkg-config libgmp-dev libgtest-dev libbenchmark-dev"
+packages="g++ make cmake pkg-config libgmp-dev libgtest-dev libbenchmark-dev $*"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
