@@ -27,6 +27,14 @@ struct fpdbl_struct {
 };
 typedef fpdbl_struct fpdbl_t[1];
 
+// A signed wide value (nine words, two's complement, least significant first):
+// exact sums and differences of a few products, for lazy reduction across a
+// whole tower multiplication.
+struct fpwide_struct {
+  uint64_t v[9];
+};
+typedef fpwide_struct fpwide_t[1];
+
 void fpe_setzero(fpe_t rop);
 void fpe_setone(fpe_t rop);
 void fpe_set(fpe_t rop, const fpe_t op);
@@ -60,6 +68,15 @@ void fpdbl_add(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
 void fpdbl_sub(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
 void fpdbl_reduce(fpe_t rop, const fpdbl_t op);
 
+// Signed lazy reduction. fpwide_mul: the exact product a * b of the stored
+// words. fpwide_add, fpwide_sub: exact, the caller keeps the result's
+// magnitude below 2^572. fpwide_reduce: op * R^-1 mod p, fully reduced, for
+// any such value.
+void fpwide_mul(fpwide_t rop, const fpe_t a, const fpe_t b);
+void fpwide_add(fpwide_t rop, const fpwide_t a, const fpwide_t b);
+void fpwide_sub(fpwide_t rop, const fpwide_t a, const fpwide_t b);
+void fpwide_reduce(fpe_t rop, const fpwide_t op);
+
 // Word arithmetic behind the inline routines.
 namespace fp_words {
 
@@ -72,6 +89,11 @@ inline constexpr uint64_t p_inv_neg = 0x2387f9007f17daa9ULL;
 // R mod p, the Montgomery form of 1.
 inline constexpr uint64_t r1[4] = {0xe7a35393a1f76999ULL, 0x11a4772edf4a4a61ULL,
                                    0x559013479e7b23deULL, 0x704afe1cb55c7806ULL};
+// 2^511 mod p, and -2^62 * 2^511 mod p: the folding of a signed wide value.
+inline constexpr uint64_t fold_2_511[4] = {0x4e10e1ffbf2227abULL, 0xa04f68a8d977d861ULL,
+                                           0x8636e1bdc07d8b28ULL, 0x3e1b70731611c05bULL};
+inline constexpr uint64_t fold_bias[4] = {0xdd075b50fe6852d0ULL, 0xf569b90efa406eb5ULL,
+                                          0x39c3129dd9f440c1ULL, 0x7fe09e6499d90d10ULL};
 
 // Word addition and subtraction with carry: the x86-64 intrinsics compile to
 // adc and sbb chains; the portable form goes through 128-bit arithmetic.
@@ -361,4 +383,41 @@ inline void fpdbl_reduce(fpe_t rop, const fpdbl_t op) {
   uint64_t top = fp_words::redc(w, op->v);
   fp_words::subtract_p_once(w, w, top);
   fp_words::subtract_p_once(rop->v, w, 0);
+}
+
+inline void fpwide_mul(fpwide_t rop, const fpe_t a, const fpe_t b) {
+  fp_words::mul_wide(rop->v, a->v, b->v);
+  rop->v[8] = 0;
+}
+
+inline void fpwide_add(fpwide_t rop, const fpwide_t a, const fpwide_t b) {
+  uint64_t carry = 0;
+  for (int i = 0; i < 9; i++) rop->v[i] = fp_words::add_carry(a->v[i], b->v[i], carry);
+}
+
+inline void fpwide_sub(fpwide_t rop, const fpwide_t a, const fpwide_t b) {
+  uint64_t borrow = 0;
+  for (int i = 0; i < 9; i++) rop->v[i] = fp_words::sub_borrow(a->v[i], b->v[i], borrow);
+}
+
+// With V = k 2^511 + L, 0 <= L < 2^511 and |k| < 2^62 (from |V| < 2^572):
+// V = L + (k + 2^62) (2^511 mod p) - 2^62 (2^511 mod p) (mod p). The folded
+// value is below 2^511 + 2^63 p < p * 2^256, so one REDC with its single
+// subtraction reduces it fully. 4 word multiplications, 16 for REDC.
+inline void fpwide_reduce(fpe_t rop, const fpwide_t op) {
+  using fp_words::u128;
+  uint64_t k = ((op->v[8] + ((uint64_t)1 << 61)) << 1) | (op->v[7] >> 63);
+  uint64_t fold[5], t[8], carry = 0;
+  u128 acc = 0;
+  for (int i = 0; i < 4; i++) {
+    acc += (u128)k * fp_words::fold_2_511[i] + fp_words::fold_bias[i];
+    fold[i] = (uint64_t)acc;
+    acc >>= 64;
+  }
+  fold[4] = (uint64_t)acc;
+  for (int i = 0; i < 5; i++) t[i] = fp_words::add_carry(op->v[i], fold[i], carry);
+  t[5] = fp_words::add_carry(op->v[5], 0, carry);
+  t[6] = fp_words::add_carry(op->v[6], 0, carry);
+  t[7] = fp_words::add_carry(op->v[7] & ~((uint64_t)1 << 63), 0, carry);
+  fp_words::redc_once(rop->v, t);
 }

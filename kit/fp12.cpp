@@ -201,19 +201,25 @@ int fp12e_isone(const fp12e_t op) { return fp6e_iszero(&op->m_a) & fp6e_isone(&o
 
 int fp12e_iseq(const fp12e_t a, const fp12e_t b) { return fp6e_iseq(&a->m_a, &b->m_a) & fp6e_iseq(&a->m_b, &b->m_b); }
 
-// Karatsuba: (a Z + b)(c Z + d) = ((a + b)(c + d) - ac - bd) Z + (bd + ac Y).
-// 3 F_p6 multiplications (18 F_p2 multiplications).
+// Karatsuba: (a Z + b)(c Z + d) = ((a + b)(c + d) - ac - bd) Z + (bd + ac Y),
+// with the F_p6 products unreduced (each coefficient below 26 p^2, so the
+// combinations stay below 130 p^2 < 2^518) and each of the 12 output
+// coefficients reduced once. 3 lazy F_p6 multiplications (54 wide F_p
+// products), 12 reductions.
 void fp12e_mul(fp12e_t rop, const fp12e_t x, const fp12e_t y) {
-  fp6e_t ac, bd, s, t;
-  fp6e_mul(ac, &x->m_a, &y->m_a);
-  fp6e_mul(bd, &x->m_b, &y->m_b);
-  fp6e_add(s, &x->m_a, &x->m_b);
-  fp6e_add(t, &y->m_a, &y->m_b);
-  fp6e_mul(s, s, t);
-  fp6e_sub(s, s, ac);
-  fp6e_sub(&rop->m_a, s, bd);
-  fp6e_multau(ac, ac);
-  fp6e_add(&rop->m_b, bd, ac);
+  fp6wide_t ac, bd, s;
+  fp6e_t sx, sy;
+  fp6wide_mul(ac, &x->m_a, &y->m_a);
+  fp6wide_mul(bd, &x->m_b, &y->m_b);
+  fp6e_add(sx, &x->m_a, &x->m_b);
+  fp6e_add(sy, &y->m_a, &y->m_b);
+  fp6wide_mul(s, sx, sy);
+  fp6wide_sub(s, s, ac);
+  fp6wide_sub(s, s, bd);
+  fp6wide_multau(ac, ac);
+  fp6wide_add(bd, bd, ac);
+  fp6wide_reduce(&rop->m_a, s);
+  fp6wide_reduce(&rop->m_b, bd);
 }
 
 // Complex squaring: (a Z + b)^2 = 2ab Z + (b^2 + a^2 Y), and with t = ab,

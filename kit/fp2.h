@@ -12,6 +12,14 @@ struct fp2e_struct {
 };
 typedef fp2e_struct fp2e_t[1];
 
+// An unreduced F_p2 value m_a * i + m_b with signed wide coefficients, for
+// lazy reduction in the tower above.
+struct fp2wide_struct {
+  fpwide_struct m_a;
+  fpwide_struct m_b;
+};
+typedef fp2wide_struct fp2wide_t[1];
+
 void fp2e_setzero(fp2e_t rop);
 void fp2e_setone(fp2e_t rop);
 void fp2e_set(fp2e_t rop, const fp2e_t op);
@@ -37,6 +45,15 @@ void fp2e_invert(fp2e_t rop, const fp2e_t op);
 void fp2e_conjugate(fp2e_t rop, const fp2e_t op);
 // Multiplication by xi = i + 3.
 void fp2e_mulxi(fp2e_t rop, const fp2e_t op);
+
+// Lazy reduction: the exact (unreduced) product, exact sums and differences,
+// multiplication by xi, and the reduction of each coefficient. The caller
+// keeps every coefficient's magnitude below 2^572 (a product is below 2^511).
+void fp2wide_mul(fp2wide_t rop, const fp2e_t a, const fp2e_t b);
+void fp2wide_add(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
+void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
+void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op);
+void fp2wide_reduce(fp2e_t rop, const fp2wide_t op);
 
 inline void fp2e_set(fp2e_t rop, const fp2e_t op) { *rop = *op; }
 
@@ -122,4 +139,47 @@ inline void fp2e_mulxi(fp2e_t rop, const fp2e_t op) {
   fpe_sub(b3, b3, &op->m_a);
   rop->m_a = *a3;
   rop->m_b = *b3;
+}
+
+// Karatsuba without reduction: ((a + b)(c + d) - ac - bd) i + (bd - ac), each
+// coefficient in (-2p^2, p^2). 3 wide products, 2 F_p additions, 3 wide
+// subtractions.
+inline void fp2wide_mul(fp2wide_t rop, const fp2e_t a, const fp2e_t b) {
+  fpwide_t ac, bd;
+  fpe_t sa, sb;
+  fpwide_mul(ac, &a->m_a, &b->m_a);
+  fpwide_mul(bd, &a->m_b, &b->m_b);
+  fpe_add(sa, &a->m_a, &a->m_b);
+  fpe_add(sb, &b->m_a, &b->m_b);
+  fpwide_mul(&rop->m_a, sa, sb);
+  fpwide_sub(&rop->m_a, &rop->m_a, ac);
+  fpwide_sub(&rop->m_a, &rop->m_a, bd);
+  fpwide_sub(&rop->m_b, bd, ac);
+}
+
+inline void fp2wide_add(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b) {
+  fpwide_add(&rop->m_a, &a->m_a, &b->m_a);
+  fpwide_add(&rop->m_b, &a->m_b, &b->m_b);
+}
+
+inline void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b) {
+  fpwide_sub(&rop->m_a, &a->m_a, &b->m_a);
+  fpwide_sub(&rop->m_b, &a->m_b, &b->m_b);
+}
+
+// (a i + b)(i + 3) = (3a + b) i + (3b - a): 6 wide additions and subtractions.
+inline void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op) {
+  fpwide_t a3, b3;
+  fpwide_add(a3, &op->m_a, &op->m_a);
+  fpwide_add(a3, a3, &op->m_a);
+  fpwide_add(b3, &op->m_b, &op->m_b);
+  fpwide_add(b3, b3, &op->m_b);
+  fpwide_add(a3, a3, &op->m_b);
+  fpwide_sub(&rop->m_b, b3, &op->m_a);
+  rop->m_a = *a3;
+}
+
+inline void fp2wide_reduce(fp2e_t rop, const fp2wide_t op) {
+  fpwide_reduce(&rop->m_a, &op->m_a);
+  fpwide_reduce(&rop->m_b, &op->m_b);
 }

@@ -42,12 +42,12 @@ void fp6e_neg(fp6e_t rop, const fp6e_t op) {
   fp2e_neg(&rop->m_c, &op->m_c);
 }
 
-// (a0 + a1)(b0 + b1), the cross term of Karatsuba.
-static void sum_product(fp2e_t rop, const fp2e_t a0, const fp2e_t a1, const fp2e_t b0, const fp2e_t b1) {
+// (a0 + a1)(b0 + b1) unreduced, the cross term of Karatsuba.
+static void sum_product(fp2wide_t rop, const fp2e_t a0, const fp2e_t a1, const fp2e_t b0, const fp2e_t b1) {
   fp2e_t sa, sb;
   fp2e_add(sa, a0, a1);
   fp2e_add(sb, b0, b1);
-  fp2e_mul(rop, sa, sb);
+  fp2wide_mul(rop, sa, sb);
 }
 
 // Karatsuba (Devegili, O hEigeartaigh, Scott, Dahab, "Multiplication and
@@ -55,34 +55,72 @@ static void sum_product(fp2e_t rop, const fp2e_t a0, const fp2e_t a1, const fp2e
 // v_j = x_j y_j,
 //   c0 = v0 + xi ((x1 + x2)(y1 + y2) - v1 - v2)
 //   c1 = (x0 + x1)(y0 + y1) - v0 - v1 + xi v2
-//   c2 = (x0 + x2)(y0 + y2) - v0 + v1 - v2.
-// 6 F_p2 multiplications, 2 multiplications by xi, 15 F_p2 additions.
-void fp6e_mul(fp6e_t rop, const fp6e_t x, const fp6e_t y) {
-  fp2e_t v0, v1, v2, c0, c1, c2, t;
-  fp2e_mul(v0, &x->m_c, &y->m_c);
-  fp2e_mul(v1, &x->m_b, &y->m_b);
-  fp2e_mul(v2, &x->m_a, &y->m_a);
+//   c2 = (x0 + x2)(y0 + y2) - v0 + v1 - v2,
+// with lazy reduction (Aranha, Karabina, Longa, Gebotys, Lopez, eprint
+// 2010/526, Section 3): the F_p2 products stay unreduced and signed and the
+// combinations are exact. An F_p2 product's coefficients lie in (-2p^2, p^2),
+// so |c0| < 26 p^2 < 2^515. 18 wide F_p products, 2 multiplications by xi,
+// 6 F_p2 and 10 wide F_p2 additions.
+void fp6wide_mul(fp6wide_t rop, const fp6e_t x, const fp6e_t y) {
+  fp2wide_t v0, v1, v2, c0, c1, c2, t;
+  fp2wide_mul(v0, &x->m_c, &y->m_c);
+  fp2wide_mul(v1, &x->m_b, &y->m_b);
+  fp2wide_mul(v2, &x->m_a, &y->m_a);
 
   sum_product(t, &x->m_b, &x->m_a, &y->m_b, &y->m_a);
-  fp2e_sub(t, t, v1);
-  fp2e_sub(t, t, v2);
-  fp2e_mulxi(c0, t);
-  fp2e_add(c0, c0, v0);
+  fp2wide_sub(t, t, v1);
+  fp2wide_sub(t, t, v2);
+  fp2wide_mulxi(c0, t);
+  fp2wide_add(c0, c0, v0);
 
   sum_product(c1, &x->m_c, &x->m_b, &y->m_c, &y->m_b);
-  fp2e_sub(c1, c1, v0);
-  fp2e_sub(c1, c1, v1);
-  fp2e_mulxi(t, v2);
-  fp2e_add(c1, c1, t);
+  fp2wide_sub(c1, c1, v0);
+  fp2wide_sub(c1, c1, v1);
+  fp2wide_mulxi(t, v2);
+  fp2wide_add(c1, c1, t);
 
   sum_product(c2, &x->m_c, &x->m_a, &y->m_c, &y->m_a);
-  fp2e_sub(c2, c2, v0);
-  fp2e_add(c2, c2, v1);
-  fp2e_sub(c2, c2, v2);
+  fp2wide_sub(c2, c2, v0);
+  fp2wide_add(c2, c2, v1);
+  fp2wide_sub(c2, c2, v2);
 
   rop->m_a = *c2;
   rop->m_b = *c1;
   rop->m_c = *c0;
+}
+
+// The lazy product with one reduction per coefficient: 6 instead of 12.
+void fp6e_mul(fp6e_t rop, const fp6e_t x, const fp6e_t y) {
+  fp6wide_t r;
+  fp6wide_mul(r, x, y);
+  fp6wide_reduce(rop, r);
+}
+
+void fp6wide_add(fp6wide_t rop, const fp6wide_t a, const fp6wide_t b) {
+  fp2wide_add(&rop->m_a, &a->m_a, &b->m_a);
+  fp2wide_add(&rop->m_b, &a->m_b, &b->m_b);
+  fp2wide_add(&rop->m_c, &a->m_c, &b->m_c);
+}
+
+void fp6wide_sub(fp6wide_t rop, const fp6wide_t a, const fp6wide_t b) {
+  fp2wide_sub(&rop->m_a, &a->m_a, &b->m_a);
+  fp2wide_sub(&rop->m_b, &a->m_b, &b->m_b);
+  fp2wide_sub(&rop->m_c, &a->m_c, &b->m_c);
+}
+
+// As fp6e_multau.
+void fp6wide_multau(fp6wide_t rop, const fp6wide_t op) {
+  fp2wide_t c;
+  fp2wide_mulxi(c, &op->m_a);
+  rop->m_a = op->m_b;
+  rop->m_b = op->m_c;
+  rop->m_c = *c;
+}
+
+void fp6wide_reduce(fp6e_t rop, const fp6wide_t op) {
+  fp2wide_reduce(&rop->m_a, &op->m_a);
+  fp2wide_reduce(&rop->m_b, &op->m_b);
+  fp2wide_reduce(&rop->m_c, &op->m_c);
 }
 
 // 3 F_p2 multiplications.

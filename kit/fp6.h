@@ -11,6 +11,14 @@ struct fp6e_struct {
 };
 typedef fp6e_struct fp6e_t[1];
 
+// An unreduced F_p6 value, for lazy reduction in F_p12.
+struct fp6wide_struct {
+  fp2wide_struct m_a;
+  fp2wide_struct m_b;
+  fp2wide_struct m_c;
+};
+typedef fp6wide_struct fp6wide_t[1];
+
 void fp6e_setzero(fp6e_t rop);
 void fp6e_setone(fp6e_t rop);
 void fp6e_set(fp6e_t rop, const fp6e_t op);
@@ -31,3 +39,12 @@ void fp6e_multau(fp6e_t rop, const fp6e_t op);
 // op^p and op^(p^2).
 void fp6e_frobenius_p(fp6e_t rop, const fp6e_t op);
 void fp6e_frobenius_p2(fp6e_t rop, const fp6e_t op);
+
+// Lazy reduction: the exact product (each coefficient below 2^516 in
+// magnitude), exact sums and differences, multiplication by Y, and the
+// reduction of each coefficient (the caller keeps magnitudes below 2^572).
+void fp6wide_mul(fp6wide_t rop, const fp6e_t a, const fp6e_t b);
+void fp6wide_add(fp6wide_t rop, const fp6wide_t a, const fp6wide_t b);
+void fp6wide_sub(fp6wide_t rop, const fp6wide_t a, const fp6wide_t b);
+void fp6wide_multau(fp6wide_t rop, const fp6wide_t op);
+void fp6wide_reduce(fp6e_t rop, const fp6wide_t op);

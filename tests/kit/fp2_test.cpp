@@ -131,3 +131,26 @@ TEST(Fp2, ConstantsAndPredicates) {
   EXPECT_TRUE(fp2e_iseq(r, i));
   EXPECT_FALSE(fp2e_iseq(r, one));
 }
+
+// The lazy routines agree with the reduced ones after reduction, also for
+// sums, differences and multiples of xi of products.
+TEST(Fp2Wide, LazyOperationsMatchSchoolbook) {
+  const Ref xi = {1, 3};
+  for (const Ref& x : fp2_samples(6)) {
+    for (const Ref& y : fp2_samples(6)) {
+      SCOPED_TRACE(testing::Message() << x << ", " << y);
+      fp2e_t a = {to_fp2e(x)}, b = {to_fp2e(y)}, r;
+      fp2wide_t xy, yy, w;
+      fp2wide_mul(xy, a, b);
+      fp2wide_reduce(r, xy);
+      EXPECT_EQ(ref(r), ref_mul(x, y));
+      fp2wide_mul(yy, b, b);
+      fp2wide_sub(w, xy, yy);
+      fp2wide_mulxi(w, w);
+      fp2wide_add(w, w, xy);
+      fp2wide_reduce(r, w);
+      Ref d = ref_mul(xi, ref_mul({mod_p(x.a - y.a), mod_p(x.b - y.b)}, y)), e = ref_mul(x, y);
+      EXPECT_EQ(ref(r), (Ref{mod_p(d.a + e.a), mod_p(d.b + e.b)}));
+    }
+  }
+}

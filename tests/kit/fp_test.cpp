@@ -22,6 +22,21 @@ fpdbl_struct to_fpdbl(const mpz_class& x) {
   return r;
 }
 
+// Signed wide values as nine-word two's complement.
+const mpz_class wide_modulus = mpz_class(1) << 576;
+
+mpz_class signed_value(const fpwide_t x) {
+  mpz_class r = from_words(x->v, 9);
+  return r >= wide_modulus / 2 ? r - wide_modulus : r;
+}
+
+fpwide_struct to_fpwide(const mpz_class& x) {
+  fpwide_struct r;
+  mpz_class unsigned_x = x < 0 ? mpz_class(x + wide_modulus) : x;
+  to_words(r.v, 9, unsigned_x);
+  return r;
+}
+
 }  // namespace
 
 TEST(Fp, BinaryOperationsMatchGmp) {
@@ -140,4 +155,41 @@ TEST(FpDbl, AddAndSubKeepTheResidue) {
   fpdbl_t zero = {}, b = {to_fpdbl(below)}, r;
   fpdbl_sub(r, zero, b);
   EXPECT_EQ(wide_value(r), 1);
+}
+
+TEST(FpWide, ReduceAcceptsEverySignedValueBelow2To572) {
+  mpz_class bound = mpz_class(1) << 572, r_inverse;
+  mpz_invert(r_inverse.get_mpz_t(), R.get_mpz_t(), p.get_mpz_t());
+  mpz_class half = mpz_class(1) << 511;
+  std::vector<mpz_class> values = {0, 1, p, (p - 1) * (p - 1), 130 * (p - 1) * (p - 1), p * R - 1, half - 1, half,
+                                   2 * half - 1, 2 * half, bound - 1};
+  for (int i = 0; i < 30; i++) values.push_back(random_below(bound));
+  for (int i = 0; i < 10; i++) values.push_back(half * random_below(mpz_class(1) << 61) - 1);
+  for (size_t i = 0, count = values.size(); i < count; i++) values.push_back(-values[i]);
+  for (const mpz_class& x : values) {
+    fpwide_t wide = {to_fpwide(x)};
+    fpe_t r;
+    fpwide_reduce(r, wide);
+    EXPECT_EQ(from_words(r->v, 4), mod_p(x * r_inverse)) << x.get_str(16);
+  }
+}
+
+TEST(FpWide, ProductsSumsAndDifferencesAreExact) {
+  for (const mpz_class& x : samples(6)) {
+    for (const mpz_class& y : samples(6)) {
+      fpe_t a = {to_fpe(x)}, b = {to_fpe(y)};
+      fpwide_t w;
+      fpwide_mul(w, a, b);
+      EXPECT_EQ(signed_value(w), from_words(a->v, 4) * from_words(b->v, 4));
+    }
+  }
+  mpz_class bound = mpz_class(1) << 571;
+  for (int i = 0; i < 50; i++) {
+    mpz_class x = random_below(bound) - bound / 2 * (i & 1), y = random_below(bound) - bound / 2 * (i & 2);
+    fpwide_t a = {to_fpwide(x)}, b = {to_fpwide(y)}, r;
+    fpwide_add(r, a, b);
+    EXPECT_EQ(signed_value(r), x + y);
+    fpwide_sub(r, a, b);
+    EXPECT_EQ(signed_value(r), x - y);
+  }
 }
