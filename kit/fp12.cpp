@@ -77,15 +77,17 @@ void frobenius(fp12e_t rop, const fp12e_t op, const frobenius_table& table) {
 
 // Squaring in F_p4 = F_p2[s]/(s^2 - xi): (x + y s)^2 = (x^2 + xi y^2) + 2xy s.
 // 2 F_p2 squarings, 1 F_p2 multiplication (cheaper than the squaring of
-// x + y and its 3 additions and subtractions).
+// x + y and its 3 additions and subtractions); the real part is combined
+// unreduced (below 5 p^2) and reduced once.
 void fp4e_square(fp2e_t re, fp2e_t im, const fp2e_t x, const fp2e_t y) {
-  fp2e_t xx, yy;
-  fp2e_square(xx, x);
-  fp2e_square(yy, y);
+  fp2wide_t xx, yy;
+  fp2wide_square(xx, x);
+  fp2wide_square(yy, y);
   fp2e_mul(im, x, y);
   fp2e_double(im, im);
-  fp2e_mulxi(re, yy);
-  fp2e_add(re, re, xx);
+  fp2wide_mulxi(yy, yy);
+  fp2wide_add(yy, yy, xx);
+  fp2wide_reduce(re, yy);
 }
 
 // rop = 3a - 2b if subtract, else 3a + 2b.

@@ -50,6 +50,7 @@ void fp2e_mulxi(fp2e_t rop, const fp2e_t op);
 // multiplication by xi, and the reduction of each coefficient. The caller
 // keeps every coefficient's magnitude below 2^572 (a product is below 2^511).
 void fp2wide_mul(fp2wide_t rop, const fp2e_t a, const fp2e_t b);
+void fp2wide_square(fp2wide_t rop, const fp2e_t op);
 void fp2wide_add(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
 void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
 void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op);
@@ -120,14 +121,24 @@ inline void fp2e_mul_fpe(fp2e_t rop, const fp2e_t a, const fpe_t b) {
   fpe_mul(&rop->m_b, &a->m_b, s);
 }
 
-// (a i + b)^2 = 2ab i + (b + a)(b - a): 2 F_p multiplications, 3 additions.
-inline void fp2e_square(fp2e_t rop, const fp2e_t op) {
+// (a i + b)^2 = 2ab i + (b + a)(b - a) unreduced, each coefficient in
+// [0, p^2): 2 wide products, 3 F_p additions.
+inline void fp2wide_square(fp2wide_t rop, const fp2e_t op) {
   fpe_t sum, diff, twice_a;
   fpe_add(sum, &op->m_b, &op->m_a);
   fpe_sub(diff, &op->m_b, &op->m_a);
   fpe_double(twice_a, &op->m_a);
-  fpe_mul(&rop->m_a, twice_a, &op->m_b);
-  fpe_mul(&rop->m_b, sum, diff);
+  fpwide_mul(&rop->m_a, twice_a, &op->m_b);
+  fpwide_mul(&rop->m_b, sum, diff);
+}
+
+// The lazy square, each coefficient below p^2 and so reduced by one REDC with
+// its single subtraction: 2 F_p multiplications, 3 additions.
+inline void fp2e_square(fp2e_t rop, const fp2e_t op) {
+  fp2wide_t w;
+  fp2wide_square(w, op);
+  fp_words::redc_once(rop->m_a.v, w->m_a.v);
+  fp_words::redc_once(rop->m_b.v, w->m_b.v);
 }
 
 // (a i + b)(i + 3) = (3a + b) i + (3b - a): 2 triplings, 1 addition, 1 subtraction.

@@ -91,26 +91,25 @@ void add_step(fp2e_struct line[3], projective_point& t, const fp2e_t xq, const f
   fp2e_mul(&t.z, &t.z, e);
 }
 
-// rop = x (b Y + c) in F_p6:
+// rop = x (b Y + c) in F_p6, unreduced:
 //   (x2 Y^2 + x1 Y + x0)(b Y + c) = (x2 c + x1 b) Y^2 + (x1 c + x0 b) Y + (x0 c + xi x2 b),
-// with x1 c + x0 b = (x0 + x1)(b + c) - x0 c - x1 b. 5 F_p2 multiplications.
-void fp6e_mul_sparse(fp6e_t rop, const fp6e_t x, const fp2e_t b, const fp2e_t c) {
-  fp2e_t v0, v1, s, t, c0, c1, c2;
-  fp2e_mul(v0, &x->m_c, c);
-  fp2e_mul(v1, &x->m_b, b);
-  fp2e_add(s, &x->m_c, &x->m_b);
-  fp2e_add(t, b, c);
-  fp2e_mul(c1, s, t);
-  fp2e_sub(c1, c1, v0);
-  fp2e_sub(c1, c1, v1);
-  fp2e_mul(c2, &x->m_a, c);
-  fp2e_add(c2, c2, v1);
-  fp2e_mul(c0, &x->m_a, b);
-  fp2e_mulxi(c0, c0);
-  fp2e_add(c0, c0, v0);
-  rop->m_a = *c2;
-  rop->m_b = *c1;
-  rop->m_c = *c0;
+// with x1 c + x0 b = (x0 + x1)(b + c) - x0 c - x1 b. 5 lazy F_p2
+// multiplications; each coefficient below 10 p^2 in magnitude.
+void fp6wide_mul_sparse(fp6wide_t rop, const fp6e_t x, const fp2e_t b, const fp2e_t c) {
+  fp2wide_t v0, v1, t;
+  fp2e_t sx, sbc;
+  fp2wide_mul(v0, &x->m_c, c);
+  fp2wide_mul(v1, &x->m_b, b);
+  fp2e_add(sx, &x->m_c, &x->m_b);
+  fp2e_add(sbc, b, c);
+  fp2wide_mul(&rop->m_b, sx, sbc);
+  fp2wide_sub(&rop->m_b, &rop->m_b, v0);
+  fp2wide_sub(&rop->m_b, &rop->m_b, v1);
+  fp2wide_mul(&rop->m_a, &x->m_a, c);
+  fp2wide_add(&rop->m_a, &rop->m_a, v1);
+  fp2wide_mul(t, &x->m_a, b);
+  fp2wide_mulxi(t, t);
+  fp2wide_add(&rop->m_c, t, v0);
 }
 
 // f = l = (c2 Y + c1 xP) Z + c0 yP. 4 F_p multiplications.
@@ -123,21 +122,28 @@ void line_value(fp12e_t f, const fp2e_struct line[3], const fpe_t xp, const fpe_
 
 // f = f l for the line l = (A Z + B), A = c2 Y + c1 xP, B = c0 yP in F_p2.
 // Karatsuba over F_p6: (fa Z + fb)(A Z + B) = ((fa + fb)(A + B) - fa A - fb B) Z
-// + (fb B + fa A Y). 13 F_p2 multiplications and 4 F_p multiplications.
+// + (fb B + fa A Y), with the products unreduced (below 10 p^2, so the
+// combinations stay below 45 p^2) and each of the 12 coefficients of f reduced
+// once. 13 lazy F_p2 multiplications, 4 F_p multiplications, 12 reductions.
 void mul_line(fp12e_t f, const fp2e_struct line[3], const fpe_t xp, const fpe_t yp) {
   fp2e_t b, a1, a1b;
   fp2e_mul_fpe(b, &line[0], yp);
   fp2e_mul_fpe(a1, &line[1], xp);
   fp2e_add(a1b, a1, b);
-  fp6e_t fa_a, fb_b, s;
-  fp6e_mul_sparse(fa_a, &f->m_a, &line[2], a1);
-  fp6e_mul_fp2e(fb_b, &f->m_b, b);
-  fp6e_add(s, &f->m_a, &f->m_b);
-  fp6e_mul_sparse(s, s, &line[2], a1b);
-  fp6e_sub(s, s, fa_a);
-  fp6e_sub(&f->m_a, s, fb_b);
-  fp6e_multau(fa_a, fa_a);
-  fp6e_add(&f->m_b, fb_b, fa_a);
+  fp6wide_t fa_a, fb_b, s;
+  fp6e_t sum;
+  fp6wide_mul_sparse(fa_a, &f->m_a, &line[2], a1);
+  fp2wide_mul(&fb_b->m_a, &f->m_b.m_a, b);
+  fp2wide_mul(&fb_b->m_b, &f->m_b.m_b, b);
+  fp2wide_mul(&fb_b->m_c, &f->m_b.m_c, b);
+  fp6e_add(sum, &f->m_a, &f->m_b);
+  fp6wide_mul_sparse(s, sum, &line[2], a1b);
+  fp6wide_sub(s, s, fa_a);
+  fp6wide_sub(s, s, fb_b);
+  fp6wide_multau(fa_a, fa_a);
+  fp6wide_add(fb_b, fb_b, fa_a);
+  fp6wide_reduce(&f->m_a, s);
+  fp6wide_reduce(&f->m_b, fb_b);
 }
 
 // rop = f^((p^12 - 1)/n). Easy part f^((p^6 - 1)(p^2 + 1)), which lands in the
