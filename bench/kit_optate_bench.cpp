@@ -9,7 +9,9 @@
 
 namespace {
 
-// Multiples of the generators by fixed random 256-bit scalars.
+// Multiples of the generators by fixed random 256-bit scalars, in affine
+// form, the form in which pairings take their points (a Jacobian input costs
+// one more inversion per point).
 struct Points {
   curvepoint_fp_t P;
   twistpoint_fp2_t Q;
@@ -18,6 +20,8 @@ struct Points {
     scalar_t a = {rng(), rng(), rng(), rng() >> 2}, b = {rng(), rng(), rng(), rng() >> 2};
     curvepoint_fp_scalarmult_vartime(P, bn_curvegen, a);
     twistpoint_fp2_scalarmult_vartime(Q, bn_twistgen, b);
+    curvepoint_fp_makeaffine(P);
+    twistpoint_fp2_makeaffine(Q);
   }
 };
 
