@@ -3,44 +3,16 @@
 
 #include <random>
 
+#include "bench/field_chain.h"
 #include "kit/constants.h"
 #include "kit/optate.h"
 
 namespace {
 
-void random_fp12e(fp12e_t rop, std::mt19937_64& rng) {
-  for (fp6e_struct* half : {&rop->m_a, &rop->m_b})
-    for (fp2e_struct* c : {&half->m_a, &half->m_b, &half->m_c})
-      for (fpe_struct* e : {&c->m_a, &c->m_b}) {
-        uint64_t w[4];
-        do {
-          for (uint64_t& x : w) x = rng();
-        } while (!fpe_set_words(e, w));
-      }
-}
-
-// Each result feeds the next operation, so no iteration can be hoisted.
-void BM_fp12_mul(benchmark::State& state) {
-  std::mt19937_64 rng(11);
-  fp12e_t a, b;
-  random_fp12e(a, rng);
-  random_fp12e(b, rng);
-  for (auto _ : state) {
-    fp12e_mul(a, a, b);
-    benchmark::DoNotOptimize(a);
-  }
-}
+void BM_fp12_mul(benchmark::State& state) { field_chain::binary<fp12e_struct, fp12e_mul>(state, 11); }
 BENCHMARK(BM_fp12_mul);
 
-void BM_fp12_square(benchmark::State& state) {
-  std::mt19937_64 rng(12);
-  fp12e_t a;
-  random_fp12e(a, rng);
-  for (auto _ : state) {
-    fp12e_square(a, a);
-    benchmark::DoNotOptimize(a);
-  }
-}
+void BM_fp12_square(benchmark::State& state) { field_chain::unary<fp12e_struct, fp12e_square>(state, 12); }
 BENCHMARK(BM_fp12_square);
 
 // e(g1, g2), a generator of GT.
