@@ -15,8 +15,8 @@
 #include <random>
 #include <vector>
 
-#include "protocol/client.hpp"
-#include "protocol/serverEntity.hpp"
+#include "kavori/protocol/client.hpp"
+#include "kavori/protocol/server_entity.hpp"
 
 using SimulationGenerator = std::minstd_rand0;
 

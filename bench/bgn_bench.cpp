@@ -3,7 +3,7 @@
 // Compare each row with BM_fp_mul of the same run.
 #include <benchmark/benchmark.h>
 
-#include "bgn/BGN.hpp"
+#include "kavori/bgn/bgn.hpp"
 
 namespace {
 

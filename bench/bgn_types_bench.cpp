@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "bgn/Curvepoint.hpp"
-#include "bgn/pairing.hpp"
+#include "kavori/bgn/curvepoint.hpp"
+#include "kavori/bgn/pairing.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "kit/constants.h"
+#include "kavori/kit/constants.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <gmpxx.h>
 
-#include "bench/field_chain.h"
+#include "bench/field_chain.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "kit/constants.h"
-#include "kit/optate.h"
+#include "kavori/kit/constants.hpp"
+#include "kavori/kit/optate.hpp"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <random>
 
-#include "bench/field_chain.h"
-#include "kit/constants.h"
-#include "kit/optate.h"
+#include "bench/field_chain.hpp"
+#include "kavori/kit/constants.hpp"
+#include "kavori/kit/optate.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "bgn/coefficient_hash.hpp"
+#include "bgn/detail/coefficient_hash.hpp"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "bgn/fixed_base_groups.hpp"
+#include "bgn/detail/fixed_base_groups.hpp"
 
 #include <vector>
 

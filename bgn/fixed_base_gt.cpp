@@ -1,4 +1,4 @@
-#include "bgn/fixed_base_gt.hpp"
+#include "bgn/detail/fixed_base_gt.hpp"
 
 #include <vector>
 

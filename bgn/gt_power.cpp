@@ -1,6 +1,6 @@
-#include "bgn/gt_power.hpp"
+#include "kavori/bgn/detail/gt_power.hpp"
 
-#include "bgn/Scalar.hpp"
+#include "kavori/bgn/scalar.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "bgn/pairing.hpp"
+#include "kavori/bgn/pairing.hpp"
 
 // Each G2 component is prepared once (its Miller-loop lines) and paired with
 // both G1 components: the values of four full pairings at the cost of two

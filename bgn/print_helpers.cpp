@@ -1,4 +1,4 @@
-#include "bgn/print_helpers.hpp"
+#include "bgn/detail/print_helpers.hpp"
 
 #include <cstdint>
 

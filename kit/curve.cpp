@@ -1,7 +1,7 @@
-#include "kit/curve.h"
+#include "kavori/kit/curve.hpp"
 
-#include "kit/constants.h"
-#include "kit/multiscalar.h"
+#include "kavori/kit/constants.hpp"
+#include "kavori/kit/multiscalar.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kit/fp.h"
+#include "kavori/kit/fp.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "kit/fp12.h"
+#include "kavori/kit/fp12.hpp"
 
-#include "kit/constants.h"
-#include "kit/multiscalar.h"
+#include "kavori/kit/constants.hpp"
+#include "kavori/kit/multiscalar.hpp"
 
 // x = a Z + b with a = m_a, b = m_b and Z^2 = Y. Written over F_p2 with
 // w = Z (so w^6 = xi, Y = w^2), x = f0 + f1 w + ... + f5 w^5, where f_k is the

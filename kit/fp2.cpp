@@ -1,4 +1,4 @@
-#include "kit/fp2.h"
+#include "kavori/kit/fp2.hpp"
 
 void fp2e_setzero(fp2e_t rop) { *rop = fp2e_struct{}; }
 

@@ -1,6 +1,6 @@
-#include "kit/fp6.h"
+#include "kavori/kit/fp6.hpp"
 
-#include "kit/constants.h"
+#include "kavori/kit/constants.hpp"
 
 // Throughout, x = x2 Y^2 + x1 Y + x0 with x2 = m_a, x1 = m_b, x0 = m_c, and
 // Y^3 = xi. Every routine reads all of its operands before it writes rop, so

@@ -1,6 +1,6 @@
-#include "kit/multiscalar.h"
+#include "kavori/kit/multiscalar.hpp"
 
-#include "kit/constants.h"
+#include "kavori/kit/constants.hpp"
 
 namespace {
 

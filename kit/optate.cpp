@@ -1,6 +1,6 @@
-#include "kit/optate.h"
+#include "kavori/kit/optate.hpp"
 
-#include "kit/constants.h"
+#include "kavori/kit/constants.hpp"
 
 // Points of the D-type twist E': y^2 = x^3 + b', b' = 3/xi, map into E(F_p12)
 // by (x, y) -> (x w^2, y w^3), w = Z, w^6 = xi. The line through such points,

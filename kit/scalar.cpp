@@ -1,4 +1,4 @@
-#include "kit/scalar.h"
+#include "kavori/kit/scalar.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

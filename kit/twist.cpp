@@ -1,7 +1,7 @@
-#include "kit/twist.h"
+#include "kavori/kit/twist.hpp"
 
-#include "kit/constants.h"
-#include "kit/multiscalar.h"
+#include "kavori/kit/constants.hpp"
+#include "kavori/kit/multiscalar.hpp"
 
 namespace {
 

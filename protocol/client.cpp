@@ -1,10 +1,10 @@
-#include "protocol/client.hpp"
+#include "kavori/protocol/client.hpp"
 
 #include <stdexcept>
 
-#include "protocol/groupOrder.hpp"
-#include "protocol/report.hpp"
-#include "protocol/server.hpp"
+#include "kavori/protocol/group_order.hpp"
+#include "protocol/detail/report.hpp"
+#include "kavori/protocol/server.hpp"
 
 const Curvepoint& KavoriClient::elGamalGenerator() {
   static const Curvepoint generator(bn_curvegen);

@@ -1,11 +1,11 @@
-#include "protocol/server.hpp"
+#include "kavori/protocol/server.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
-#include "protocol/groupOrder.hpp"
-#include "protocol/report.hpp"
+#include "kavori/protocol/group_order.hpp"
+#include "protocol/detail/report.hpp"
 
 namespace {
 

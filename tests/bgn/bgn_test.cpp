@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
-#include "bgn/BGN.hpp"
-#include "bgn/pairing.hpp"
-#include "tests/bgn/types_support.h"
+#include "kavori/bgn/bgn.hpp"
+#include "kavori/bgn/pairing.hpp"
+#include "tests/bgn/types_support.hpp"
 
 namespace {
 

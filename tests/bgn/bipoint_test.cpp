@@ -1,4 +1,4 @@
-#include "bgn/Bipoint.hpp"
+#include "kavori/bgn/bipoint.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "bgn/print_helpers.hpp"
-#include "tests/bgn/types_support.h"
-#include "tests/vectors.h"
+#include "bgn/detail/print_helpers.hpp"
+#include "tests/bgn/types_support.hpp"
+#include "tests/vectors.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "bgn/Curvepoint.hpp"
+#include "kavori/bgn/curvepoint.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/bgn/types_support.h"
-#include "tests/vectors.h"
+#include "tests/bgn/types_support.hpp"
+#include "tests/vectors.hpp"
 
 namespace {
 

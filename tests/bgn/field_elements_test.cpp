@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "bgn/print_helpers.hpp"
-#include "tests/bgn/types_support.h"
+#include "bgn/detail/print_helpers.hpp"
+#include "tests/bgn/types_support.hpp"
 
 namespace {
 

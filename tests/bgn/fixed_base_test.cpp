@@ -6,14 +6,14 @@
 #include <sstream>
 #include <vector>
 
-#include "bgn/Bipoint.hpp"
-#include "bgn/Quadripoint.hpp"
-#include "bgn/Scalar.hpp"
-#include "bgn/fixed_base.hpp"
-#include "bgn/fixed_base_groups.hpp"
-#include "bgn/fixed_base_gt.hpp"
-#include "bgn/gt_power.hpp"
-#include "bgn/pairing.hpp"
+#include "kavori/bgn/bipoint.hpp"
+#include "kavori/bgn/quadripoint.hpp"
+#include "kavori/bgn/scalar.hpp"
+#include "bgn/detail/fixed_base.hpp"
+#include "bgn/detail/fixed_base_groups.hpp"
+#include "bgn/detail/fixed_base_gt.hpp"
+#include "kavori/bgn/detail/gt_power.hpp"
+#include "kavori/bgn/pairing.hpp"
 
 namespace {
 

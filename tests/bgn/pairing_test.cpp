@@ -1,4 +1,4 @@
-#include "bgn/pairing.hpp"
+#include "kavori/bgn/pairing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/bgn/types_support.h"
-#include "tests/vectors.h"
+#include "tests/bgn/types_support.hpp"
+#include "tests/vectors.hpp"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "bgn/PrivateKey.hpp"
-#include "bgn/PublicKey.hpp"
-#include "bgn/pairing.hpp"
-#include "tests/bgn/types_support.h"
+#include "kavori/bgn/private_key.hpp"
+#include "kavori/bgn/public_key.hpp"
+#include "kavori/bgn/pairing.hpp"
+#include "tests/bgn/types_support.hpp"
 
 namespace {
 

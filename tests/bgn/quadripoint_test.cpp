@@ -1,4 +1,4 @@
-#include "bgn/Quadripoint.hpp"
+#include "kavori/bgn/quadripoint.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bgn/print_helpers.hpp"
-#include "tests/bgn/types_support.h"
+#include "bgn/detail/print_helpers.hpp"
+#include "tests/bgn/types_support.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "bgn/Scalar.hpp"
+#include "kavori/bgn/scalar.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/bgn/types_support.h"
+#include "tests/bgn/types_support.hpp"
 
 namespace {
 

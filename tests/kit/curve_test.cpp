@@ -1,7 +1,7 @@
 // G1: the shared group tests over E(F_p).
-#include "kit/curve.h"
+#include "kavori/kit/curve.hpp"
 
-#include "tests/kit/group_tests.h"
+#include "tests/kit/group_tests.hpp"
 
 namespace kavori_test {
 namespace {

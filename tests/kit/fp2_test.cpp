@@ -1,9 +1,9 @@
-#include "kit/fp2.h"
+#include "kavori/kit/fp2.hpp"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
-#include "tests/kit/fp_reference.h"
+#include "tests/kit/fp_reference.hpp"
 
 using namespace fp_reference;
 

@@ -1,9 +1,9 @@
-#include "kit/fp.h"
+#include "kavori/kit/fp.hpp"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
-#include "tests/kit/fp_reference.h"
+#include "tests/kit/fp_reference.hpp"
 
 using namespace fp_reference;
 

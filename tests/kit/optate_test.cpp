@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/constants.h"
-#include "kit/optate.h"
-#include "tests/vectors.h"
+#include "kavori/kit/constants.hpp"
+#include "kavori/kit/optate.hpp"
+#include "tests/vectors.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <map>
 
-#include "kit/constants.h"
+#include "kavori/kit/constants.hpp"
 
 namespace {
 

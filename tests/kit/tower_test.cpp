@@ -6,8 +6,8 @@
 #include <array>
 #include <ostream>
 
-#include "kit/constants.h"
-#include "kit/fp12.h"
+#include "kavori/kit/constants.hpp"
+#include "kavori/kit/fp12.hpp"
 
 namespace {
 

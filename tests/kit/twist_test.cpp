@@ -1,10 +1,10 @@
 // G2: the shared group tests over E'(F_p2) for both scalar multiplications,
 // and points of E' outside G2.
-#include "kit/twist.h"
+#include "kavori/kit/twist.hpp"
 
 #include <gmpxx.h>
 
-#include "tests/kit/group_tests.h"
+#include "tests/kit/group_tests.hpp"
 
 namespace kavori_test {
 namespace {

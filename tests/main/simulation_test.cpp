@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/fixtures.h"
+#include "tests/protocol/fixtures.hpp"
 #include "simulation.hpp"
 
 using namespace kavori_test;

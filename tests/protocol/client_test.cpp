@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
-#include "protocol/client.hpp"
+#include "tests/protocol/fixtures.hpp"
+#include "kavori/protocol/client.hpp"
 
 using namespace kavori_test;
 

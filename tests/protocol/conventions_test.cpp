@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
-#include "protocol/EGCiphertext.hpp"
-#include "protocol/client.hpp"
-#include "protocol/groupOrder.hpp"
-#include "protocol/server.hpp"
-#include "protocol/serverEntity.hpp"
+#include "tests/protocol/fixtures.hpp"
+#include "kavori/protocol/eg_ciphertext.hpp"
+#include "kavori/protocol/client.hpp"
+#include "kavori/protocol/group_order.hpp"
+#include "kavori/protocol/server.hpp"
+#include "kavori/protocol/server_entity.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
-#include "protocol/server.hpp"
+#include "tests/protocol/fixtures.hpp"
+#include "kavori/protocol/server.hpp"
 
 using namespace kavori_test;
 

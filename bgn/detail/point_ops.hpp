@@ -1,0 +1,120 @@
+// The operations that the G1 and G2 value types (Curvepoint, CurveBipoint,
+// TwistBipoint) share, written once over the kit's two point records: the
+// kit's functions for each record, affine copies, equality, hashes and the
+// byte forms of one point.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <ostream>
+
+#include "bgn/detail/coefficient_hash.hpp"
+#include "kavori/bgn/kit.hpp"
+#include "bgn/detail/print_helpers.hpp"
+
+namespace point_ops {
+
+template <class Point>
+struct Kit;
+
+template <>
+struct Kit<curvepoint_fp_struct> {
+  using Coordinate = fpe_struct;
+  static constexpr auto set = curvepoint_fp_set;
+  static constexpr auto set_neutral = curvepoint_fp_setneutral;
+  static constexpr auto add = curvepoint_fp_add_vartime;
+  static constexpr auto twice = curvepoint_fp_double;
+  static constexpr auto negate = curvepoint_fp_neg;
+  static constexpr auto is_zero = fpe_iszero;
+  static constexpr auto is_one = fpe_isone;
+  static constexpr auto is_equal = fpe_iseq;
+  static constexpr auto make_affine = curvepoint_fp_makeaffine;
+  static constexpr auto on_curve = curvepoint_fp_oncurve;
+  // E(F_p) has prime order n: every point of the curve lies in G1.
+  static int in_group(const curvepoint_fp_struct*) { return 1; }
+};
+
+template <>
+struct Kit<twistpoint_fp2_struct> {
+  using Coordinate = fp2e_struct;
+  static constexpr auto set = twistpoint_fp2_set;
+  static constexpr auto set_neutral = twistpoint_fp2_setneutral;
+  static constexpr auto add = twistpoint_fp2_add_vartime;
+  static constexpr auto twice = twistpoint_fp2_double;
+  static constexpr auto negate = twistpoint_fp2_neg;
+  static constexpr auto is_zero = fp2e_iszero;
+  static constexpr auto is_one = fp2e_isone;
+  static constexpr auto is_equal = fp2e_iseq;
+  static constexpr auto make_affine = twistpoint_fp2_makeaffine;
+  static constexpr auto on_curve = twistpoint_fp2_oncurve;
+  static constexpr auto in_group = twistpoint_fp2_ingroup;
+};
+
+template <class Point>
+bool at_infinity(const Point& a) {
+  return Kit<Point>::is_zero(&a.m_z);
+}
+
+// Brings a to z = 1 unless z is already 1 or a is at infinity, so an affine
+// point costs no inversion.
+template <class Point>
+void make_affine(Point& a) {
+  if (!at_infinity(a) && !Kit<Point>::is_one(&a.m_z)) Kit<Point>::make_affine(&a);
+}
+
+template <class Point>
+Point affine_copy(const Point& a) {
+  Point copy = a;
+  make_affine(copy);
+  return copy;
+}
+
+// Points at infinity are equal to each other only, whatever their stored x
+// and y; finite points are equal when their affine coordinates are.
+template <class Point>
+bool equal(const Point& a, const Point& b) {
+  const bool a_infinite = at_infinity(a);
+  const bool b_infinite = at_infinity(b);
+  if (a_infinite || b_infinite) return a_infinite && b_infinite;
+  const Point a_affine = affine_copy(a);
+  const Point b_affine = affine_copy(b);
+  return Kit<Point>::is_equal(&a_affine.m_x, &b_affine.m_x) && Kit<Point>::is_equal(&a_affine.m_y, &b_affine.m_y);
+}
+
+// 0 at infinity, else the hash of the affine x and y.
+template <class Point>
+std::size_t hash(const Point& a) {
+  if (at_infinity(a)) return 0;
+  const Point affine = affine_copy(a);
+  return coefficient_hash(affine.m_x) ^ coefficient_hash(affine.m_y);
+}
+
+// The byte forms of the affine x, y and z.
+template <class Point>
+void write(std::ostream& out, const Point& a) {
+  using Coordinate = FieldElement<typename Kit<Point>::Coordinate>;
+  const Point affine = affine_copy(a);
+  out << Coordinate(&affine.m_x) << Coordinate(&affine.m_y) << Coordinate(&affine.m_z);
+}
+
+// Reads x, y, z into a fresh point (t zero) and stores it in a only if all
+// three are below p and the point (any Jacobian z; z = 0 is infinity) lies on
+// its curve and in its group of order n; otherwise sets failbit.
+template <class Point>
+bool read(std::istream& in, Point& a) {
+  using Coordinate = FieldElement<typename Kit<Point>::Coordinate>;
+  Coordinate x, y, z;
+  if (!(in >> x >> y >> z)) return false;
+  Point point{};
+  point.m_x = x.get();
+  point.m_y = y.get();
+  point.m_z = z.get();
+  if (!Kit<Point>::on_curve(&point) || !Kit<Point>::in_group(&point)) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  a = point;
+  return true;
+}
+
+}  // namespace point_ops

@@ -1,7 +1,0 @@
-// The one door from bgn/ to the pairing kit: every unit of bgn/ and of the
-// layers above reaches the kit's fields, groups, pairing and constants through
-// this header.
-#pragma once
-
-#include "kit/kit.h"
-#include "kit/multiscalar.h"

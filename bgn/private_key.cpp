@@ -1,0 +1,243 @@
+#include "kavori/bgn/private_key.hpp"
+
+#include <string>
+
+#include "bgn/detail/coefficient_hash.hpp"
+#include "bgn/detail/fixed_base_groups.hpp"
+#include "kavori/bgn/pairing.hpp"
+
+const char* ciphertext_kind_name(CiphertextKind kind) {
+  switch (kind) {
+    case CiphertextKind::curve:
+      return "CurveBipoint";
+    case CiphertextKind::twist:
+      return "TwistBipoint";
+    case CiphertextKind::gt:
+      break;
+  }
+  return "Quadripoint";
+}
+
+DecryptionLimitError::DecryptionLimitError(CiphertextKind kind, std::uint64_t limit)
+    : std::range_error(std::string("BGN decryption: the plaintext of this ") + ciphertext_kind_name(kind) +
+                       " is not within the decryption limit " + std::to_string(limit)),
+      ciphertext_kind(kind),
+      search_limit(limit) {}
+
+namespace {
+
+// (x w, y w) with w = a C1 - b C0: the values of the four products
+// x (b C0), x (a C1), y (b C0), y (a C1) of the literal projection, with two
+// scalar multiplications fewer.
+template <class Group, class Bipoint>
+Bipoint project(const Bipoint& c, const Scalar& a, const Scalar& b, const Scalar& x, const Scalar& y) {
+  typename Bipoint::Record t, u, w;
+  b.mult(t, c[0]);
+  Group::negate(*t, *t);
+  a.mult(u, c[1]);
+  Group::add(*w, *t, *u);
+  Bipoint result;
+  x.mult(result[0], w);
+  y.mult(result[1], w);
+  return result;
+}
+
+// Bipoints are compared and hashed through affine copies: kept affine, a
+// search candidate and its target cost no inversion there. GT elements are
+// always canonical.
+template <class Point>
+void make_canonical(Bipoint<Point>& c) {
+  c.make_affine();
+}
+template <class GtKey>
+void make_canonical(GtKey&) {}
+
+// The table lookup and, failing it, the search of the counter upwards, which
+// enters every multiple it passes and keeps the counter equal to the largest
+// multiplier entered; it throws before the counter would pass the limit.
+template <class Ciphertext, class Table>
+Scalar search(Table& table, Scalar& counter, const Ciphertext& generator, Ciphertext target, CiphertextKind kind,
+              std::uint64_t limit) {
+  make_canonical(target);
+  if (const auto found = table.find(target); found != table.end()) return found->second;
+  if (counter.value() >= limit) throw DecryptionLimitError(kind, limit);
+  Scalar k = counter;
+  ++k;
+  Ciphertext candidate = generator * k;
+  for (;;) {
+    make_canonical(candidate);
+    table.emplace(candidate, k);
+    counter = k;
+    if (candidate == target) return k;
+    if (k.value() >= limit) throw DecryptionLimitError(kind, limit);
+    candidate = candidate + generator;
+    ++k;
+  }
+}
+
+mpz_class product(const Scalar& x, const Scalar& y) { return x.value() * y.value(); }
+
+}  // namespace
+
+BGNPrivateKey::GtKey BGNPrivateKey::GtKey::operator+(const GtKey& b) const {
+  GtKey sum;
+  fp12e_mul(&sum.value, &value, &b.value);
+  return sum;
+}
+
+BGNPrivateKey::GtKey BGNPrivateKey::GtKey::operator*(const Scalar& k) const {
+  GtKey power;
+  k.mult(&power.value, &value);
+  return power;
+}
+
+bool BGNPrivateKey::GtKey::operator==(const GtKey& b) const { return fp12e_iseq(&value, &b.value); }
+
+std::size_t BGNPrivateKey::GtKeyHash::operator()(const GtKey& key) const { return coefficient_hash(key.value); }
+
+CurveBipoint BGNPrivateKey::pi_1(const CurveBipoint& c) const { return project<G1Group>(c, a1, b1, c1, d1); }
+
+TwistBipoint BGNPrivateKey::pi_2(const TwistBipoint& c) const { return project<G2Group>(c, a2, b2, c2, d2); }
+
+// One product of four powers; all exponents are reduced mod n, the order of
+// GT.
+void BGNPrivateKey::fold(fp12e_t e, const Quadripoint& q) const {
+  const GtPowers components[4] = {GtPowers(*q[0]), GtPowers(*q[1]), GtPowers(*q[2]), GtPowers(*q[3])};
+  gt_power_product(e, components, fold_exponents.data(), 4);
+}
+
+// E, then its four powers E^(x y) from one precomputation.
+Quadripoint BGNPrivateKey::pi_T(const Quadripoint& q) const {
+  fp12e_t e;
+  fold(e, q);
+  const GtPowers e_powers(*e);
+  Quadripoint result;
+  for (std::size_t j = 0; j < 4; ++j) gt_power_product(result[j], &e_powers, &pair_exponents[j], 1);
+  return result;
+}
+
+BGNPrivateKey::GtKey BGNPrivateKey::gt_key(const Quadripoint& q) const {
+  fp12e_t e;
+  fold(e, q);
+  const GtPowers e_powers(*e);
+  GtKey key;
+  gt_power_product(&key.value, &e_powers, &pair_exponents[gt_key_component], 1);
+  return key;
+}
+
+BGNPrivateKey::GtKey BGNPrivateKey::gt_key_generator() const { return GtKey{*gtgen[gt_key_component]}; }
+
+Scalar BGNPrivateKey::decrypt(const CurveBipoint& c) {
+  return search(curve_table, curve_max_checked, curvegen, pi_1(c), CiphertextKind::curve, decryption_limit);
+}
+
+Scalar BGNPrivateKey::decrypt(const TwistBipoint& c) {
+  return search(twist_table, twist_max_checked, twistgen, pi_2(c), CiphertextKind::twist, decryption_limit);
+}
+
+Scalar BGNPrivateKey::decrypt(const Quadripoint& c) {
+  return search(gt_table, gt_max_checked, gt_key_generator(), gt_key(c), CiphertextKind::gt, decryption_limit);
+}
+
+void BGNPrivateKey::set(const BGNPublicKey& pub, const Scalar& a1, const Scalar& b1, const Scalar& c1,
+                        const Scalar& d1, const Scalar& a2, const Scalar& b2, const Scalar& c2, const Scalar& d2) {
+  this->a1 = a1;
+  this->b1 = b1;
+  this->c1 = c1;
+  this->d1 = d1;
+  this->a2 = a2;
+  this->b2 = b2;
+  this->c2 = c2;
+  this->d2 = d2;
+  derive_exponents();
+  const CurveBipoint g = pub.get_bipoint_curvegen();
+  const TwistBipoint h = pub.get_bipoint_twistgen();
+  curvegen = pi_1(g);
+  twistgen = pi_2(h);
+  gtgen = pi_T(pairing(g, h));
+  reset_tables();
+}
+
+const Scalar& BGNPrivateKey::get_max_checked(CiphertextKind kind) const {
+  switch (kind) {
+    case CiphertextKind::curve:
+      return curve_max_checked;
+    case CiphertextKind::twist:
+      return twist_max_checked;
+    case CiphertextKind::gt:
+      break;
+  }
+  return gt_max_checked;
+}
+
+std::size_t BGNPrivateKey::get_table_size(CiphertextKind kind) const {
+  switch (kind) {
+    case CiphertextKind::curve:
+      return curve_table.size();
+    case CiphertextKind::twist:
+      return twist_table.size();
+    case CiphertextKind::gt:
+      break;
+  }
+  return gt_table.size();
+}
+
+void BGNPrivateKey::derive_exponents() {
+  fold_exponents = {gt_exponent(product(b1, b2)), gt_exponent(-product(b1, a2)),
+                    gt_exponent(-product(a1, b2)), gt_exponent(product(a1, a2))};
+  const mpz_class pairs[4] = {product(c1, c2), product(c1, d2), product(d1, c2), product(d1, d2)};
+  const mpz_class n = Scalar(bn_n).value();
+  gt_key_component = 0;
+  for (std::size_t j = 4; j-- > 0;) {
+    pair_exponents[j] = gt_exponent(pairs[j]);
+    if (pairs[j] % n != 0) gt_key_component = j;
+  }
+}
+
+void BGNPrivateKey::reset_tables() {
+  const Scalar zero;
+  curve_table.clear();
+  twist_table.clear();
+  gt_table.clear();
+  curve_table.emplace(curvegen * zero, zero);
+  twist_table.emplace(twistgen * zero, zero);
+  gt_table.emplace(gt_key_generator() * zero, zero);
+  curve_max_checked = zero;
+  twist_max_checked = zero;
+  gt_max_checked = zero;
+}
+
+std::ostream& operator<<(std::ostream& out, const BGNPrivateKey& key) {
+  const std::ios_base::fmtflags flags = out.flags(std::ios::dec);
+  for (const Scalar* s : {&key.a1, &key.b1, &key.c1, &key.d1, &key.a2, &key.b2, &key.c2, &key.d2}) out << *s << ' ';
+  out.flags(flags);
+  return out << key.curvegen << key.twistgen << key.gtgen;
+}
+
+std::istream& operator>>(std::istream& in, BGNPrivateKey& key) {
+  Scalar scalars[8];
+  const std::ios_base::fmtflags flags = in.flags(std::ios::dec | std::ios::skipws);
+  for (Scalar& s : scalars) {
+    if (!(in >> s)) break;
+    if (in.get() != ' ') in.setstate(std::ios::failbit);
+  }
+  in.flags(flags);
+  CurveBipoint curvegen;
+  TwistBipoint twistgen;
+  Quadripoint gtgen;
+  if (!(in >> curvegen >> twistgen >> gtgen)) return in;
+  key.a1 = scalars[0];
+  key.b1 = scalars[1];
+  key.c1 = scalars[2];
+  key.d1 = scalars[3];
+  key.a2 = scalars[4];
+  key.b2 = scalars[5];
+  key.c2 = scalars[6];
+  key.d2 = scalars[7];
+  key.curvegen = curvegen;
+  key.twistgen = twistgen;
+  key.gtgen = gtgen;
+  key.derive_exponents();
+  key.reset_tables();
+  return in;
+}

@@ -1,0 +1,97 @@
+#include "kavori/bgn/scalar.hpp"
+
+static_assert(GMP_NUMB_BITS == 64 && GMP_NAIL_BITS == 0, "the four-word form assumes 64-bit GMP limbs");
+
+const mpz_class& Scalar::mpz_bn_p() {
+  // gmpxx throws std::invalid_argument("mpz_set_str") if the text does not parse.
+  static const mpz_class p("8FB501E34AA387F9AA6FECB86184DC21EE5B88D120B5B59E185CAC6C5E089667", 16);
+  return p;
+}
+
+Scalar::SecretScalar::SecretScalar(const Scalar& s) { set(s.value()); }
+
+Scalar::SecretScalar::SecretScalar(const mpz_class& x) { set(x); }
+
+void Scalar::SecretScalar::set(const mpz_class& x) {
+  for (int i = 0; i < 4; ++i) words[i] = mpz_getlimbn(x.get_mpz_t(), i);
+}
+
+Scalar::Scalar(const mpz_class& x) { set(x); }
+
+Scalar::Scalar(const scalar_t& w) { set(w); }
+
+void Scalar::set(const mpz_class& x) { mpz_mod(element.get_mpz_t(), x.get_mpz_t(), mpz_bn_p().get_mpz_t()); }
+
+void Scalar::set(const scalar_t& w) {
+  mpz_class x;
+  mpz_import(x.get_mpz_t(), 4, -1, sizeof w[0], 0, 0, w);
+  set(x);
+}
+
+void Scalar::set_random() {
+  scalar_t w;
+  scalar_setrandom(w, bn_n);
+  set(w);
+}
+
+Scalar Scalar::operator+(const Scalar& b) const { return Scalar(mpz_class(element + b.element)); }
+
+Scalar Scalar::operator-(const Scalar& b) const { return Scalar(mpz_class(element - b.element)); }
+
+Scalar Scalar::operator*(const Scalar& b) const { return Scalar(mpz_class(element * b.element)); }
+
+Scalar Scalar::operator/(const Scalar& b) const {
+  // mpz_invert leaves the work integer untouched (0) when b has no inverse.
+  mpz_class inverse;
+  mpz_invert(inverse.get_mpz_t(), b.element.get_mpz_t(), mpz_bn_p().get_mpz_t());
+  return Scalar(mpz_class(element * inverse));
+}
+
+Scalar& Scalar::operator++() {
+  ++element;
+  set(element);
+  return *this;
+}
+
+Scalar& Scalar::operator--() {
+  --element;
+  set(element);
+  return *this;
+}
+
+Scalar Scalar::operator++(int) {
+  Scalar before = *this;
+  ++*this;
+  return before;
+}
+
+Scalar Scalar::operator--(int) {
+  Scalar before = *this;
+  --*this;
+  return before;
+}
+
+Scalar::SecretScalar Scalar::to_scalar_t() const { return SecretScalar(*this); }
+
+void Scalar::mult(curvepoint_fp_t rop, const curvepoint_fp_t op) const {
+  curvepoint_fp_scalarmult_vartime(rop, op, to_scalar_t().expose());
+}
+
+void Scalar::mult(twistpoint_fp2_t rop, const twistpoint_fp2_t op) const {
+  twistpoint_fp2_scalarmult_vartime(rop, op, to_scalar_t().expose());
+}
+
+void Scalar::mult(fp12e_t rop, const fp12e_t op) const { fp12e_pow_vartime(rop, op, to_scalar_t().expose()); }
+
+std::ostream& operator<<(std::ostream& out, const Scalar& s) { return out << s.value(); }
+
+std::istream& operator>>(std::istream& in, Scalar& s) {
+  mpz_class x;
+  if (!(in >> x)) return in;
+  if (x < 0 || mpz_sizeinbase(x.get_mpz_t(), 2) > 256) {
+    in.setstate(std::ios::failbit);
+    return in;
+  }
+  s.element = x;
+  return in;
+}

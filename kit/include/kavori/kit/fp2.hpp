@@ -1,0 +1,196 @@
+// F_p2 = F_p[i]/(i^2 + 1). An element m_a * i + m_b: the coefficient of i is
+// stored first, then the constant.
+//
+// The hot routines are defined inline below, for the tower above.
+#pragma once
+
+#include "kavori/kit/fp.hpp"
+
+struct fp2e_struct {
+  fpe_struct m_a;
+  fpe_struct m_b;
+};
+typedef fp2e_struct fp2e_t[1];
+
+// An unreduced F_p2 value m_a * i + m_b with signed wide coefficients, for
+// lazy reduction in the tower above.
+struct fp2wide_struct {
+  fpwide_struct m_a;
+  fpwide_struct m_b;
+};
+typedef fp2wide_struct fp2wide_t[1];
+
+void fp2e_setzero(fp2e_t rop);
+void fp2e_setone(fp2e_t rop);
+void fp2e_set(fp2e_t rop, const fp2e_t op);
+int fp2e_iszero(const fp2e_t op);
+int fp2e_isone(const fp2e_t op);
+int fp2e_iseq(const fp2e_t a, const fp2e_t b);
+
+// op = a * i + b.
+void fp2e_to_2fpe(fpe_t a, fpe_t b, const fp2e_t op);
+void _2fpe_to_fp2e(fp2e_t rop, const fpe_t a, const fpe_t b);
+
+void fp2e_add(fp2e_t rop, const fp2e_t a, const fp2e_t b);
+void fp2e_sub(fp2e_t rop, const fp2e_t a, const fp2e_t b);
+void fp2e_neg(fp2e_t rop, const fp2e_t op);
+void fp2e_double(fp2e_t rop, const fp2e_t op);
+void fp2e_triple(fp2e_t rop, const fp2e_t op);
+void fp2e_mul(fp2e_t rop, const fp2e_t a, const fp2e_t b);
+void fp2e_mul_fpe(fp2e_t rop, const fp2e_t a, const fpe_t b);
+void fp2e_square(fp2e_t rop, const fp2e_t op);
+// op^-1; 0 gives 0.
+void fp2e_invert(fp2e_t rop, const fp2e_t op);
+// Conjugate a * i + b -> -a * i + b, which is also the p-power Frobenius.
+void fp2e_conjugate(fp2e_t rop, const fp2e_t op);
+// Multiplication by xi = i + 3.
+void fp2e_mulxi(fp2e_t rop, const fp2e_t op);
+
+// Lazy reduction: the exact (unreduced) product, exact sums and differences,
+// multiplication by xi, and the reduction of each coefficient. The caller
+// keeps every coefficient's magnitude below 2^572 (a product is below 2^511).
+void fp2wide_mul(fp2wide_t rop, const fp2e_t a, const fp2e_t b);
+void fp2wide_square(fp2wide_t rop, const fp2e_t op);
+void fp2wide_add(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
+void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
+void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op);
+void fp2wide_reduce(fp2e_t rop, const fp2wide_t op);
+
+inline void fp2e_set(fp2e_t rop, const fp2e_t op) { *rop = *op; }
+
+// 2 F_p additions.
+inline void fp2e_add(fp2e_t rop, const fp2e_t a, const fp2e_t b) {
+  fpe_add(&rop->m_a, &a->m_a, &b->m_a);
+  fpe_add(&rop->m_b, &a->m_b, &b->m_b);
+}
+
+// 2 F_p subtractions.
+inline void fp2e_sub(fp2e_t rop, const fp2e_t a, const fp2e_t b) {
+  fpe_sub(&rop->m_a, &a->m_a, &b->m_a);
+  fpe_sub(&rop->m_b, &a->m_b, &b->m_b);
+}
+
+// 2 F_p negations.
+inline void fp2e_neg(fp2e_t rop, const fp2e_t op) {
+  fpe_neg(&rop->m_a, &op->m_a);
+  fpe_neg(&rop->m_b, &op->m_b);
+}
+
+// 2 F_p doublings.
+inline void fp2e_double(fp2e_t rop, const fp2e_t op) {
+  fpe_double(&rop->m_a, &op->m_a);
+  fpe_double(&rop->m_b, &op->m_b);
+}
+
+// 2 F_p triplings.
+inline void fp2e_triple(fp2e_t rop, const fp2e_t op) {
+  fpe_triple(&rop->m_a, &op->m_a);
+  fpe_triple(&rop->m_b, &op->m_b);
+}
+
+// 1 F_p negation.
+inline void fp2e_conjugate(fp2e_t rop, const fp2e_t op) {
+  fpe_neg(&rop->m_a, &op->m_a);
+  rop->m_b = op->m_b;
+}
+
+// Karatsuba with lazy reduction: (a i + b)(c i + d) = ((a + b)(c + d) - ac - bd) i
+// + (bd - ac). 3 wide products, 2 reductions, 2 F_p additions, 3 wide
+// subtractions. Both wide results are below p * 2^256 (products of reduced
+// elements are below p^2, and fpdbl_sub stays below p * 2^256), so each
+// reduction needs one final subtraction.
+inline void fp2e_mul(fp2e_t rop, const fp2e_t a, const fp2e_t b) {
+  fpdbl_t ac, bd, cross, constant;
+  fpe_t sa, sb;
+  fpdbl_mul(ac, &a->m_a, &b->m_a);
+  fpdbl_mul(bd, &a->m_b, &b->m_b);
+  fpe_add(sa, &a->m_a, &a->m_b);
+  fpe_add(sb, &b->m_a, &b->m_b);
+  fpdbl_mul(cross, sa, sb);
+  fpdbl_sub(cross, cross, ac);
+  fpdbl_sub(cross, cross, bd);
+  fpdbl_sub(constant, bd, ac);
+  fp_words::redc_once(rop->m_a.v, cross->v);
+  fp_words::redc_once(rop->m_b.v, constant->v);
+}
+
+// 2 F_p multiplications (b may be a coefficient of rop).
+inline void fp2e_mul_fpe(fp2e_t rop, const fp2e_t a, const fpe_t b) {
+  fpe_t s = {*b};
+  fpe_mul(&rop->m_a, &a->m_a, s);
+  fpe_mul(&rop->m_b, &a->m_b, s);
+}
+
+// (a i + b)^2 = 2ab i + (b + a)(b - a) unreduced, each coefficient in
+// [0, p^2): 2 wide products, 3 F_p additions.
+inline void fp2wide_square(fp2wide_t rop, const fp2e_t op) {
+  fpe_t sum, diff, twice_a;
+  fpe_add(sum, &op->m_b, &op->m_a);
+  fpe_sub(diff, &op->m_b, &op->m_a);
+  fpe_double(twice_a, &op->m_a);
+  fpwide_mul(&rop->m_a, twice_a, &op->m_b);
+  fpwide_mul(&rop->m_b, sum, diff);
+}
+
+// The lazy square, each coefficient below p^2 and so reduced by one REDC with
+// its single subtraction: 2 F_p multiplications, 3 additions.
+inline void fp2e_square(fp2e_t rop, const fp2e_t op) {
+  fp2wide_t w;
+  fp2wide_square(w, op);
+  fp_words::redc_once(rop->m_a.v, w->m_a.v);
+  fp_words::redc_once(rop->m_b.v, w->m_b.v);
+}
+
+// (a i + b)(i + 3) = (3a + b) i + (3b - a): 2 triplings, 1 addition, 1 subtraction.
+inline void fp2e_mulxi(fp2e_t rop, const fp2e_t op) {
+  fpe_t a3, b3;
+  fpe_triple(a3, &op->m_a);
+  fpe_triple(b3, &op->m_b);
+  fpe_add(a3, a3, &op->m_b);
+  fpe_sub(b3, b3, &op->m_a);
+  rop->m_a = *a3;
+  rop->m_b = *b3;
+}
+
+// Karatsuba without reduction: ((a + b)(c + d) - ac - bd) i + (bd - ac), each
+// coefficient in (-2p^2, p^2). 3 wide products, 2 F_p additions, 3 wide
+// subtractions.
+inline void fp2wide_mul(fp2wide_t rop, const fp2e_t a, const fp2e_t b) {
+  fpwide_t ac, bd;
+  fpe_t sa, sb;
+  fpwide_mul(ac, &a->m_a, &b->m_a);
+  fpwide_mul(bd, &a->m_b, &b->m_b);
+  fpe_add(sa, &a->m_a, &a->m_b);
+  fpe_add(sb, &b->m_a, &b->m_b);
+  fpwide_mul(&rop->m_a, sa, sb);
+  fpwide_sub(&rop->m_a, &rop->m_a, ac);
+  fpwide_sub(&rop->m_a, &rop->m_a, bd);
+  fpwide_sub(&rop->m_b, bd, ac);
+}
+
+inline void fp2wide_add(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b) {
+  fpwide_add(&rop->m_a, &a->m_a, &b->m_a);
+  fpwide_add(&rop->m_b, &a->m_b, &b->m_b);
+}
+
+inline void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b) {
+  fpwide_sub(&rop->m_a, &a->m_a, &b->m_a);
+  fpwide_sub(&rop->m_b, &a->m_b, &b->m_b);
+}
+
+// (a i + b)(i + 3) = (3a + b) i + (3b - a): 6 wide additions and subtractions.
+inline void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op) {
+  fpwide_t a3, b3;
+  fpwide_add(a3, &op->m_a, &op->m_a);
+  fpwide_add(a3, a3, &op->m_a);
+  fpwide_add(b3, &op->m_b, &op->m_b);
+  fpwide_add(b3, b3, &op->m_b);
+  fpwide_add(a3, a3, &op->m_b);
+  fpwide_sub(&rop->m_b, b3, &op->m_a);
+  rop->m_a = *a3;
+}
+
+inline void fp2wide_reduce(fp2e_t rop, const fp2wide_t op) {
+  fpwide_reduce(&rop->m_a, &op->m_a);
+  fpwide_reduce(&rop->m_b, &op->m_b);
+}

@@ -1,0 +1,136 @@
+// Scalar multiplication by interleaved width-w NAF, with scalars split along
+// an efficient endomorphism (Gallant-Lambert-Vanstone for G1,
+// Galbraith-Lin-Scott for G2 and GT). Shared by G1, G2 and GT.
+#pragma once
+
+#include "kavori/kit/constants.hpp"
+#include "kavori/kit/detail/jacobian.hpp"
+#include "kavori/kit/scalar.hpp"
+
+// A signed integer below 2^256 in absolute value.
+struct signed_scalar {
+  scalar_t magnitude;
+  int negative;
+};
+
+// c2 u^2 + c1 u + c0 for the curve parameter u (bn_u), at compile time.
+constexpr signed_scalar scalar_poly_u(int c2, int c1, int c0) {
+  __extension__ typedef unsigned __int128 u128;
+  const u128 u = bn_u;
+  u128 plus = 0, minus = 0;
+  (c2 >= 0 ? plus : minus) += (u128)(c2 >= 0 ? c2 : -c2) * u * u;
+  (c1 >= 0 ? plus : minus) += (u128)(c1 >= 0 ? c1 : -c1) * u;
+  (c0 >= 0 ? plus : minus) += (u128)(c0 >= 0 ? c0 : -c0);
+  const bool negative = minus > plus;
+  const u128 magnitude = negative ? minus - plus : plus - minus;
+  return {{(uint64_t)magnitude, (uint64_t)(magnitude >> 64), 0, 0}, negative};
+}
+
+// Splitting data for an endomorphism with eigenvalue lambda on a group of
+// order n: rows of a reduced basis of the lattice
+// {(a_0, ..., a_{d-1}) : a_0 + a_1 lambda + ... + a_{d-1} lambda^{d-1} = 0 mod n}
+// (d <= 4), and round(2^256 (B^-1)_{0,j}), the first row of the inverse basis
+// scaled for Babai's rounding.
+struct scalar_lattice {
+  int dim;
+  signed_scalar basis[4][4];
+  signed_scalar rounding[4];
+};
+
+// Writes parts[0 .. lattice.dim) with k = sum_j parts[j] lambda^j (mod n) and
+// every part short (about n^(1/d)): Babai's rounding of (k mod n, 0, ..., 0)
+// to the lattice, with the division by n replaced by the scaled inverse.
+// Valid for every four-word k.
+void scalar_split(signed_scalar parts[], const scalar_t k, const scalar_lattice& lattice);
+
+// Width-w NAF of k (2 <= w <= 7): k = sum_i digits[i] 2^i with every nonzero
+// digit odd and below 2^(w-1) in absolute value, and at most one nonzero digit
+// in any w consecutive ones. Returns the number of digits (at most 257).
+int scalar_wnaf(signed char digits[257], const scalar_t k, int w);
+
+namespace multiscalar {
+
+inline constexpr int max_parts = 4;
+inline constexpr int max_width = 6;
+
+// Galbraith-Lin-Scott splitting for lambda = p mod n = 6u^2, the eigenvalue of
+// the p-power Frobenius on G2 (twisted back to E') and on GT: an LLL-reduced
+// basis of the lattice (determinant n) whose entries are small multiples of
+// u; the four parts are below 2^66.
+inline constexpr scalar_lattice frobenius_lattice = {
+    4,
+    {{scalar_poly_u(0, 2, 0), scalar_poly_u(0, 1, 1), scalar_poly_u(0, -1, 0), scalar_poly_u(0, 1, 0)},
+     {scalar_poly_u(0, -1, 0), scalar_poly_u(0, 1, 0), scalar_poly_u(0, -1, 0), scalar_poly_u(0, -2, -1)},
+     {scalar_poly_u(0, 1, 1), scalar_poly_u(0, 1, 0), scalar_poly_u(0, 1, 0), scalar_poly_u(0, -2, 0)},
+     {scalar_poly_u(0, 2, 1), scalar_poly_u(0, -1, 0), scalar_poly_u(0, -1, -1), scalar_poly_u(0, -1, 0)}},
+    {{{0x25c614b035c14ab3ULL, 0xcbd05128b773f68fULL, 0x78bdb2d8d14bb3cfULL, 0}, 0},
+     {{0x750054446c121a28ULL, 0x217eaa95b74964cdULL, 0x78bdb2d8d14bb3d1ULL, 0}, 1},
+     {{0xb74e28f3e01f3088ULL, 0x217eaa95b74964ceULL, 0x78bdb2d8d14bb3d1ULL, 0}, 0},
+     {{0xd3d969ecb20b8ef8ULL, 0x217eaa95b74964ccULL, 0x78bdb2d8d14bb3d1ULL, 0}, 0}}};
+
+// A group written multiplicatively or additively, for mul_vartime: G::elem,
+// and set, twice (rop = 2 op), sum (rop = a + b, any aliasing), neg,
+// setneutral, isneutral, normalize (brings a table to the form in which sum is
+// cheapest) and endo (an endomorphism that keeps that form).
+//
+// The points of a curve in Jacobian coordinates, F as in kavori/kit/detail/jacobian.hpp with
+// F::endo mapping points with z = 1 to points with z = 1.
+template <class F>
+struct jacobian_group {
+  using elem = jacobian::point<F>;
+  static void set(elem* rop, const elem* op) { jacobian::set<F>(rop, op); }
+  static void twice(elem* rop, const elem* op) { jacobian::dbl<F>(rop, op); }
+  static void sum(elem* rop, const elem* a, const elem* b) { jacobian::add<F>(rop, a, b); }
+  static void neg(elem* rop, const elem* op) { jacobian::neg<F>(rop, op); }
+  static void setneutral(elem* rop) { jacobian::setneutral<F>(rop); }
+  static int isneutral(const elem* op) { return jacobian::isinfinity<F>(op); }
+  template <int max_count>
+  static void normalize(elem* table, int count) {
+    jacobian::makeaffine_all<F, max_count>(table, count);
+  }
+  static void endo(elem* rop, const elem* op) { F::endo(rop, op); }
+};
+
+// rop = sum_j parts[j] * endo^j(op), j < count, by interleaved width-w NAF
+// (Moeller's interleaving): one table of the odd multiples op, 3 op, ...,
+// (2^(w-1) - 1) op, normalized at once, its images under G::endo for the
+// other parts, and one shared chain of doublings with one addition per
+// nonzero digit. Correct for every element and every part (including zero and
+// multiples of the element's order); rop may alias op.
+template <class G>
+void mul_vartime(typename G::elem* rop, const typename G::elem* op, const signed_scalar* parts, int count, int w) {
+  using elem = typename G::elem;
+  constexpr int max_table = 1 << (max_width - 2);
+  const int table_size = 1 << (w - 2);
+  elem table[max_parts][max_table], twice, term;
+  G::set(&table[0][0], op);
+  G::twice(&twice, op);
+  for (int i = 1; i < table_size; ++i) G::sum(&table[0][i], &table[0][i - 1], &twice);
+  G::template normalize<max_table>(table[0], table_size);
+  for (int j = 1; j < count; ++j)
+    for (int i = 0; i < table_size; ++i) G::endo(&table[j][i], &table[j - 1][i]);
+
+  signed char digits[max_parts][257];
+  int length[max_parts], top = 0;
+  for (int j = 0; j < count; ++j) {
+    length[j] = scalar_wnaf(digits[j], parts[j].magnitude, w);
+    if (length[j] > top) top = length[j];
+  }
+
+  G::setneutral(rop);
+  for (int i = top - 1; i >= 0; --i) {
+    if (!G::isneutral(rop)) G::twice(rop, rop);
+    for (int j = 0; j < count; ++j) {
+      const int digit = i < length[j] ? digits[j][i] : 0;
+      if (digit == 0) continue;
+      const elem* entry = &table[j][(digit < 0 ? -digit : digit) / 2];
+      if ((digit < 0) != (parts[j].negative != 0)) {
+        G::neg(&term, entry);
+        entry = &term;
+      }
+      G::sum(rop, rop, entry);
+    }
+  }
+}
+
+}  // namespace multiscalar

@@ -1,0 +1,27 @@
+// The optimal ate pairing e: G1 x G2 -> GT (Vercauteren, "Optimal pairings",
+// IEEE Trans. Inf. Theory 56(1), 2010): the Miller loop over the signed digits
+// of 6u + 2 with the two closing lines for pi(Q) and -pi^2(Q), raised to
+// exactly (p^12 - 1)/n.
+#pragma once
+
+#include "kavori/kit/curve.hpp"
+#include "kavori/kit/fp12.hpp"
+#include "kavori/kit/twist.hpp"
+
+// rop = e(P, Q); 1 if either point is at infinity. P and Q may be in any
+// Jacobian form.
+void optate(fp12e_t rop, const twistpoint_fp2_t Q, const curvepoint_fp_t P);
+
+// The line coefficients of the Miller loop for one Q, so that one Q can be
+// paired with several P at the cost of the G1 side only. A line evaluated at
+// P = (xP, yP) is line[0] yP + line[1] xP w + line[2] w^3, w = Z: one line per
+// doubling and per addition of the loop, then the two closing lines.
+enum { OPTATE_MAX_LINES = 96 };
+struct optate_prepared_struct {
+  fp2e_struct line[OPTATE_MAX_LINES][3];
+  int count;
+  int infinity;
+};
+void optate_prepare(optate_prepared_struct* rop, const twistpoint_fp2_t Q);
+// rop = e(P, Q) for the Q that rop was prepared from.
+void optate_prepared(fp12e_t rop, const optate_prepared_struct* Q, const curvepoint_fp_t P);

@@ -1,0 +1,37 @@
+// G2: the subgroup of order n of the twist E': y^2 = x^3 + 3/xi over F_p2,
+// xi = i + 3. Jacobian coordinates as in G1.
+#pragma once
+
+#include "kavori/kit/fp2.hpp"
+#include "kavori/kit/scalar.hpp"
+
+struct twistpoint_fp2_struct {
+  fp2e_struct m_x;
+  fp2e_struct m_y;
+  fp2e_struct m_z;
+  fp2e_struct m_t;
+};
+typedef twistpoint_fp2_struct twistpoint_fp2_t[1];
+
+// Copies x, y, z and zeroes t.
+void twistpoint_fp2_set(twistpoint_fp2_t rop, const twistpoint_fp2_t op);
+void twistpoint_fp2_setneutral(twistpoint_fp2_t rop);
+void twistpoint_fp2_double(twistpoint_fp2_t rop, const twistpoint_fp2_t op);
+// a + b for all inputs (equal, opposite, either at infinity); faster when b is
+// affine (z = 1).
+void twistpoint_fp2_add_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t a, const twistpoint_fp2_t b);
+void twistpoint_fp2_neg(twistpoint_fp2_t rop, const twistpoint_fp2_t op);
+// Brings a finite point to z = 1 in place; the point at infinity stays.
+void twistpoint_fp2_makeaffine(twistpoint_fp2_t op);
+// k * op for every four-word k (k >= n included); k = 0 gives infinity.
+// Correct for every point of E', not only for G2.
+void twistpoint_fp2_scalarmult_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k);
+// k * op for op in G2 and every four-word k, about twice as fast as
+// twistpoint_fp2_scalarmult_vartime: splits k along psi, the p-power Frobenius
+// twisted back to E', which is multiplication by p on G2 (Galbraith-Lin-Scott).
+// For a point of E' outside G2 the result is not k * op.
+void twistpoint_fp2_scalarmult_g2_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k);
+// 1 if op is on E' or at infinity, else 0 (any z).
+int twistpoint_fp2_oncurve(const twistpoint_fp2_t op);
+// 1 if op (on E') lies in G2, i.e. n * op is infinity.
+int twistpoint_fp2_ingroup(const twistpoint_fp2_t op);

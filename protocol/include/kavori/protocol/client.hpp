@@ -1,0 +1,103 @@
+// KavoriClient: one participant. It holds a long-term secret s that no
+// operation hands out and shows itself only under its pseudonym F*s, F the
+// fresh generator of the current epoch. It encrypts its votes under the
+// servers' BGN public key, keeps the vote row and the ElGamal-encrypted score
+// the servers deliver, and decrypts the score by a search over multiples of
+// the blinding generator H, cached in a table that only grows.
+//
+// Every message it receives carries a proof; a rejected proof writes one line
+// beginning "Could not verify" on standard error and changes nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kavori/bgn/bipoint.hpp"
+#include "kavori/bgn/curvepoint.hpp"
+#include "kavori/bgn/public_key.hpp"
+#include "kavori/bgn/scalar.hpp"
+#include "kavori/protocol/eg_ciphertext.hpp"
+#include "kavori/protocol/proof.hpp"
+
+class KavoriClient {
+ public:
+  // The largest score decrypt_score looks for by default, the bound of the
+  // BGN decryption tables.
+  static constexpr std::uint64_t scoreSearchLimit = 65536;
+
+  // The G1 generator, held by the client class too; built on first use.
+  static const Curvepoint& elGamalGenerator();
+
+  static inline bool malicious_server = false;
+  static inline bool malicious_client = false;
+  static void set_malicious_server() { malicious_server = true; }
+  static void set_malicious_client() { malicious_client = true; }
+
+  // A client of the servers with this BGN public key and blinding generator.
+  KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindingGenerator);
+
+  // The pseudonym freshGenerator * longTermSecret (the neutral point until a
+  // fresh generator has been accepted).
+  Curvepoint get_short_term_public_key(std::string& proof) const;
+  void receive_fresh_generator(const std::string& proof, const Curvepoint& freshGenerator);
+  // out[i] is a fresh encryption of votes[i] where replace[i] is set, and
+  // otherwise the stored vote re-randomised, or a fresh encryption of the
+  // default vote where no vote is stored yet (what the servers hold there).
+  // Throws std::invalid_argument if replace has fewer flags than votes.
+  void make_votes(std::string& proof, std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
+                  const std::vector<bool>& replace) const;
+  // isDefault: the row delivered at registration rather than after an epoch.
+  void receive_encrypted_votes(const std::string& proof, const std::vector<CurveBipoint>& votes, bool isDefault);
+  // isDefault: the tally delivered at registration rather than after an
+  // epoch. An accepted tally is stored and decrypted.
+  void receive_vote_tally(const std::string& proof, const EGCiphertext& tally, bool isDefault);
+  // Sets score to m where tally unblinds to H*m. If no m up to searchLimit
+  // fits (a ciphertext for another pseudonym or fresh generator), reports it
+  // and leaves score unchanged; every point visited stays in the table.
+  void decrypt_score(const EGCiphertext& tally, std::uint64_t searchLimit = scoreSearchLimit);
+
+  const Curvepoint& get_fresh_generator() const { return freshGenerator; }
+  const EGCiphertext& get_encrypted_score() const { return encryptedScore; }
+  const Scalar& get_score() const { return score; }
+  const std::vector<CurveBipoint>& get_encrypted_votes() const { return encryptedVotes; }
+  // The largest k with H*k in the score table, which holds H*0 ... H*top.
+  const Scalar& get_score_table_top() const { return scoreTableTop; }
+  std::size_t get_score_table_size() const { return scoreTable.size(); }
+
+  // Placeholder proofs: generators give "PROOF", verifiers accept exactly it.
+  static std::string generate_reputation_proof() { return make_placeholder_proof(); }
+  static std::string generate_stpk_proof() { return make_placeholder_proof(); }
+  static std::string generate_vote_proof(const std::vector<CurveBipoint>&, const std::vector<Scalar>&) {
+    return make_placeholder_proof();
+  }
+  static bool verify_generator_proof(const std::string& proof, const Curvepoint&) { return is_placeholder_proof(proof); }
+  static bool verify_reputation_proof(const std::string& proof, const Curvepoint&) { return is_placeholder_proof(proof); }
+  static bool verify_default_tally_proof(const std::string& proof, const EGCiphertext&) {
+    return is_placeholder_proof(proof);
+  }
+  static bool verify_valid_tally_proof(const std::string& proof, const EGCiphertext&) {
+    return is_placeholder_proof(proof);
+  }
+  static bool verify_default_votes_proof(const std::string& proof, const std::vector<CurveBipoint>&) {
+    return is_placeholder_proof(proof);
+  }
+  static bool verify_valid_votes_proof(const std::string& proof, const std::vector<CurveBipoint>&) {
+    return is_placeholder_proof(proof);
+  }
+  static bool verify_score_proof(const std::string& proof) { return is_placeholder_proof(proof); }
+
+ private:
+  BGNPublicKey bgnKey;
+  Curvepoint blindingGenerator;
+  Curvepoint freshGenerator;
+  EGCiphertext encryptedScore;
+  Scalar longTermSecret;
+  Scalar score;
+  std::vector<CurveBipoint> encryptedVotes;
+  // H*k -> k for k = 0 ... scoreTableTop, and nothing else.
+  std::unordered_map<Curvepoint, Scalar, CurvepointHash> scoreTable;
+  Scalar scoreTableTop;
+};

@@ -1,0 +1,148 @@
+// KavoriServer: one reputation server. It holds the BGN key pair that all
+// servers of an entity share, the blinding generator H on which scores are
+// encoded, its own epoch seeds, and three collections with one entry per
+// registered participant, all indexed by the participant's position in the
+// ascending list of pseudonyms: the pseudonym, the BGN encryption (in G2) of
+// the participant's score from the last epoch, and the participant's row of
+// BGN-encrypted votes (in G1). voteMatrix[r][c] is r's vote about c.
+//
+// The parties report and do not throw: a rejected proof writes one line
+// beginning "Could not verify" on standard error and changes nothing. Only a
+// call with vectors of the wrong size, which the system's own code never
+// makes, throws std::invalid_argument.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kavori/bgn/bgn.hpp"
+#include "kavori/bgn/bipoint.hpp"
+#include "kavori/bgn/curvepoint.hpp"
+#include "kavori/bgn/public_key.hpp"
+#include "kavori/bgn/quadripoint.hpp"
+#include "kavori/bgn/scalar.hpp"
+#include "kavori/protocol/eg_ciphertext.hpp"
+#include "kavori/protocol/proof.hpp"
+
+class KavoriServer {
+ public:
+  using VoteMatrix = std::vector<std::vector<CurveBipoint>>;
+
+  // A pseudonym with the position it had before a re-sort; ordered by the
+  // pseudonym alone.
+  struct SortingType {
+    Curvepoint pseudonym;
+    std::size_t index;
+
+    bool operator<(const SortingType& b) const { return pseudonym < b.pseudonym; }
+  };
+
+  // Class-wide constants, built on first use: the G1 generator from which
+  // every fresh generator is made, the group order n, and the score and vote
+  // (both 0) that stand for a participant until it has others.
+  static const Curvepoint& elGamalGenerator();
+  static const Scalar& scalarN();
+  static const Scalar& defaultTally();
+  static const Scalar& defaultVote();
+
+  // Adversary switches of a simulated attack; the placeholder proofs make
+  // every verifier answer the same whichever is set.
+  static inline bool malicious_server = false;
+  static inline bool malicious_client = false;
+  static void set_malicious_server() { malicious_server = true; }
+  static void set_malicious_client() { malicious_client = true; }
+
+  // A server with a newly generated key pair and blinding generator.
+  KavoriServer();
+  // A server that shares an existing key pair and blinding generator; it
+  // draws its own seed.
+  KavoriServer(const BGN& bgn, const Curvepoint& blindingGenerator);
+
+  BGNPublicKey get_bgn_public_key() const;
+  Curvepoint get_blinding_generator() const;
+  const BGN& get_bgn_details() const;
+
+  // Registration: stores the pseudonym with an encrypted default score and a
+  // new row and column of distinct encryptions of the default vote, then
+  // re-sorts. proofOut is set only when the key proof is accepted.
+  void add_new_client(const std::string& proof, std::string& proofOut, const Curvepoint& shortTermPublicKey);
+  // The position of a registered pseudonym. For one that is not registered
+  // the result is where the search stopped (in [0, N) for N >= 1, 0 for N = 0).
+  std::size_t binary_search(const Curvepoint& pseudonym) const;
+  // A copy of the participant's vote row; empty if the pseudonym is not
+  // registered, so nobody is handed another participant's row.
+  std::vector<CurveBipoint> get_current_votes_by(std::string& proof, const Curvepoint& shortTermPublicKey) const;
+  // Re-sorts all per-participant data by pseudonym and returns the
+  // permutation applied: entry i is the old position of the participant now
+  // at position i.
+  std::vector<std::size_t> order_data();
+
+  // Replaces the sender's vote row. A row from an unregistered pseudonym, or
+  // with other than one entry per participant, is reported and not stored.
+  void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
+                    const Curvepoint& shortTermPublicKey);
+  // Score of participant c = sum over voters r of vote(r -> c) * score(r),
+  // computed as BGN products and sums in GT; only the sums are decrypted.
+  // Propagates the BGN exception for a sum beyond the decryption bound.
+  std::vector<Scalar> tally_scores(std::string& proof);
+  // Every vote ciphertext re-randomised.
+  void rerandomize_vote_matrix();
+
+  // generator * currentSeed: one step of building the current fresh generator.
+  Curvepoint add_seed_to_generator(std::string& proof, const Curvepoint& generator) const;
+  // First half of an epoch: draws nextSeed, multiplies it into nextGenerator
+  // and every pseudonym, re-sorts, re-randomises the votes and brings scores
+  // (one per participant, in the old order) into the new order.
+  void epoch_part_one(std::string& proof, Curvepoint& nextGenerator, std::vector<Scalar>& scores);
+  // Second half: removes currentSeed from every pseudonym and every keyPart
+  // of encryptedScores (one per participant, current order), re-sorts them
+  // together, re-randomises the votes and makes nextSeed current. Throws
+  // std::logic_error if no first half has drawn a next seed yet.
+  void epoch_part_two(std::string& proof, std::vector<EGCiphertext>& encryptedScores);
+
+  // The state that travels between servers: tallies, pseudonyms, votes.
+  void export_updates(std::vector<TwistBipoint>& previousTallies, std::vector<Curvepoint>& pseudonyms,
+                      VoteMatrix& voteMatrix) const;
+  // Takes over another server's (already sorted) state if the proof holds
+  // and the three collections describe one set of participants (as many
+  // tallies and rows as pseudonyms, every row that long); otherwise reports
+  // and changes nothing.
+  void import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
+                      const std::vector<Curvepoint>& pseudonyms, const VoteMatrix& voteMatrix);
+
+  // Placeholder proofs: generators give "PROOF", verifiers accept exactly it.
+  static std::string generate_valid_fresh_generator_proof(const std::string&) { return make_placeholder_proof(); }
+  static std::string generate_votes_valid_proof(const std::vector<CurveBipoint>&, const Curvepoint&) {
+    return make_placeholder_proof();
+  }
+  static std::string generate_proof_of_added_user(const Curvepoint&) { return make_placeholder_proof(); }
+  static std::string generate_score_proof(const EGCiphertext&) { return make_placeholder_proof(); }
+  static std::string generate_proof_of_correct_tally(const std::vector<Quadripoint>&, const std::vector<Scalar>&) {
+    return make_placeholder_proof();
+  }
+  static std::string generate_proof_of_shuffle(const std::vector<std::size_t>&) { return make_placeholder_proof(); }
+  static bool verify_valid_key_proof(const std::string& proof, const Curvepoint&) {
+    return is_placeholder_proof(proof);
+  }
+  static bool verify_vote_proof(const std::string& proof, const std::vector<CurveBipoint>&, const Curvepoint&) {
+    return is_placeholder_proof(proof);
+  }
+  static bool verify_update_proof(const std::string& proof, const std::vector<TwistBipoint>&,
+                                  const std::vector<Curvepoint>&, const VoteMatrix&) {
+    return is_placeholder_proof(proof);
+  }
+
+ private:
+  // The position of a registered pseudonym; none if it is not registered.
+  std::optional<std::size_t> registered_position(const Curvepoint& pseudonym) const;
+
+  BGN bgnDetails;
+  Curvepoint blindingGenerator;
+  Scalar currentSeed;
+  Scalar nextSeed;
+  std::vector<TwistBipoint> previousTallies;
+  std::vector<Curvepoint> pseudonyms;
+  VoteMatrix voteMatrix;
+};

@@ -1,0 +1,80 @@
+// KavoriServerEntity: a group of servers that act as one service towards the
+// clients. Its servers share the first server's BGN key pair and blinding
+// generator and each has its own seeds; between operations they hold the same
+// per-participant data. The entity registers clients, forwards vote rows,
+// runs the two-part epoch across its servers one after another, turns every
+// new score into an ElGamal ciphertext for its owner's new pseudonym, and
+// delivers scores and vote rows. It checks no proof itself: each goes to the
+// party that checks it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kavori/bgn/bipoint.hpp"
+#include "kavori/bgn/curvepoint.hpp"
+#include "kavori/bgn/public_key.hpp"
+#include "kavori/bgn/scalar.hpp"
+#include "kavori/protocol/eg_ciphertext.hpp"
+#include "kavori/protocol/client.hpp"
+#include "kavori/protocol/proof.hpp"
+#include "kavori/protocol/server.hpp"
+
+class KavoriServerEntity {
+ public:
+  // max(serverCount, 1) servers; 0 is reported and builds one.
+  explicit KavoriServerEntity(std::size_t serverCount);
+
+  BGNPublicKey get_bgn_public_key() const;
+  Curvepoint get_blinding_generator() const;
+  // F = elGamalGenerator * (every server's current seed, in server order).
+  Curvepoint get_fresh_generator(std::string& proof) const;
+
+  // Registers the client with every server and hands it the fresh
+  // generator, its default tally and its vote row.
+  void add_new_client(KavoriClient& client);
+  // Hands the row to every server; each checks the proof itself.
+  void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
+                    const Curvepoint& shortTermPublicKey);
+  // An encryption of the default score for the pseudonym; nothing is stored.
+  EGCiphertext get_default_tally(std::string& proof, const Curvepoint& shortTermPublicKey) const;
+  // The participant's score ciphertext from the last epoch, found by its
+  // pseudonym; a participant without one (no epoch yet, or registered since)
+  // gets its default tally, which is what its score is.
+  EGCiphertext get_current_tally(std::string& proof, const Curvepoint& shortTermPublicKey) const;
+  // Delivers the new fresh generator, the client's score and its vote row.
+  void transmit_score(KavoriClient& client) const;
+  // Tallies, moves every server to a new fresh generator, and encrypts the
+  // new scores: under BGN as the servers' next previous tallies, and under
+  // ElGamal for each participant's new pseudonym.
+  void epoch();
+
+  std::vector<Scalar> tally_scores(std::string& proof);
+  std::size_t binary_search(const Curvepoint& pseudonym) const;
+  // The servers, for inspection and for restoring a saved state on them.
+  const std::vector<KavoriServer>& get_servers() const { return servers; }
+  std::vector<KavoriServer>& get_servers() { return servers; }
+
+  static std::string generate_valid_default_tally_proof(const EGCiphertext&, const Scalar&) {
+    return make_placeholder_proof();
+  }
+  static std::string generate_epoch_round_one_proof(const std::string&, const std::string&) {
+    return make_placeholder_proof();
+  }
+  static std::string generate_epoch_proof(const std::string&, const EGCiphertext&) { return make_placeholder_proof(); }
+
+ private:
+  // The position in encryptedScores of the participant with this pseudonym.
+  std::optional<std::size_t> score_position(const Curvepoint& shortTermPublicKey) const;
+  // Exports the state of servers[from] and imports it into servers[to].
+  void pass_state(std::size_t from, std::size_t to, const std::string& proof);
+
+  std::vector<KavoriServer> servers;
+  std::vector<EGCiphertext> encryptedScores;
+  std::vector<std::string> scoreProofs;
+  // The pseudonyms, sorted, that the entries of encryptedScores belong to, as
+  // they stood at the end of the last epoch.
+  std::vector<Curvepoint> scoredPseudonyms;
+};

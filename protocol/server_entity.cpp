@@ -1,0 +1,137 @@
+#include "kavori/protocol/server_entity.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "kavori/protocol/group_order.hpp"
+#include "protocol/detail/report.hpp"
+
+KavoriServerEntity::KavoriServerEntity(std::size_t serverCount) {
+  if (serverCount == 0) report("You have to have at least 1 server. I'm making it anyways.");
+  servers.reserve(std::max<std::size_t>(serverCount, 1));
+  servers.emplace_back();
+  for (std::size_t i = 1; i < serverCount; ++i)
+    servers.emplace_back(servers[0].get_bgn_details(), servers[0].get_blinding_generator());
+}
+
+BGNPublicKey KavoriServerEntity::get_bgn_public_key() const { return servers[0].get_bgn_public_key(); }
+
+Curvepoint KavoriServerEntity::get_blinding_generator() const { return servers[0].get_blinding_generator(); }
+
+Curvepoint KavoriServerEntity::get_fresh_generator(std::string& proof) const {
+  Curvepoint generator = KavoriServer::elGamalGenerator();
+  for (const auto& server : servers) generator = server.add_seed_to_generator(proof, generator);
+  return generator;
+}
+
+void KavoriServerEntity::add_new_client(KavoriClient& client) {
+  std::string generatorProof, keyProof, addedProof, tallyProof, votesProof;
+  const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
+  client.receive_fresh_generator(generatorProof, freshGenerator);
+  const Curvepoint pseudonym = client.get_short_term_public_key(keyProof);
+  servers[0].add_new_client(keyProof, addedProof, pseudonym);
+  for (std::size_t j = 1; j < servers.size(); ++j) pass_state(0, j, addedProof);
+  const EGCiphertext tally = get_default_tally(tallyProof, pseudonym);
+  client.receive_vote_tally(tallyProof, tally, true);
+  const auto votes = servers[0].get_current_votes_by(votesProof, pseudonym);
+  client.receive_encrypted_votes(votesProof, votes, true);
+}
+
+void KavoriServerEntity::receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
+                                      const Curvepoint& shortTermPublicKey) {
+  for (auto& server : servers) server.receive_vote(proof, votes, shortTermPublicKey);
+}
+
+EGCiphertext KavoriServerEntity::get_default_tally(std::string& proof, const Curvepoint& shortTermPublicKey) const {
+  const Scalar blinding = random_nonzero_scalar();
+  std::string generatorProof;
+  const EGCiphertext tally{shortTermPublicKey * blinding,
+                           get_fresh_generator(generatorProof) * blinding +
+                               get_blinding_generator() * KavoriServer::defaultTally()};
+  proof = generate_valid_default_tally_proof(tally, KavoriServer::defaultTally());
+  return tally;
+}
+
+std::optional<std::size_t> KavoriServerEntity::score_position(const Curvepoint& shortTermPublicKey) const {
+  const auto found = std::lower_bound(scoredPseudonyms.begin(), scoredPseudonyms.end(), shortTermPublicKey);
+  if (found == scoredPseudonyms.end() || *found != shortTermPublicKey) return std::nullopt;
+  return static_cast<std::size_t>(found - scoredPseudonyms.begin());
+}
+
+EGCiphertext KavoriServerEntity::get_current_tally(std::string& proof, const Curvepoint& shortTermPublicKey) const {
+  const auto position = score_position(shortTermPublicKey);
+  if (!position) return get_default_tally(proof, shortTermPublicKey);
+  proof = scoreProofs[*position];
+  return encryptedScores[*position];
+}
+
+void KavoriServerEntity::transmit_score(KavoriClient& client) const {
+  std::string generatorProof, keyProof, tallyProof, votesProof;
+  const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
+  client.receive_fresh_generator(generatorProof, freshGenerator);
+  const Curvepoint pseudonym = client.get_short_term_public_key(keyProof);
+  const EGCiphertext tally = get_current_tally(tallyProof, pseudonym);
+  client.receive_vote_tally(tallyProof, tally, false);
+  const auto votes = servers[0].get_current_votes_by(votesProof, pseudonym);
+  client.receive_encrypted_votes(votesProof, votes, false);
+}
+
+void KavoriServerEntity::pass_state(std::size_t from, std::size_t to, const std::string& proof) {
+  std::vector<TwistBipoint> tallies;
+  std::vector<Curvepoint> pseudonyms;
+  KavoriServer::VoteMatrix votes;
+  servers[from].export_updates(tallies, pseudonyms, votes);
+  servers[to].import_updates(proof, tallies, pseudonyms, votes);
+}
+
+void KavoriServerEntity::epoch() {
+  const std::size_t last = servers.size() - 1;
+  std::string tallyProof;
+  std::vector<Scalar> scores = servers[0].tally_scores(tallyProof);
+
+  // First halves: every new seed goes into the coming fresh generator and
+  // into every pseudonym, and the scores follow each re-sort.
+  std::string proof;
+  Curvepoint nextGenerator = KavoriServer::elGamalGenerator();
+  for (std::size_t j = 0; j < last; ++j) {
+    servers[j].epoch_part_one(proof, nextGenerator, scores);
+    pass_state(j, j + 1, proof);
+  }
+  servers[last].epoch_part_one(proof, nextGenerator, scores);
+  std::vector<TwistBipoint> tallies;
+  std::vector<Curvepoint> pseudonyms;
+  KavoriServer::VoteMatrix votes;
+  servers[last].export_updates(tallies, pseudonyms, votes);
+
+  // The new scores, under BGN as the next previous tallies and under ElGamal
+  // for pseudonyms that still carry the old seeds beside the new ones; the
+  // second halves remove the old seeds from both.
+  const BGN& bgn = servers[0].get_bgn_details();
+  const Curvepoint blindingGenerator = get_blinding_generator();
+  encryptedScores.clear();
+  encryptedScores.reserve(scores.size());
+  for (std::size_t i = 0; i < scores.size(); ++i) {
+    const Scalar blinding = random_nonzero_scalar();
+    bgn.encrypt(tallies[i], scores[i]);
+    encryptedScores.push_back({pseudonyms[i] * blinding, nextGenerator * blinding + blindingGenerator * scores[i]});
+  }
+  proof = make_placeholder_proof();
+  servers[0].import_updates(proof, tallies, pseudonyms, votes);
+
+  for (std::size_t j = 0; j < last; ++j) {
+    servers[j].epoch_part_two(proof, encryptedScores);
+    pass_state(j, j + 1, proof);
+  }
+  servers[last].epoch_part_two(proof, encryptedScores);
+  servers[last].export_updates(tallies, pseudonyms, votes);
+  for (std::size_t j = 0; j < last; ++j) servers[j].import_updates(proof, tallies, pseudonyms, votes);
+
+  scoreProofs.assign(encryptedScores.size(), make_placeholder_proof());
+  scoredPseudonyms = std::move(pseudonyms);
+}
+
+std::vector<Scalar> KavoriServerEntity::tally_scores(std::string& proof) { return servers[0].tally_scores(proof); }
+
+std::size_t KavoriServerEntity::binary_search(const Curvepoint& pseudonym) const {
+  return servers[0].binary_search(pseudonym);
+}

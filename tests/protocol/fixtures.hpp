@@ -1,0 +1,73 @@
+// Shared helpers of the protocol tests: small scalars, random points, the
+// state a server exports, and decryption through a copy of a server's keys.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kavori/bgn/bgn.hpp"
+#include "kavori/protocol/group_order.hpp"
+#include "kavori/protocol/server.hpp"
+
+namespace kavori_test {
+
+inline Scalar scalar(unsigned long value) { return Scalar(mpz_class(value)); }
+
+inline Curvepoint random_point() { return KavoriServer::elGamalGenerator() * random_nonzero_scalar(); }
+
+// The three collections of a server, as export_updates hands them out.
+struct ServerState {
+  std::vector<TwistBipoint> tallies;
+  std::vector<Curvepoint> pseudonyms;
+  KavoriServer::VoteMatrix votes;
+
+  bool operator==(const ServerState& b) const = default;
+};
+
+inline ServerState state_of(const KavoriServer& server) {
+  ServerState state;
+  server.export_updates(state.tallies, state.pseudonyms, state.votes);
+  return state;
+}
+
+inline void install(KavoriServer& server, const ServerState& state) {
+  server.import_updates("PROOF", state.tallies, state.pseudonyms, state.votes);
+}
+
+// previousTallies[i] encrypts scores[i]; voteMatrix[r][c] encrypts votes[r][c].
+inline ServerState encrypted_state(const BGN& bgn, const std::vector<Curvepoint>& pseudonyms,
+                                   const std::vector<unsigned long>& scores,
+                                   const std::vector<std::vector<unsigned long>>& votes) {
+  ServerState state;
+  state.pseudonyms = pseudonyms;
+  for (unsigned long score : scores) {
+    state.tallies.emplace_back();
+    bgn.encrypt(state.tallies.back(), scalar(score));
+  }
+  for (const auto& row : votes) {
+    state.votes.emplace_back();
+    for (unsigned long vote : row) {
+      state.votes.back().emplace_back();
+      bgn.encrypt(state.votes.back().back(), scalar(vote));
+    }
+  }
+  return state;
+}
+
+inline std::vector<Scalar> decrypt_row(BGN& bgn, const std::vector<CurveBipoint>& row) {
+  std::vector<Scalar> plain;
+  for (const auto& vote : row) plain.push_back(bgn.decrypt(vote));
+  return plain;
+}
+
+// Runs f and returns what it wrote on standard error.
+template <class F>
+std::string stderr_of(F&& f) {
+  testing::internal::CaptureStderr();
+  f();
+  return testing::internal::GetCapturedStderr();
+}
+
+}  // namespace kavori_test

@@ -1,0 +1,180 @@
+// KavoriServerEntity: building the servers, registration across all of
+// them, vote intake, the full epoch and score delivery.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/protocol/fixtures.hpp"
+#include "kavori/protocol/client.hpp"
+#include "kavori/protocol/server_entity.hpp"
+
+using namespace kavori_test;
+
+namespace {
+
+std::vector<KavoriClient> register_clients(KavoriServerEntity& entity, std::size_t count) {
+  std::vector<KavoriClient> clients;
+  for (std::size_t i = 0; i < count; ++i) {
+    clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator());
+    entity.add_new_client(clients.back());
+  }
+  return clients;
+}
+
+Curvepoint pseudonym_of(const KavoriClient& client) {
+  std::string proof;
+  return client.get_short_term_public_key(proof);
+}
+
+void expect_servers_agree(const KavoriServerEntity& entity) {
+  const ServerState first = state_of(entity.get_servers()[0]);
+  for (const auto& server : entity.get_servers()) EXPECT_EQ(state_of(server), first);
+}
+
+Curvepoint seed_product(const KavoriServer& server) {
+  std::string proof;
+  return server.add_seed_to_generator(proof, KavoriServer::elGamalGenerator());
+}
+
+}  // namespace
+
+TEST(ServerEntity, BuildsAtLeastOneServerSharingOneKeyPair) {
+  EXPECT_EQ(stderr_of([] { EXPECT_EQ(KavoriServerEntity(0).get_servers().size(), 1u); }),
+            "You have to have at least 1 server. I'm making it anyways.\n");
+  EXPECT_EQ(stderr_of([] { EXPECT_EQ(KavoriServerEntity(1).get_servers().size(), 1u); }), "");
+
+  const KavoriServerEntity entity(2);
+  const auto& servers = entity.get_servers();
+  ASSERT_EQ(servers.size(), 2u);
+  EXPECT_EQ(servers[1].get_blinding_generator(), servers[0].get_blinding_generator());
+  EXPECT_EQ(servers[1].get_bgn_public_key().get_bipoint_twist_subgroup_gen(),
+            servers[0].get_bgn_public_key().get_bipoint_twist_subgroup_gen());
+  EXPECT_NE(seed_product(servers[1]), seed_product(servers[0]));
+
+  // F = elGamalGenerator * s0 * s1: server 1 applied to server 0's product.
+  std::string proof;
+  const Curvepoint fresh = entity.get_fresh_generator(proof);
+  EXPECT_EQ(proof, "PROOF");
+  EXPECT_EQ(fresh, servers[1].add_seed_to_generator(proof, seed_product(servers[0])));
+  EXPECT_EQ(entity.get_fresh_generator(proof), fresh);
+}
+
+TEST(ServerEntity, RegistrationReachesEveryServerAndTheClient) {
+  KavoriServerEntity entity(2);
+  auto clients = register_clients(entity, 3);
+  expect_servers_agree(entity);
+  std::string proof;
+  const Curvepoint fresh = entity.get_fresh_generator(proof);
+  const auto pseudonyms = state_of(entity.get_servers()[0]).pseudonyms;
+  BGN keys = entity.get_servers()[0].get_bgn_details();
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    const Curvepoint pseudonym = pseudonym_of(clients[i]);
+    EXPECT_EQ(clients[i].get_fresh_generator(), fresh);
+    EXPECT_EQ(pseudonyms[entity.binary_search(pseudonym)], pseudonym);
+    EXPECT_EQ(clients[i].get_score(), Scalar());
+    // A row covers the participants registered up to the client's own
+    // registration.
+    EXPECT_EQ(decrypt_row(keys, clients[i].get_encrypted_votes()), std::vector<Scalar>(i + 1));
+  }
+}
+
+TEST(ServerEntity, RejectedVotesAreReportedByEveryServer) {
+  KavoriServerEntity entity(2);
+  auto clients = register_clients(entity, 1);
+  const ServerState before = state_of(entity.get_servers()[0]);
+  std::string proof;
+  std::vector<CurveBipoint> row;
+  clients[0].make_votes(proof, row, {Scalar(mpz_class(3))}, {true});
+  EXPECT_EQ(stderr_of([&] { entity.receive_vote("PROOF!", row, pseudonym_of(clients[0])); }),
+            "Could not verify votes.\nCould not verify votes.\n");
+  for (const auto& server : entity.get_servers()) EXPECT_EQ(state_of(server), before);
+
+  entity.receive_vote(proof, row, pseudonym_of(clients[0]));
+  expect_servers_agree(entity);
+  BGN keys = entity.get_servers()[0].get_bgn_details();
+  EXPECT_EQ(keys.decrypt(state_of(entity.get_servers()[1]).votes[0][0]), scalar(3));
+}
+
+// Previous scores 1, 2, 3 (by position) and non-zero votes installed on
+// every server, then one epoch: every client must receive exactly the score
+// the first server tallied for it, under its new pseudonym, with its votes
+// and its new encrypted score travelling with it.
+class EpochTest : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(EpochTest, EveryClientReceivesTheScoreTalliedForIt) {
+  KavoriServerEntity entity(GetParam());
+  auto clients = register_clients(entity, 3);
+  BGN keys = entity.get_servers()[0].get_bgn_details();
+  const auto installed = encrypted_state(keys, state_of(entity.get_servers()[0]).pseudonyms, {1, 2, 3},
+                                         {{0, 1, 2}, {3, 0, 1}, {1, 1, 0}});
+  for (auto& server : entity.get_servers()) install(server, installed);
+
+  std::string proof;
+  const auto tallied = entity.tally_scores(proof);
+  ASSERT_EQ(tallied, (std::vector<Scalar>{scalar(9), scalar(4), scalar(4)}));
+  std::vector<Scalar> expectedScore;
+  std::vector<std::size_t> oldPosition;
+  for (const auto& client : clients) {
+    oldPosition.push_back(entity.binary_search(pseudonym_of(client)));
+    expectedScore.push_back(tallied[oldPosition.back()]);
+  }
+  const Curvepoint oldFresh = entity.get_fresh_generator(proof);
+
+  EXPECT_EQ(stderr_of([&] { entity.epoch(); }), "");
+
+  const Curvepoint fresh = entity.get_fresh_generator(proof);
+  EXPECT_NE(fresh, oldFresh);
+  expect_servers_agree(entity);
+  const ServerState after = state_of(entity.get_servers()[0]);
+  EXPECT_TRUE(std::is_sorted(after.pseudonyms.begin(), after.pseudonyms.end()));
+  for (auto& client : clients) {
+    EXPECT_EQ(stderr_of([&] { entity.transmit_score(client); }), "");
+    EXPECT_EQ(client.get_fresh_generator(), fresh);
+  }
+  for (std::size_t a = 0; a < clients.size(); ++a) {
+    const Curvepoint pseudonym = pseudonym_of(clients[a]);
+    const std::size_t position = entity.binary_search(pseudonym);
+    EXPECT_EQ(after.pseudonyms[position], pseudonym);
+    EXPECT_EQ(clients[a].get_score(), expectedScore[a]);
+    EXPECT_EQ(keys.decrypt(after.tallies[position]), expectedScore[a]);
+    const auto row = decrypt_row(keys, clients[a].get_encrypted_votes());
+    for (std::size_t b = 0; b < clients.size(); ++b)
+      EXPECT_EQ(row[entity.binary_search(pseudonym_of(clients[b]))],
+                keys.decrypt(installed.votes[oldPosition[a]][oldPosition[b]]));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneToThreeServers, EpochTest, testing::Values(1, 2, 3));
+
+TEST(ServerEntity, DeliveryBeforeAnyEpochAndAfterALateRegistration) {
+  KavoriServerEntity entity(1);
+  auto clients = register_clients(entity, 2);
+  const KavoriClient before = clients[0];
+  entity.transmit_score(clients[0]);
+  EXPECT_EQ(clients[0].get_score(), Scalar());
+  EXPECT_NE(clients[0].get_encrypted_score(), before.get_encrypted_score());
+  EXPECT_EQ(clients[0].get_encrypted_votes().size(), 2u);
+
+  BGN keys = entity.get_servers()[0].get_bgn_details();
+  auto installed = state_of(entity.get_servers()[0]);
+  installed = encrypted_state(keys, installed.pseudonyms, {2, 1}, {{1, 1}, {1, 1}});
+  install(entity.get_servers()[0], installed);
+  entity.epoch();
+  for (auto& client : clients) entity.transmit_score(client);
+  ASSERT_EQ(clients[0].get_score(), scalar(3));
+
+  KavoriClient late(entity.get_bgn_public_key(), entity.get_blinding_generator());
+  entity.add_new_client(late);
+  const ServerState state = state_of(entity.get_servers()[0]);
+  EXPECT_EQ(stderr_of([&] { entity.transmit_score(late); }), "");
+  EXPECT_EQ(late.get_score(), Scalar());
+  EXPECT_EQ(late.get_encrypted_votes().size(), 3u);
+  for (auto& client : clients) {
+    EXPECT_EQ(stderr_of([&] { entity.transmit_score(client); }), "");
+    EXPECT_EQ(client.get_score(), scalar(3));
+    EXPECT_EQ(client.get_encrypted_votes().size(), 3u);
+  }
+  EXPECT_EQ(state_of(entity.get_servers()[0]), state);
+}
