@@ -1,0 +1,78 @@
+#include "kavori/bgn/threads.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+
+namespace kavori {
+namespace {
+
+struct Limit {
+  std::mutex mutex;
+  std::unique_ptr<tbb::global_control> control;
+  std::size_t threads = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+};
+
+Limit& limit() {
+  static Limit instance;
+  return instance;
+}
+
+}  // namespace
+
+void set_thread_limit(std::size_t threads) {
+  if (threads == 0) throw std::invalid_argument("thread limit must be at least 1");
+  Limit& l = limit();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  l.control.reset();
+  l.control = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, threads);
+  l.threads = threads;
+}
+
+std::size_t thread_limit() {
+  Limit& l = limit();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  return l.threads;
+}
+
+void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body, std::size_t grain) {
+  if (count == 0) return;
+  std::size_t threads = thread_limit();
+  if (threads == 1 || count == 1) {
+    // In order, so the first failure is the lowest.
+    for (std::size_t i = 0; i < count; ++i) body(i);
+    return;
+  }
+  if (grain == 0) grain = std::max<std::size_t>(1, count / (threads * 4));
+  std::mutex failureMutex;
+  std::size_t failedAt = count;
+  std::exception_ptr failure;
+  tbb::parallel_for(
+      tbb::blocked_range<std::size_t>(0, count, grain),
+      [&](const tbb::blocked_range<std::size_t>& range) {
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+          try {
+            body(i);
+          } catch (...) {
+            std::lock_guard<std::mutex> lock(failureMutex);
+            if (i < failedAt) {
+              failedAt = i;
+              failure = std::current_exception();
+            }
+            return;
+          }
+        }
+      },
+      tbb::simple_partitioner());
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace kavori
