@@ -25,8 +25,10 @@
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/protocol/eg_ciphertext.hpp"
+#include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "kavori/protocol/proof.hpp"
 #include "kavori/protocol/tally_error.hpp"
+#include "kavori/protocol/vote_matrix_store.hpp"
 
 class KavoriServer {
  public:
@@ -56,11 +58,14 @@ class KavoriServer {
   static void set_malicious_server() { malicious_server = true; }
   static void set_malicious_client() { malicious_client = true; }
 
-  // A server with a newly generated key pair and blinding generator.
-  KavoriServer();
+  // A server with a newly generated key pair and blinding generator. Its
+  // vote matrix lives in the store that `store` builds for its key (by
+  // default in this process).
+  explicit KavoriServer(const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory());
   // A server that shares an existing key pair and blinding generator; it
   // draws its own seed.
-  KavoriServer(const BGN& bgn, const Curvepoint& blindingGenerator);
+  KavoriServer(const BGN& bgn, const Curvepoint& blindingGenerator,
+               const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory());
 
   BGNPublicKey get_bgn_public_key() const;
   Curvepoint get_blinding_generator() const;
@@ -70,6 +75,13 @@ class KavoriServer {
   // new row and column of distinct encryptions of the default vote, then
   // re-sorts. proofOut is set only when the key proof is accepted.
   void add_new_client(const std::string& proof, std::string& proofOut, const Curvepoint& shortTermPublicKey);
+  // Registration of several participants at once, with one re-sort: entry i
+  // of each vector belongs to one participant; proofsOut[i] is set only when
+  // proofs[i] is accepted (proofsOut is first given one entry per pseudonym,
+  // keeping those it had). Throws std::invalid_argument for vectors of
+  // different lengths.
+  void add_new_clients(const std::vector<std::string>& proofs, std::vector<std::string>& proofsOut,
+                       const std::vector<Curvepoint>& shortTermPublicKeys);
   // The position of a registered pseudonym. For one that is not registered
   // the result is where the search stopped (in [0, N) for N >= 1, 0 for N = 0).
   std::size_t binary_search(const Curvepoint& pseudonym) const;
@@ -110,12 +122,22 @@ class KavoriServer {
   // The state that travels between servers: tallies, pseudonyms, votes.
   void export_updates(std::vector<TwistBipoint>& previousTallies, std::vector<Curvepoint>& pseudonyms,
                       VoteMatrix& voteMatrix) const;
+  // The tallies and pseudonyms of an update; its cells stay in
+  // get_vote_matrix().
+  void export_updates(std::vector<TwistBipoint>& previousTallies, std::vector<Curvepoint>& pseudonyms) const;
   // Takes over another server's (already sorted) state if the proof holds
   // and the three collections describe one set of participants (as many
   // tallies and rows as pseudonyms, every row that long); otherwise reports
   // and changes nothing.
   void import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
                       const std::vector<Curvepoint>& pseudonyms, const VoteMatrix& voteMatrix);
+  // The same with the vote matrix taken from another server's store, so
+  // that the cells pass from store to store (and, for stores spread over
+  // processes, stay where they are) instead of through a copy here.
+  void import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
+                      const std::vector<Curvepoint>& pseudonyms, const VoteMatrixStore& voteMatrix);
+  // The store that holds the vote matrix.
+  const VoteMatrixStore& get_vote_matrix() const { return *voteMatrix; }
 
   // Placeholder proofs: generators give "PROOF", verifiers accept exactly it.
   static std::string generate_valid_fresh_generator_proof(const std::string&) { return make_placeholder_proof(); }
@@ -138,10 +160,17 @@ class KavoriServer {
                                   const std::vector<Curvepoint>&, const VoteMatrix&) {
     return is_placeholder_proof(proof);
   }
+  static bool verify_update_proof(const std::string& proof, const std::vector<TwistBipoint>&,
+                                  const std::vector<Curvepoint>&, const VoteMatrixStore&) {
+    return is_placeholder_proof(proof);
+  }
 
  private:
   // The position of a registered pseudonym; none if it is not registered.
   std::optional<std::size_t> registered_position(const Curvepoint& pseudonym) const;
+  // The permutation that sorts the pseudonyms: entry i is the position of
+  // the i-th smallest.
+  std::vector<std::size_t> sorting_permutation() const;
 
   BGN bgnDetails;
   Curvepoint blindingGenerator;
@@ -149,5 +178,5 @@ class KavoriServer {
   Scalar nextSeed;
   std::vector<TwistBipoint> previousTallies;
   std::vector<Curvepoint> pseudonyms;
-  VoteMatrix voteMatrix;
+  OwnedVoteMatrixStore voteMatrix;
 };

@@ -1,0 +1,110 @@
+// Engine: the vote matrices of a run spread over its ranks. Rank 0 runs the
+// simulation and holds the servers; the cells of every server's matrix are
+// held in blocks of columns (column_layout.hpp), one block per rank and
+// matrix, and every operation on a matrix is done by all ranks, each on its
+// own block: rank 0 announces it, every other rank serves announcements in
+// a loop (serve) until rank 0 stops them.
+//
+// What travels: the announcement (control words), rank 0's inputs (a source
+// map, the fill ciphertext, a vote row, the tally weights) to every rank,
+// pieces of rows and column sums back to rank 0, and whole columns between
+// ranks when a rebuild re-sorts them (all-to-all), all as validated byte
+// forms (byte_forms.hpp).
+//
+// A test hook: with KAVORI_MPI_TEST_KILL_RANK=q in the environment, rank q
+// kills itself (SIGKILL) when it starts its share of a tally.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "kavori/bgn/public_key.hpp"
+#include "kavori/mpi/transport.hpp"
+#include "kavori/protocol/column_block.hpp"
+#include "kavori/protocol/vote_matrix_store.hpp"
+
+namespace kavori::mpi {
+
+class Engine {
+ public:
+  using Matrix = VoteMatrixStore::Matrix;
+
+  explicit Engine(const Transport& transport);
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  const Transport& transport() const { return net; }
+
+  // Rank 0: stores on this engine, for servers (VoteMatrixStoreFactory).
+  VoteMatrixStoreFactory factory();
+  // Other ranks: serves rank 0's announcements until it calls stop.
+  void serve();
+  // Rank 0: ends the other ranks' serve.
+  void stop();
+
+  // Rank 0's side of the matrix operations (each is announced, then done
+  // by all ranks); id names a matrix.
+  std::uint64_t create(const BGNPublicKey& key);
+  void release(std::uint64_t id);
+  void copy(std::uint64_t target, std::uint64_t source);
+  std::size_t participants(std::uint64_t id) const;
+  void rebuild(std::uint64_t id, const std::vector<std::size_t>& source, const CurveBipoint& fill);
+  void rerandomize(std::uint64_t id);
+  void replace_row(std::uint64_t id, std::size_t voter, const std::vector<CurveBipoint>& votes);
+  std::vector<CurveBipoint> row(std::uint64_t id, std::size_t voter);
+  std::vector<Quadripoint> column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights);
+  Matrix cells(std::uint64_t id);
+  void set_cells(std::uint64_t id, const Matrix& matrix);
+
+ private:
+  enum class Op : std::uint64_t {
+    stop,
+    create,
+    release,
+    copy,
+    rebuild,
+    rerandomize,
+    replace_row,
+    row,
+    column_sums,
+    cells,
+    set_cells,
+  };
+  struct Announcement {
+    Op op;
+    std::uint64_t id;
+    std::uint64_t other;
+    std::uint64_t value;
+  };
+  struct Matrices {
+    std::shared_ptr<const BGNPublicKey> key;
+    ColumnBlock block;
+  };
+
+  void announce(Op op, std::uint64_t id, std::uint64_t other = 0, std::uint64_t value = 0);
+  Announcement next_announcement();
+  Matrices& matrix(std::uint64_t id);
+
+  // The collective work of each operation, on every rank; rank 0's
+  // arguments are its inputs and its results the results, other ranks pass
+  // empty ones.
+  void do_create(std::uint64_t id, bool newKey, const BGNPublicKey* key);
+  void do_rebuild(std::uint64_t id, std::size_t participants, const std::vector<std::size_t>& source,
+                  const CurveBipoint& fill);
+  void do_replace_row(std::uint64_t id, std::size_t voter, const std::vector<CurveBipoint>& votes);
+  std::vector<CurveBipoint> do_row(std::uint64_t id, std::size_t voter);
+  std::vector<Quadripoint> do_column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights);
+  Matrix do_cells(std::uint64_t id);
+  void do_set_cells(std::uint64_t id, std::size_t participants, const Matrix& matrix);
+
+  const Transport& net;
+  std::map<std::uint64_t, Matrices> matrices;
+  std::uint64_t nextId = 1;
+  std::shared_ptr<const BGNPublicKey> lastKey;
+  Bytes lastKeyForm;
+  int killRank = -1;
+};
+
+}  // namespace kavori::mpi
