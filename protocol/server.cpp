@@ -65,14 +65,14 @@ Curvepoint KavoriServer::get_blinding_generator() const { return blindingGenerat
 const BGN& KavoriServer::get_bgn_details() const { return bgnDetails; }
 
 void KavoriServer::add_new_client(const std::string& proof, std::string& proofOut,
-                                  const Curvepoint& shortTermPublicKey) {
+                                  const Curvepoint& shortTermPublicKey, const Scalar& startingScore) {
   if (!verify_valid_key_proof(proof, shortTermPublicKey)) {
     report("Could not verify proof of valid key.");
     return;
   }
   pseudonyms.push_back(shortTermPublicKey);
   TwistBipoint tally;
-  bgnDetails.encrypt(tally, defaultTally());
+  bgnDetails.encrypt(tally, startingScore);
   previousTallies.push_back(tally);
 
   // Every one of the 2R + 1 new cells is its own re-randomisation of one
@@ -166,7 +166,7 @@ void KavoriServer::receive_vote(const std::string& proof, const std::vector<Curv
   voteMatrix[*position] = votes;
 }
 
-std::vector<Scalar> KavoriServer::tally_scores(std::string& proof) {
+std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver* progress) {
   std::vector<Quadripoint> sums;
   std::vector<Scalar> scores;
   sums.reserve(voteMatrix.size());
@@ -177,6 +177,7 @@ std::vector<Scalar> KavoriServer::tally_scores(std::string& proof) {
       sum = bgnDetails.homomorphic_addition(sum, bgnDetails.homomorphic_multiplication(voteMatrix[r][c], previousTallies[r]));
     sums.push_back(bgnDetails.rerandomize(sum));
     scores.push_back(bgnDetails.decrypt(sums.back()));
+    if (progress) progress->tally_progress(previousTallies.size());
   }
   proof = generate_proof_of_correct_tally(sums, scores);
   return scores;

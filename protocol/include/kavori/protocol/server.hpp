@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/protocol/eg_ciphertext.hpp"
+#include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/proof.hpp"
 
 class KavoriServer {
@@ -64,10 +66,11 @@ class KavoriServer {
   Curvepoint get_blinding_generator() const;
   const BGN& get_bgn_details() const;
 
-  // Registration: stores the pseudonym with an encrypted default score and a
-  // new row and column of distinct encryptions of the default vote, then
-  // re-sorts. proofOut is set only when the key proof is accepted.
-  void add_new_client(const std::string& proof, std::string& proofOut, const Curvepoint& shortTermPublicKey);
+  // Registration: stores the pseudonym with an encryption of the starting
+  // score and a new row and column of distinct encryptions of the default
+  // vote, then re-sorts. proofOut is set only when the key proof is accepted.
+  void add_new_client(const std::string& proof, std::string& proofOut, const Curvepoint& shortTermPublicKey,
+                      const Scalar& startingScore = defaultTally());
   // The position of a registered pseudonym. For one that is not registered
   // the result is where the search stopped (in [0, N) for N >= 1, 0 for N = 0).
   std::size_t binary_search(const Curvepoint& pseudonym) const;
@@ -85,8 +88,11 @@ class KavoriServer {
                     const Curvepoint& shortTermPublicKey);
   // Score of participant c = sum over voters r of vote(r -> c) * score(r),
   // computed as BGN products and sums in GT; only the sums are decrypted.
-  // Propagates the BGN exception for a sum beyond the decryption bound.
-  std::vector<Scalar> tally_scores(std::string& proof);
+  // Propagates the BGN exception for a sum beyond the decryption bound. The
+  // observer, if any, hears of every participant's cells as they are done.
+  std::vector<Scalar> tally_scores(std::string& proof, PhaseObserver* progress = nullptr);
+  // The largest score a tally decrypts (the BGN key's decryption limit).
+  void set_score_limit(std::uint64_t limit) { bgnDetails.set_decryption_limit(limit); }
   // Every vote ciphertext re-randomised.
   void rerandomize_vote_matrix();
 
