@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/group_order.hpp"
 #include "protocol/detail/report.hpp"
 #include "kavori/protocol/server.hpp"
@@ -34,10 +35,9 @@ void KavoriClient::make_votes(std::string& proof, std::vector<CurveBipoint>& out
   if (replace.size() < votes.size())
     throw std::invalid_argument("make_votes: " + std::to_string(replace.size()) + " replace flags for " +
                                 std::to_string(votes.size()) + " votes");
-  out.clear();
-  out.reserve(votes.size());
-  for (std::size_t i = 0; i < votes.size(); ++i) {
-    CurveBipoint vote;
+  out.assign(votes.size(), CurveBipoint());
+  kavori::parallel_for(votes.size(), [&](std::size_t i) {
+    CurveBipoint& vote = out[i];
     if (replace[i]) {
       bgnKey.encrypt(vote, votes[i]);
     } else if (i < encryptedVotes.size()) {
@@ -45,8 +45,7 @@ void KavoriClient::make_votes(std::string& proof, std::vector<CurveBipoint>& out
     } else {
       bgnKey.encrypt(vote, KavoriServer::defaultVote());
     }
-    out.push_back(vote);
-  }
+  });
   proof = generate_vote_proof(out, votes);
 }
 

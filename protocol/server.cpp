@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/group_order.hpp"
 #include "protocol/detail/report.hpp"
 
@@ -76,18 +77,24 @@ void KavoriServer::add_new_client(const std::string& proof, std::string& proofOu
   previousTallies.push_back(tally);
 
   // Every one of the 2R + 1 new cells is its own re-randomisation of one
-  // encryption of the default vote, so no two cells can be told apart.
+  // encryption of the default vote, so no two cells can be told apart. Each
+  // adds independent uniform randomness to that encryption, which gives the
+  // cells the same joint distribution as re-randomising one after another
+  // (the partial sums of independent uniform exponents are again independent
+  // and uniform), so they are drawn in parallel: cell 2r is r's vote about
+  // the newcomer, cell 2r + 1 the newcomer's about r, cell 2R its self-vote.
   CurveBipoint vote;
   bgnDetails.encrypt(vote, defaultVote());
+  const std::size_t existing = voteMatrix.size();
+  std::vector<CurveBipoint> cells(2 * existing + 1);
+  kavori::parallel_for(cells.size(), [&](std::size_t k) { cells[k] = bgnDetails.rerandomize(vote); });
   std::vector<CurveBipoint> newRow;
-  newRow.reserve(voteMatrix.size() + 1);
-  for (auto& row : voteMatrix) {
-    vote = bgnDetails.rerandomize(vote);
-    row.push_back(vote);
-    vote = bgnDetails.rerandomize(vote);
-    newRow.push_back(vote);
+  newRow.reserve(existing + 1);
+  for (std::size_t r = 0; r < existing; ++r) {
+    voteMatrix[r].push_back(cells[2 * r]);
+    newRow.push_back(cells[2 * r + 1]);
   }
-  newRow.push_back(bgnDetails.rerandomize(vote));
+  newRow.push_back(cells[2 * existing]);
   voteMatrix.push_back(std::move(newRow));
 
   order_data();
@@ -183,9 +190,13 @@ std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver
   return scores;
 }
 
+// One cell per index, row by row; the matrix is square.
 void KavoriServer::rerandomize_vote_matrix() {
-  for (auto& row : voteMatrix)
-    for (auto& vote : row) vote = bgnDetails.rerandomize(vote);
+  const std::size_t n = voteMatrix.size();
+  kavori::parallel_for(n * n, [&](std::size_t k) {
+    CurveBipoint& vote = voteMatrix[k / n][k % n];
+    vote = bgnDetails.rerandomize(vote);
+  });
 }
 
 Curvepoint KavoriServer::add_seed_to_generator(std::string& proof, const Curvepoint& generator) const {
@@ -197,7 +208,8 @@ void KavoriServer::epoch_part_one(std::string& proof, Curvepoint& nextGenerator,
   require_one_per_participant(scores.size(), pseudonyms.size(), "epoch_part_one: scores");
   nextSeed = random_nonzero_scalar();
   nextGenerator = nextGenerator * nextSeed;
-  for (auto& pseudonym : pseudonyms) pseudonym = affine_multiple(pseudonym, nextSeed);
+  kavori::parallel_for(pseudonyms.size(),
+                       [&](std::size_t i) { pseudonyms[i] = affine_multiple(pseudonyms[i], nextSeed); });
   const auto permutation = order_data();
   rerandomize_vote_matrix();
   scores = permuted(scores, permutation);
@@ -208,10 +220,10 @@ void KavoriServer::epoch_part_two(std::string& proof, std::vector<EGCiphertext>&
   require_one_per_participant(encryptedScores.size(), pseudonyms.size(), "epoch_part_two: score ciphertexts");
   if (nextSeed == Scalar()) throw std::logic_error("epoch_part_two: no first half has drawn the next seed");
   const Scalar seedRemoval = inverse_modulo_order(currentSeed);
-  for (std::size_t i = 0; i < pseudonyms.size(); ++i) {
+  kavori::parallel_for(pseudonyms.size(), [&](std::size_t i) {
     pseudonyms[i] = affine_multiple(pseudonyms[i], seedRemoval);
     encryptedScores[i].keyPart = encryptedScores[i].keyPart * seedRemoval;
-  }
+  });
   const auto permutation = order_data();
   rerandomize_vote_matrix();
   encryptedScores = permuted(encryptedScores, permutation);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/group_order.hpp"
 #include "protocol/detail/report.hpp"
 
@@ -127,14 +128,12 @@ void KavoriServerEntity::epoch() {
   observed(observer, Phase::score_encryption, [&] {
     const BGN& bgn = servers[0].get_bgn_details();
     const Curvepoint blindingGenerator = get_blinding_generator();
-    encryptedScores.clear();
-    encryptedScores.reserve(scores.size());
-    for (std::size_t i = 0; i < scores.size(); ++i) {
+    encryptedScores.assign(scores.size(), EGCiphertext());
+    kavori::parallel_for(scores.size(), [&](std::size_t i) {
       const Scalar blinding = random_nonzero_scalar();
       bgn.encrypt(tallies[i], scores[i]);
-      encryptedScores.push_back(
-          {pseudonyms[i] * blinding, nextGenerator * blinding + blindingGenerator * scores[i]});
-    }
+      encryptedScores[i] = {pseudonyms[i] * blinding, nextGenerator * blinding + blindingGenerator * scores[i]};
+    });
   });
   proof = make_placeholder_proof();
   observed(observer, Phase::update_exchanges, [&] { servers[0].import_updates(proof, tallies, pseudonyms, votes); });

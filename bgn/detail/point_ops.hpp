@@ -29,6 +29,7 @@ struct Kit<curvepoint_fp_struct> {
   static constexpr auto is_one = fpe_isone;
   static constexpr auto is_equal = fpe_iseq;
   static constexpr auto make_affine = curvepoint_fp_makeaffine;
+  static constexpr auto make_affine_all = curvepoint_fp_makeaffine_all;
   static constexpr auto on_curve = curvepoint_fp_oncurve;
   // E(F_p) has prime order n: every point of the curve lies in G1.
   static int in_group(const curvepoint_fp_struct*) { return 1; }
@@ -46,6 +47,7 @@ struct Kit<twistpoint_fp2_struct> {
   static constexpr auto is_one = fp2e_isone;
   static constexpr auto is_equal = fp2e_iseq;
   static constexpr auto make_affine = twistpoint_fp2_makeaffine;
+  static constexpr auto make_affine_all = twistpoint_fp2_makeaffine_all;
   static constexpr auto on_curve = twistpoint_fp2_oncurve;
   static constexpr auto in_group = twistpoint_fp2_ingroup;
 };
