@@ -124,6 +124,16 @@ Quadripoint BGNPublicKey::homomorphic_multiplication_no_rerandomize(const CurveB
   return affine_pairing(c, t);
 }
 
+Quadripoint BGNPublicKey::homomorphic_sum_of_products_no_rerandomize(std::span<const CurveBipoint> c,
+                                                                     std::span<const PreparedTwistBipoint> t) const {
+  return pairing_sum(c, t);
+}
+
+Quadripoint BGNPublicKey::homomorphic_sum_of_products(std::span<const CurveBipoint> c,
+                                                      std::span<const PreparedTwistBipoint> t) const {
+  return rerandomize(pairing_sum(c, t));
+}
+
 CurveBipoint BGNPublicKey::rerandomize(const CurveBipoint& c) const {
   return rerandomized(c, tables->curve_subgroup_gen);
 }
@@ -169,6 +179,12 @@ std::istream& operator>>(std::istream& in, BGNPublicKey& key) {
   Quadripoint rerandomizer_1, rerandomizer_2;
   if (!(in >> curvegen >> twistgen >> curve_subgroup_gen >> twist_subgroup_gen >> rerandomizer_1 >> rerandomizer_2))
     return in;
+  // What set would derive, and subgroup generators that add randomness.
+  if (curve_subgroup_gen == CurveBipoint() || twist_subgroup_gen == TwistBipoint() ||
+      rerandomizer_1 != pairing(curvegen, twist_subgroup_gen) || rerandomizer_2 != pairing(curve_subgroup_gen, twistgen)) {
+    in.setstate(std::ios::failbit);
+    return in;
+  }
   key.bipoint_curvegen = curvegen;
   key.bipoint_twistgen = twistgen;
   key.bipoint_curve_subgroup_gen = curve_subgroup_gen;

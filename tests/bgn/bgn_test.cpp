@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/pairing.hpp"
@@ -89,6 +91,65 @@ TEST_F(BGNTest, SumsOfProductsInGT) {
   EXPECT_EQ(bgn->decrypt(bgn->homomorphic_addition_no_rerandomize(p2, p3)), value(5));
 }
 
+std::string bytes(const Quadripoint& q) {
+  std::ostringstream out;
+  out << q;
+  return out.str();
+}
+
+// Rows of (vote, score) plaintexts, summed as sum of products and as the
+// step-by-step chain. Entries of G1 rows are sums of two encryptions (so in
+// Jacobian form with z != 1) or, where the vote is -1, the bipoint at
+// infinity; a score of -1 stands for the TwistBipoint at infinity. One
+// prepared row serves two G1 rows.
+TEST_F(BGNTest, SumOfProductsIsTheChainBitForBitAndItsReRandomisationDecryptsAlike) {
+  const std::vector<std::vector<std::pair<long, long>>> rows = {
+      {}, {{3, 2}}, {{0, 1}, {2, 3}, {1, 1}, {3, 0}, {2, 2}}, {{-1, 3}, {2, 2}, {1, -1}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE("row of " + std::to_string(row.size()));
+    std::vector<TwistBipoint> scores;
+    std::vector<PreparedTwistBipoint> prepared;
+    long expected = 0;
+    for (const auto& [vote, score] : row) {
+      TwistBipoint t;
+      if (score >= 0) bgn->encrypt(t, value(score));
+      scores.push_back(t);
+      prepared.emplace_back(t);
+      if (vote >= 0 && score >= 0) expected += vote * score;
+    }
+    for (int trial = 0; trial < 2; ++trial) {
+      std::vector<CurveBipoint> votes;
+      for (const auto& [vote, score] : row) {
+        CurveBipoint a, b;
+        if (vote >= 0) {
+          bgn->encrypt(a, value(vote));
+          bgn->encrypt(b, value(0));
+        }
+        votes.push_back(bgn->homomorphic_addition_no_rerandomize(a, b));
+      }
+      Quadripoint chain;
+      for (std::size_t r = 0; r < row.size(); ++r) {
+        const Quadripoint product = bgn->homomorphic_multiplication_no_rerandomize(votes[r], scores[r]);
+        chain = r == 0 ? product : bgn->homomorphic_addition_no_rerandomize(chain, product);
+      }
+      const Quadripoint sum = bgn->homomorphic_sum_of_products_no_rerandomize(votes, prepared);
+      EXPECT_EQ(bytes(sum), bytes(chain));
+      const Quadripoint rerandomized = bgn->homomorphic_sum_of_products(votes, prepared);
+      EXPECT_NE(rerandomized, sum);
+      EXPECT_EQ(bgn->decrypt(rerandomized), value(expected));
+      EXPECT_EQ(bgn->decrypt(sum), value(expected));
+    }
+  }
+}
+
+TEST_F(BGNTest, SumOfProductsRejectsRowsOfDifferentLengths) {
+  const std::vector<CurveBipoint> votes(3);
+  const std::vector<PreparedTwistBipoint> scores(2);
+  EXPECT_THROW(bgn->homomorphic_sum_of_products(votes, scores), std::invalid_argument);
+  EXPECT_THROW(bgn->homomorphic_sum_of_products_no_rerandomize(std::vector<CurveBipoint>(), scores),
+               std::invalid_argument);
+}
+
 TEST_F(BGNTest, RerandomisationKeepsThePlaintextAndChangesTheCiphertext) {
   CurveBipoint c;
   TwistBipoint t;
@@ -155,6 +216,37 @@ TEST_F(BGNTest, MalformedStreamFailsAndLeavesTheKeyPairUnchanged) {
   for (const std::string& broken : {written.substr(0, written.size() - 1), written.substr(0, written.size() / 2),
                                     std::string()}) {
     std::istringstream in(broken);
+    EXPECT_FALSE(in >> target);
+    std::ostringstream after;
+    after << target;
+    EXPECT_EQ(after.str(), before.str());
+  }
+}
+
+// Halves that each read fine but do not belong together are refused: a
+// private key of another pair, or a public key whose subgroup generator the
+// private key's projection does not kill.
+TEST_F(BGNTest, InputRefusesHalvesOfDifferentPairs) {
+  const BGN other;
+  const BGNPublicKey& pub = bgn->get_public_key();
+  BGNPublicKey loose_curve, loose_twist;
+  const Scalar two = value(2);
+  const CurveBipoint g_sub = pub.get_bipoint_curve_subgroup_gen();
+  const CurveBipoint shifted(g_sub[0], (g_sub * two)[1]);  // (a1 g1, 2 b1 g1)
+  loose_curve.set(pub.get_bipoint_curvegen(), pub.get_bipoint_twistgen(), shifted,
+                  pub.get_bipoint_twist_subgroup_gen());
+  const TwistBipoint h_sub = pub.get_bipoint_twist_subgroup_gen();
+  const TwistBipoint shifted_twist(h_sub[0], (h_sub * two)[1]);
+  loose_twist.set(pub.get_bipoint_curvegen(), pub.get_bipoint_twistgen(), pub.get_bipoint_curve_subgroup_gen(),
+                  shifted_twist);
+  std::ostringstream mixed, curve, twist, before;
+  mixed << pub << other.get_private_key();
+  curve << loose_curve << bgn->get_private_key();
+  twist << loose_twist << bgn->get_private_key();
+  BGN target;
+  before << target;
+  for (const std::string& refused : {mixed.str(), curve.str(), twist.str()}) {
+    std::istringstream in(refused);
     EXPECT_FALSE(in >> target);
     std::ostringstream after;
     after << target;

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
+#include <span>
 
 #include "kavori/bgn/bipoint.hpp"
+#include "kavori/bgn/prepared_twist_bipoint.hpp"
 #include "kavori/bgn/private_key.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/quadripoint.hpp"
@@ -50,6 +52,15 @@ class BGN {
     return public_key.homomorphic_multiplication_no_rerandomize(c, t);
   }
 
+  Quadripoint homomorphic_sum_of_products(std::span<const CurveBipoint> c,
+                                          std::span<const PreparedTwistBipoint> t) const {
+    return public_key.homomorphic_sum_of_products(c, t);
+  }
+  Quadripoint homomorphic_sum_of_products_no_rerandomize(std::span<const CurveBipoint> c,
+                                                         std::span<const PreparedTwistBipoint> t) const {
+    return public_key.homomorphic_sum_of_products_no_rerandomize(c, t);
+  }
+
   CurveBipoint rerandomize(const CurveBipoint& c) const { return public_key.rerandomize(c); }
   TwistBipoint rerandomize(const TwistBipoint& c) const { return public_key.rerandomize(c); }
   Quadripoint rerandomize(const Quadripoint& q) const { return public_key.rerandomize(q); }
@@ -75,5 +86,7 @@ class BGN {
 
 // The public key's stream form, then the private key's.
 std::ostream& operator<<(std::ostream& out, const BGN& bgn);
-// Reads both; on failure sets failbit and leaves bgn unchanged.
+// Reads both; a malformed half, or halves of different pairs (the private
+// key does not match the public one, BGNPrivateKey::matches), set failbit and
+// leave bgn unchanged.
 std::istream& operator>>(std::istream& in, BGN& bgn);

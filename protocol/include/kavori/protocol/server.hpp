@@ -20,6 +20,7 @@
 
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/bipoint.hpp"
+#include "kavori/bgn/prepared_twist_bipoint.hpp"
 #include "kavori/bgn/curvepoint.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/quadripoint.hpp"
@@ -27,6 +28,7 @@
 #include "kavori/protocol/eg_ciphertext.hpp"
 #include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/proof.hpp"
+#include "kavori/protocol/tally_error.hpp"
 
 class KavoriServer {
  public:
@@ -87,9 +89,12 @@ class KavoriServer {
   void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                     const Curvepoint& shortTermPublicKey);
   // Score of participant c = sum over voters r of vote(r -> c) * score(r),
-  // computed as BGN products and sums in GT; only the sums are decrypted.
-  // Propagates the BGN exception for a sum beyond the decryption bound. The
-  // observer, if any, hears of every participant's cells as they are done.
+  // computed as one BGN sum of products in GT per participant, re-randomised
+  // once; only the sums are decrypted. Runs on the library's threads with the
+  // same scores for every thread count. A sum beyond the decryption limit
+  // throws TallyDecryptionError (a DecryptionLimitError) for the lowest such
+  // participant. The observer, if any, hears of the cells (one vote times one
+  // previous score) as they are done, from any thread.
   std::vector<Scalar> tally_scores(std::string& proof, PhaseObserver* progress = nullptr);
   // The largest score a tally decrypts (the BGN key's decryption limit).
   void set_score_limit(std::uint64_t limit) { bgnDetails.set_decryption_limit(limit); }
