@@ -1,9 +1,16 @@
 # Thin wrapper over CMake. `make run` builds and runs the simulation,
-# `make test` builds and runs every test, `make bench` runs the benchmarks.
+# `make test` builds and runs every test, `make bench` runs the benchmarks
+# (FILTER=<regex> runs only the matching ones), `make install` installs the
+# libraries, headers, programs and package files under PREFIX, and
+# `make clean` removes what the build made.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+# Reaches the recipes through the environment, so that the shell passes it
+# to the benchmark program as one argument, whatever it contains.
+export FILTER
 
-.PHONY: run test bench deps configure
+.PHONY: run test bench install clean deps configure
 
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kavori
@@ -15,7 +22,15 @@ test: configure
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kavori-bench
-	./$(BUILD)/bench/kavori-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	./$(BUILD)/bench/kavori-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+	  $${FILTER:+"--benchmark_filter=$$FILTER"}
+
+install: configure
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+clean:
+	if [ -f $(BUILD)/CMakeCache.txt ]; then cmake --build $(BUILD) --target clean; fi
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release

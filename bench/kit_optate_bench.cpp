@@ -1,8 +1,10 @@
 // The optimal ate pairing, whole and split into its G2 side (the prepared
-// lines) and its G1 side (Miller loop evaluation and final exponentiation).
+// lines) and its G1 side (Miller loop evaluation and final exponentiation),
+// and the multi-pairing of k prepared pairs.
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <vector>
 
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/optate.hpp"
@@ -56,5 +58,34 @@ void BM_optate_prepared(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_optate_prepared);
+
+// The product of k pairings of affine G1 points with prepared G2 points, as
+// one multi-pairing; items are pairs, so the time per item is the cost of one
+// pair with the shared squarings and final exponentiation spread over k.
+void BM_multi_pairing(benchmark::State& state) {
+  const auto k = static_cast<std::size_t>(state.range(0));
+  std::mt19937_64 rng(22);
+  std::vector<curvepoint_fp_struct> P(k);
+  std::vector<optate_prepared_struct> prepared(k);
+  std::vector<const curvepoint_fp_struct*> p;
+  std::vector<const optate_prepared_struct*> q;
+  for (std::size_t i = 0; i < k; ++i) {
+    scalar_t a = {rng(), rng(), rng(), rng() >> 2}, b = {rng(), rng(), rng(), rng() >> 2};
+    twistpoint_fp2_t Q;
+    curvepoint_fp_scalarmult_vartime(&P[i], bn_curvegen, a);
+    curvepoint_fp_makeaffine(&P[i]);
+    twistpoint_fp2_scalarmult_vartime(Q, bn_twistgen, b);
+    optate_prepare(&prepared[i], Q);
+    p.push_back(&P[i]);
+    q.push_back(&prepared[i]);
+  }
+  fp12e_t e;
+  for (auto _ : state) {
+    optate_multi(e, q.data(), p.data(), k);
+    benchmark::DoNotOptimize(e);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(k));
+}
+BENCHMARK(BM_multi_pairing)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
 
 }  // namespace

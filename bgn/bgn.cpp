@@ -47,13 +47,18 @@ BGN::BGN() {
 
 std::ostream& operator<<(std::ostream& out, const BGN& bgn) { return out << bgn.public_key << bgn.private_key; }
 
-// Both keys are read into temporaries; the private one keeps the current
-// decryption limit, which is not part of the stream form.
+// Both keys are read into temporaries and must be halves of one pair; the
+// private one keeps the current decryption limit, which is not part of the
+// stream form.
 std::istream& operator>>(std::istream& in, BGN& bgn) {
   BGNPublicKey public_key;
   BGNPrivateKey private_key;
   private_key.set_decryption_limit(bgn.get_decryption_limit());
   if (!(in >> public_key >> private_key)) return in;
+  if (!private_key.matches(public_key)) {
+    in.setstate(std::ios::failbit);
+    return in;
+  }
   bgn.public_key = public_key;
   bgn.private_key = std::move(private_key);
   return in;

@@ -1,6 +1,7 @@
 #include "kavori/bgn/private_key.hpp"
 
 #include <string>
+#include <utility>
 
 #include "bgn/detail/coefficient_hash.hpp"
 #include "bgn/detail/discrete_log_table_impl.hpp"
@@ -55,6 +56,33 @@ Bipoint project(const Bipoint& c, const Scalar& a, const Scalar& b, const Scalar
 }
 
 mpz_class product(const Scalar& x, const Scalar& y) { return x.value() * y.value(); }
+
+// Sets a stream's format flags for the decimal scalars of the byte form and
+// puts the caller's flags back on every way out, a thrown stream exception
+// included.
+class FormatFlags {
+ public:
+  FormatFlags(std::ios_base& stream, std::ios_base::fmtflags flags) : stream(stream), saved(stream.flags(flags)) {}
+  ~FormatFlags() { stream.flags(saved); }
+  FormatFlags(const FormatFlags&) = delete;
+  FormatFlags& operator=(const FormatFlags&) = delete;
+
+ private:
+  std::ios_base& stream;
+  std::ios_base::fmtflags saved;
+};
+
+// (a b; c d) has a != 0 and a d - b c = 1 in Scalar arithmetic (mod p).
+bool unit_matrix(const Scalar& a, const Scalar& b, const Scalar& c, const Scalar& d) {
+  return Scalar(a.value()) != Scalar() && a * d - b * c == Scalar(mpz_class(1));
+}
+
+// g is not the neutral bipoint and lies in the image {(c w, d w)} of its
+// projection: d g0 = c g1.
+template <class Bipoint>
+bool projected_generator(const Bipoint& g, const Scalar& c, const Scalar& d) {
+  return g != Bipoint() && Bipoint::equal((g * d)[0], (g * c)[1]);
+}
 
 }  // namespace
 
@@ -185,37 +213,57 @@ void BGNPrivateKey::reset_tables() {
   gt_table = DiscreteLogTable<GtKey, GtKeyHash>(gt_key_generator());
 }
 
+bool BGNPrivateKey::is_consistent() const {
+  return unit_matrix(a1, b1, c1, d1) && unit_matrix(a2, b2, c2, d2) && projected_generator(curvegen, c1, d1) &&
+         projected_generator(twistgen, c2, d2) && gtgen == pairing(curvegen, twistgen);
+}
+
+bool BGNPrivateKey::matches(const BGNPublicKey& pub) const {
+  return pi_1(pub.get_bipoint_curvegen()) == curvegen && pi_2(pub.get_bipoint_twistgen()) == twistgen &&
+         pi_1(pub.get_bipoint_curve_subgroup_gen()) == CurveBipoint() &&
+         pi_2(pub.get_bipoint_twist_subgroup_gen()) == TwistBipoint();
+}
+
 std::ostream& operator<<(std::ostream& out, const BGNPrivateKey& key) {
-  const std::ios_base::fmtflags flags = out.flags(std::ios::dec);
-  for (const Scalar* s : {&key.a1, &key.b1, &key.c1, &key.d1, &key.a2, &key.b2, &key.c2, &key.d2}) out << *s << ' ';
-  out.flags(flags);
+  {
+    const FormatFlags decimal(out, std::ios::dec);
+    for (const Scalar* s : {&key.a1, &key.b1, &key.c1, &key.d1, &key.a2, &key.b2, &key.c2, &key.d2}) out << *s << ' ';
+  }
   return out << key.curvegen << key.twistgen << key.gtgen;
 }
 
 std::istream& operator>>(std::istream& in, BGNPrivateKey& key) {
   Scalar scalars[8];
-  const std::ios_base::fmtflags flags = in.flags(std::ios::dec | std::ios::skipws);
-  for (Scalar& s : scalars) {
-    if (!(in >> s)) break;
-    if (in.get() != ' ') in.setstate(std::ios::failbit);
+  {
+    const FormatFlags decimal(in, std::ios::dec | std::ios::skipws);
+    for (Scalar& s : scalars) {
+      if (!(in >> s)) break;
+      if (in.get() != ' ') in.setstate(std::ios::failbit);
+    }
   }
-  in.flags(flags);
   CurveBipoint curvegen;
   TwistBipoint twistgen;
   Quadripoint gtgen;
   if (!(in >> curvegen >> twistgen >> gtgen)) return in;
-  key.a1 = scalars[0];
-  key.b1 = scalars[1];
-  key.c1 = scalars[2];
-  key.d1 = scalars[3];
-  key.a2 = scalars[4];
-  key.b2 = scalars[5];
-  key.c2 = scalars[6];
-  key.d2 = scalars[7];
-  key.curvegen = curvegen;
-  key.twistgen = twistgen;
-  key.gtgen = gtgen;
-  key.derive_exponents();
-  key.reset_tables();
+  BGNPrivateKey read;
+  read.a1 = scalars[0];
+  read.b1 = scalars[1];
+  read.c1 = scalars[2];
+  read.d1 = scalars[3];
+  read.a2 = scalars[4];
+  read.b2 = scalars[5];
+  read.c2 = scalars[6];
+  read.d2 = scalars[7];
+  read.curvegen = curvegen;
+  read.twistgen = twistgen;
+  read.gtgen = gtgen;
+  if (!read.is_consistent()) {
+    in.setstate(std::ios::failbit);
+    return in;
+  }
+  read.decryption_limit = key.decryption_limit;
+  read.derive_exponents();
+  read.reset_tables();
+  key = std::move(read);
   return in;
 }

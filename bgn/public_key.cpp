@@ -169,6 +169,12 @@ std::istream& operator>>(std::istream& in, BGNPublicKey& key) {
   Quadripoint rerandomizer_1, rerandomizer_2;
   if (!(in >> curvegen >> twistgen >> curve_subgroup_gen >> twist_subgroup_gen >> rerandomizer_1 >> rerandomizer_2))
     return in;
+  // What set would derive, and subgroup generators that add randomness.
+  if (curve_subgroup_gen == CurveBipoint() || twist_subgroup_gen == TwistBipoint() ||
+      rerandomizer_1 != pairing(curvegen, twist_subgroup_gen) || rerandomizer_2 != pairing(curve_subgroup_gen, twistgen)) {
+    in.setstate(std::ios::failbit);
+    return in;
+  }
   key.bipoint_curvegen = curvegen;
   key.bipoint_twistgen = twistgen;
   key.bipoint_curve_subgroup_gen = curve_subgroup_gen;

@@ -41,9 +41,10 @@ Scalar Scalar::operator-(const Scalar& b) const { return Scalar(mpz_class(elemen
 Scalar Scalar::operator*(const Scalar& b) const { return Scalar(mpz_class(element * b.element)); }
 
 Scalar Scalar::operator/(const Scalar& b) const {
-  // mpz_invert leaves the work integer untouched (0) when b has no inverse.
+  // GNU MP leaves the output of mpz_invert undefined when no inverse exists
+  // (b = 0 mod p): its return value says so, and the quotient is then 0.
   mpz_class inverse;
-  mpz_invert(inverse.get_mpz_t(), b.element.get_mpz_t(), mpz_bn_p().get_mpz_t());
+  if (mpz_invert(inverse.get_mpz_t(), b.element.get_mpz_t(), mpz_bn_p().get_mpz_t()) == 0) return Scalar();
   return Scalar(mpz_class(element * inverse));
 }
 

@@ -1,5 +1,7 @@
 #include "kavori/kit/curve.hpp"
 
+#include <vector>
+
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/multiscalar.hpp"
 
@@ -55,6 +57,11 @@ void curvepoint_fp_add_vartime(curvepoint_fp_t rop, const curvepoint_fp_t a, con
 void curvepoint_fp_neg(curvepoint_fp_t rop, const curvepoint_fp_t op) { jacobian::neg<g1>(rop, op); }
 
 void curvepoint_fp_makeaffine(curvepoint_fp_t op) { jacobian::makeaffine<g1>(op); }
+
+void curvepoint_fp_makeaffine_all(curvepoint_fp_struct* pts, size_t count) {
+  std::vector<fpe_struct> prefix(count);
+  jacobian::makeaffine_all<g1>(pts, prefix.data(), count);
+}
 
 // E has prime order n, so the GLV splitting holds for every point.
 void curvepoint_fp_scalarmult_vartime(curvepoint_fp_t rop, const curvepoint_fp_t op, const scalar_t k) {

@@ -1,5 +1,7 @@
 #include "kavori/kit/optate.hpp"
 
+#include <vector>
+
 #include "kavori/kit/constants.hpp"
 
 // Points of the D-type twist E': y^2 = x^3 + b', b' = 3/xi, map into E(F_p12)
@@ -235,27 +237,48 @@ void optate_prepare(optate_prepared_struct* rop, const twistpoint_fp2_t Q) {
 }
 
 void optate_prepared(fp12e_t rop, const optate_prepared_struct* Q, const curvepoint_fp_t P) {
-  if (Q->infinity || fpe_iszero(&P->m_z)) {
+  const curvepoint_fp_struct* points[1] = {P};
+  optate_multi(rop, &Q, points, 1);
+}
+
+void optate_multi(fp12e_t rop, const optate_prepared_struct* const Q[], const curvepoint_fp_struct* const P[],
+                  size_t k) {
+  // The pairs that contribute, with affine copies of their G1 points.
+  std::vector<const optate_prepared_struct*> lines;
+  std::vector<curvepoint_fp_struct> points;
+  lines.reserve(k);
+  points.reserve(k);
+  for (size_t i = 0; i < k; ++i) {
+    if (Q[i]->infinity || fpe_iszero(&P[i]->m_z)) continue;
+    lines.push_back(Q[i]);
+    points.emplace_back();
+    curvepoint_fp_set(&points.back(), P[i]);
+  }
+  if (lines.empty()) {
     fp12e_setone(rop);
     return;
   }
-  curvepoint_fp_t p;
-  curvepoint_fp_set(p, P);
-  curvepoint_fp_makeaffine(p);
+  curvepoint_fp_makeaffine_all(points.data(), points.size());
+  const size_t pairs = lines.size();
+  auto mul_lines = [&](fp12e_t f, int step, size_t first) {
+    for (size_t j = first; j < pairs; ++j) mul_line(f, lines[j]->line[step], &points[j].m_x, &points[j].m_y);
+  };
 
-  // The first step squares 1 and multiplies by its line: f is that line.
+  // The first step squares 1 and multiplies by its lines: f starts as the
+  // first pair's line.
   fp12e_t f;
-  line_value(f, Q->line[0], &p->m_x, &p->m_y);
-  int k = 1;
+  line_value(f, lines[0]->line[0], &points[0].m_x, &points[0].m_y);
+  mul_lines(f, 0, 1);
+  int step = 1;
   for (int i = bn_naf_6u_plus_2_len - 2; i >= 0; i--) {
     if (i < bn_naf_6u_plus_2_len - 2) {
       fp12e_square(f, f);
-      mul_line(f, Q->line[k++], &p->m_x, &p->m_y);
+      mul_lines(f, step++, 0);
     }
-    if (bn_naf_6u_plus_2[i] != 0) mul_line(f, Q->line[k++], &p->m_x, &p->m_y);
+    if (bn_naf_6u_plus_2[i] != 0) mul_lines(f, step++, 0);
   }
-  mul_line(f, Q->line[k++], &p->m_x, &p->m_y);
-  mul_line(f, Q->line[k++], &p->m_x, &p->m_y);
+  mul_lines(f, step++, 0);
+  mul_lines(f, step++, 0);
   final_exponentiation(rop, f);
 }
 

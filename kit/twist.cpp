@@ -1,5 +1,7 @@
 #include "kavori/kit/twist.hpp"
 
+#include <vector>
+
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/multiscalar.hpp"
 
@@ -49,6 +51,11 @@ void twistpoint_fp2_add_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t a, 
 void twistpoint_fp2_neg(twistpoint_fp2_t rop, const twistpoint_fp2_t op) { jacobian::neg<g2>(rop, op); }
 
 void twistpoint_fp2_makeaffine(twistpoint_fp2_t op) { jacobian::makeaffine<g2>(op); }
+
+void twistpoint_fp2_makeaffine_all(twistpoint_fp2_struct* pts, size_t count) {
+  std::vector<fp2e_struct> prefix(count);
+  jacobian::makeaffine_all<g2>(pts, prefix.data(), count);
+}
 
 // E'(F_p2) has order n (2p - n) and psi acts as p only on G2, so the generic
 // path multiplies by the full four-word k, unsplit and unreduced.

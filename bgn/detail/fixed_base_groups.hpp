@@ -29,8 +29,8 @@ struct PointGroup {
   static void add(Point& rop, const Point& a, const Point& b) { Kit::add(&rop, &a, &b); }
   static void twice(Point& rop, const Point& op) { Kit::twice(&rop, &op); }
   static void negate(Point& rop, const Point& op) { Kit::negate(&rop, &op); }
-  // All finite points to z = 1 with one inversion (Montgomery's trick: three
-  // multiplications per point, then x z^-2, y z^-3).
+  // All finite points to z = 1 with one inversion (the kit's simultaneous
+  // inversion).
   static void normalize(std::span<Point> points);
 };
 

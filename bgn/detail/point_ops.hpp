@@ -29,6 +29,7 @@ struct Kit<curvepoint_fp_struct> {
   static constexpr auto is_one = fpe_isone;
   static constexpr auto is_equal = fpe_iseq;
   static constexpr auto make_affine = curvepoint_fp_makeaffine;
+  static constexpr auto make_affine_all = curvepoint_fp_makeaffine_all;
   static constexpr auto on_curve = curvepoint_fp_oncurve;
   // E(F_p) has prime order n: every point of the curve lies in G1.
   static int in_group(const curvepoint_fp_struct*) { return 1; }
@@ -46,6 +47,7 @@ struct Kit<twistpoint_fp2_struct> {
   static constexpr auto is_one = fp2e_isone;
   static constexpr auto is_equal = fp2e_iseq;
   static constexpr auto make_affine = twistpoint_fp2_makeaffine;
+  static constexpr auto make_affine_all = twistpoint_fp2_makeaffine_all;
   static constexpr auto on_curve = twistpoint_fp2_oncurve;
   static constexpr auto in_group = twistpoint_fp2_ingroup;
 };
@@ -89,17 +91,30 @@ std::size_t hash(const Point& a) {
   return coefficient_hash(affine.m_x) ^ coefficient_hash(affine.m_y);
 }
 
-// The byte forms of the affine x, y and z.
+// The one stored form of the point at infinity: the kit's neutral point
+// (x = y = 1, z = 0).
+template <class Point>
+Point canonical_infinity() {
+  Point neutral{};
+  Kit<Point>::set_neutral(&neutral);
+  return neutral;
+}
+
+// The byte forms of the affine x, y and z. Every point at infinity is written
+// in the one form of canonical_infinity, whatever x and y it stores, so equal
+// values have equal bytes.
 template <class Point>
 void write(std::ostream& out, const Point& a) {
   using Coordinate = FieldElement<typename Kit<Point>::Coordinate>;
-  const Point affine = affine_copy(a);
+  const Point affine = at_infinity(a) ? canonical_infinity<Point>() : affine_copy(a);
   out << Coordinate(&affine.m_x) << Coordinate(&affine.m_y) << Coordinate(&affine.m_z);
 }
 
 // Reads x, y, z into a fresh point (t zero) and stores it in a only if all
-// three are below p and the point (any Jacobian z; z = 0 is infinity) lies on
-// its curve and in its group of order n; otherwise sets failbit.
+// three are below p and the point (any Jacobian z) lies on its curve and in
+// its group of order n; otherwise sets failbit. Any z = 0 is the point at
+// infinity and is stored as canonical_infinity, so no bytes of the input
+// ride along inside the value.
 template <class Point>
 bool read(std::istream& in, Point& a) {
   using Coordinate = FieldElement<typename Kit<Point>::Coordinate>;
@@ -109,6 +124,10 @@ bool read(std::istream& in, Point& a) {
   point.m_x = x.get();
   point.m_y = y.get();
   point.m_z = z.get();
+  if (at_infinity(point)) {
+    a = canonical_infinity<Point>();
+    return true;
+  }
   if (!Kit<Point>::on_curve(&point) || !Kit<Point>::in_group(&point)) {
     in.setstate(std::ios::failbit);
     return false;

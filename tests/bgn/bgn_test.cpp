@@ -162,6 +162,37 @@ TEST_F(BGNTest, MalformedStreamFailsAndLeavesTheKeyPairUnchanged) {
   }
 }
 
+// Halves that each read fine but do not belong together are refused: a
+// private key of another pair, or a public key whose subgroup generator the
+// private key's projection does not kill.
+TEST_F(BGNTest, InputRefusesHalvesOfDifferentPairs) {
+  const BGN other;
+  const BGNPublicKey& pub = bgn->get_public_key();
+  BGNPublicKey loose_curve, loose_twist;
+  const Scalar two = value(2);
+  const CurveBipoint g_sub = pub.get_bipoint_curve_subgroup_gen();
+  const CurveBipoint shifted(g_sub[0], (g_sub * two)[1]);  // (a1 g1, 2 b1 g1)
+  loose_curve.set(pub.get_bipoint_curvegen(), pub.get_bipoint_twistgen(), shifted,
+                  pub.get_bipoint_twist_subgroup_gen());
+  const TwistBipoint h_sub = pub.get_bipoint_twist_subgroup_gen();
+  const TwistBipoint shifted_twist(h_sub[0], (h_sub * two)[1]);
+  loose_twist.set(pub.get_bipoint_curvegen(), pub.get_bipoint_twistgen(), pub.get_bipoint_curve_subgroup_gen(),
+                  shifted_twist);
+  std::ostringstream mixed, curve, twist, before;
+  mixed << pub << other.get_private_key();
+  curve << loose_curve << bgn->get_private_key();
+  twist << loose_twist << bgn->get_private_key();
+  BGN target;
+  before << target;
+  for (const std::string& refused : {mixed.str(), curve.str(), twist.str()}) {
+    std::istringstream in(refused);
+    EXPECT_FALSE(in >> target);
+    std::ostringstream after;
+    after << target;
+    EXPECT_EQ(after.str(), before.str());
+  }
+}
+
 TEST_F(BGNTest, CopiesShareTheKeyPair) {
   const BGN copy = *bgn;
   CurveBipoint c;

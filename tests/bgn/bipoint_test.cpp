@@ -153,6 +153,24 @@ TYPED_TEST(BipointTest, ByteFormRoundTrips) {
   EXPECT_EQ(written.substr(5 * c, c), TestFixture::G::one());
 }
 
+// A component with z = 0 reads as infinity in the library's one form,
+// whatever x and y it carries, and writes that form back.
+TYPED_TEST(BipointTest, EveryInfinityHasOneByteForm) {
+  using G = typename TestFixture::G;
+  const std::string infinity = G::one() + G::one() + G::coordinate(0);
+  const std::string junk = G::coordinate(5) + G::coordinate(7) + G::coordinate(0);
+  const TypeParam a = this->pair(2, 3);
+  const std::string finite = this->bytes_of(a).substr(0, 3 * G::coordinate_bytes);
+  EXPECT_EQ(this->bytes_of(TypeParam()), infinity + infinity);
+  std::istringstream in(junk + finite + finite + junk);
+  TypeParam first, second;
+  ASSERT_TRUE(in >> first >> second);
+  EXPECT_EQ(this->bytes_of(first), infinity + finite);
+  EXPECT_EQ(this->bytes_of(second), finite + infinity);
+  EXPECT_TRUE(G::z_is_one(*first[1]));
+  EXPECT_EQ(first, this->pair(0, 2));
+}
+
 TYPED_TEST(BipointTest, InputRejectsInvalidComponentsAndKeepsTheTarget) {
   using G = typename TestFixture::G;
   const size_t c = G::coordinate_bytes;

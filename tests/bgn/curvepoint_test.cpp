@@ -152,6 +152,25 @@ TEST(CurvepointTest, ByteFormRoundTrips) {
   }
 }
 
+// Infinity has one byte form: any x and y below p with z = 0 read as the
+// point at infinity, are stored as the library's own infinity and written as
+// x = y = 1, z = 0, like every other infinity.
+TEST(CurvepointTest, EveryInfinityHasOneByteForm) {
+  const std::string canonical = value_bytes(1) + value_bytes(1) + value_bytes(0);
+  EXPECT_EQ(bytes_of(Curvepoint()), canonical);
+  EXPECT_EQ(bytes_of(infinity_over_g()), canonical);
+  for (const std::string& x_y : {value_bytes(5) + value_bytes(7), value_bytes(p - 1) + value_bytes(0),
+                                 value_bytes(1) + value_bytes(1)}) {
+    Curvepoint back = times(3);
+    std::istringstream in(x_y + value_bytes(0));
+    ASSERT_TRUE(in >> back);
+    EXPECT_EQ(back, Curvepoint());
+    EXPECT_TRUE(fpe_isone(&back.point()->m_x));
+    EXPECT_TRUE(fpe_isone(&back.point()->m_y));
+    EXPECT_EQ(bytes_of(back), canonical);
+  }
+}
+
 TEST(CurvepointTest, InputAcceptsAnyJacobianForm) {
   // (4, 8 * (p - 2), 2) is g with z = 2.
   std::istringstream in(value_bytes(4) + value_bytes(8 * (p - 2) % p) + value_bytes(2));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "kavori/bgn/private_key.hpp"
 #include "kavori/bgn/public_key.hpp"
@@ -337,6 +338,102 @@ TEST_F(PrivateKeyTest, MalformedStreamFailsAndLeavesTheKeyUnchanged) {
     after << target;
     EXPECT_EQ(after.str(), written);
   }
+}
+
+std::string written(const BGNPrivateKey& k) {
+  std::ostringstream out;
+  out << k;
+  return out.str();
+}
+
+// The byte form split into its decimal scalars and its three generators.
+struct PrivateForm {
+  static constexpr std::size_t curvegen_bytes = 192, twistgen_bytes = 384, gtgen_bytes = 1536;
+  std::string scalars, curvegen, twistgen, gtgen;
+
+  explicit PrivateForm(const BGNPrivateKey& k) {
+    const std::string form = written(k);
+    std::size_t at = form.size() - curvegen_bytes - twistgen_bytes - gtgen_bytes;
+    scalars = form.substr(0, at);
+    curvegen = form.substr(at, curvegen_bytes);
+    twistgen = form.substr(at += curvegen_bytes, twistgen_bytes);
+    gtgen = form.substr(at + twistgen_bytes);
+  }
+  std::string str() const { return scalars + curvegen + twistgen + gtgen; }
+};
+
+template <class T>
+std::string bytes(const T& value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+// Input refuses every key that key generation cannot make, each rule broken
+// alone: a degenerate key would decrypt everything to 0.
+TEST_F(PrivateKeyTest, InputRefusesKeysThatBreakTheRulesOfGeneratedKeys) {
+  const PrivateForm good(key->priv);
+  std::vector<std::string> refused;
+  PrivateForm zeros = good;  // "0 0 0 0 0 0 0 0 " and any generators
+  zeros.scalars = "0 0 0 0 0 0 0 0 ";
+  refused.push_back(zeros.str());
+  for (const std::array<long, 8>& scalars : {std::array<long, 8>{0, 1, -1, 0, 7, 2, 3, 1},   // a1 = 0
+                                             std::array<long, 8>{2, 3, 5, 8, 0, 1, -1, 0},   // a2 = 0
+                                             std::array<long, 8>{2, 3, 5, 9, 7, 2, 3, 1},    // det 3
+                                             std::array<long, 8>{2, 3, 5, 8, 7, 2, 3, 2}}) { // det 8
+    refused.push_back(PrivateForm(KnownKey(scalars).priv).str());
+  }
+  PrivateForm outside_image = good;  // d1 curvegen[0] != c1 curvegen[1]
+  outside_image.curvegen = bytes(CurveBipoint(bn_curvegen, bn_curvegen));
+  outside_image.gtgen = bytes(pairing(CurveBipoint(bn_curvegen, bn_curvegen), key->priv.pi_2(key->pub.get_bipoint_twistgen())));
+  refused.push_back(outside_image.str());
+  PrivateForm curve_infinite = good;  // gtgen is then the pairing of it
+  curve_infinite.curvegen = bytes(CurveBipoint());
+  curve_infinite.gtgen = bytes(Quadripoint());
+  refused.push_back(curve_infinite.str());
+  PrivateForm twist_infinite = good;
+  twist_infinite.twistgen = bytes(TwistBipoint());
+  twist_infinite.gtgen = bytes(Quadripoint());
+  refused.push_back(twist_infinite.str());
+  PrivateForm wrong_gtgen = good;
+  wrong_gtgen.gtgen = bytes(pairing(key->priv.pi_1(key->pub.get_bipoint_curvegen()),
+                                    key->priv.pi_2(key->pub.get_bipoint_twistgen())) * value(2));
+  refused.push_back(wrong_gtgen.str());
+
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    BGNPrivateKey target = key->priv;
+    EXPECT_EQ(target.decrypt(curve(2)), value(2));
+    std::istringstream in(refused[i]);
+    EXPECT_FALSE(in >> target) << i;
+    expect_table(target, CiphertextKind::curve, 2);
+    EXPECT_EQ(written(target), good.str()) << i;
+  }
+  std::istringstream in(good.str());
+  BGNPrivateKey target;
+  ASSERT_TRUE(in >> target);
+  EXPECT_EQ(written(target), good.str());
+}
+
+// A stream exception leaves the caller's format flags as they were, on input
+// (garbage) and on output (a buffer that takes nothing).
+TEST_F(PrivateKeyTest, StreamExceptionsLeaveTheCallersFlags) {
+  const std::ios_base::fmtflags flags = std::ios::hex | std::ios::showbase | std::ios::uppercase;
+  for (const std::string& garbage : {std::string("garbage"), std::string("12 x"), PrivateForm(key->priv).scalars}) {
+    std::istringstream in(garbage);
+    in.flags(flags);
+    in.exceptions(std::ios::failbit);
+    BGNPrivateKey target = key->priv;
+    EXPECT_THROW(in >> target, std::ios_base::failure);
+    EXPECT_EQ(in.flags(), flags);
+    EXPECT_EQ(written(target), written(key->priv));
+  }
+  struct Full : std::streambuf {
+  } full;
+  std::ostream out(&full);
+  out.flags(flags);
+  out.exceptions(std::ios::badbit);
+  EXPECT_THROW(out << key->priv, std::ios_base::failure);
+  EXPECT_EQ(out.flags(), flags);
 }
 
 TEST(PrivateKeyPlaceholderTest, DefaultKeyIsAnEmptyPlaceholder) {

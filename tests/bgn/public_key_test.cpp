@@ -96,4 +96,42 @@ TEST_F(PublicKeyTest, MalformedStreamFailsAndLeavesTheKeyUnchanged) {
   }
 }
 
+// Input checks what set derives: the re-randomisers must be the pairings of
+// the generators read, and a subgroup generator must not have both
+// components at infinity (encryption would add no randomness). One
+// component at infinity is a valid, if weak, key.
+TEST_F(PublicKeyTest, InputRefusesKeysWhoseFieldsDisagree) {
+  const BGNPublicKey& key = bgn->get_public_key();
+  const CurveBipoint g = key.get_bipoint_curvegen(), g_sub = key.get_bipoint_curve_subgroup_gen();
+  const TwistBipoint h = key.get_bipoint_twistgen(), h_sub = key.get_bipoint_twist_subgroup_gen();
+  const std::string form = written(key);
+  const std::size_t first_rerandomizer = 2 * 192 + 2 * 384, second_rerandomizer = first_rerandomizer + 1536;
+  std::ostringstream gh;
+  gh << pairing(g, h);
+  std::string replaced = form;  // first re-randomiser pairing(G, H): Enc(2) Enc(3) would not decrypt
+  replaced.replace(first_rerandomizer, 1536, gh.str());
+  std::string swapped = form;
+  swapped.replace(first_rerandomizer, 1536, form.substr(second_rerandomizer, 1536));
+  swapped.replace(second_rerandomizer, 1536, form.substr(first_rerandomizer, 1536));
+  auto set_form = [](const CurveBipoint& a, const TwistBipoint& b, const CurveBipoint& c, const TwistBipoint& d) {
+    BGNPublicKey k;
+    k.set(a, b, c, d);
+    return written(k);
+  };
+  for (const std::string& refused :
+       {replaced, swapped, set_form(g, h, CurveBipoint(), h_sub), set_form(g, h, g_sub, TwistBipoint())}) {
+    BGNPublicKey target;
+    std::istringstream in(refused);
+    EXPECT_FALSE(in >> target);
+    EXPECT_EQ(written(target), written(BGNPublicKey()));
+  }
+  const CurveBipoint infinity;
+  const CurveBipoint half_infinite(infinity[0], g_sub[1]);
+  const std::string accepted = set_form(g, h, half_infinite, h_sub);
+  std::istringstream in(accepted);
+  BGNPublicKey target;
+  ASSERT_TRUE(in >> target);
+  EXPECT_EQ(written(target), accepted);
+}
+
 }  // namespace

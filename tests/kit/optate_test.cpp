@@ -1,6 +1,7 @@
 // The optimal ate pairing: the reference values bit for bit, bilinearity,
-// non-degeneracy, order n, infinity on either side, prepared lines, and
-// inputs in Jacobian form with z != 1.
+// non-degeneracy, order n, infinity on either side, prepared lines, inputs in
+// Jacobian form with z != 1, and the multi-pairing against the reference
+// values and against products of single pairings.
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
@@ -224,6 +225,144 @@ TEST(Optate, AcceptsJacobianInputs) {
   EXPECT_TRUE(fp12e_iseq(e, &base_pairing()));
   EXPECT_TRUE(fpe_iseq(&P->m_z, &P_copy.m_z) && fpe_iseq(&P->m_x, &P_copy.m_x));
   EXPECT_TRUE(fp2e_iseq(&Q->m_z, &Q_copy.m_z) && fp2e_iseq(&Q->m_x, &Q_copy.m_x));
+}
+
+// k random pairs (a_i g1, b_i g2), P_i rescaled to z != 1 for odd i, with
+// the prepared Q_i.
+struct Pairs {
+  std::vector<curvepoint_fp_struct> P;
+  std::vector<twistpoint_fp2_struct> Q;
+  std::vector<optate_prepared_struct> prepared;
+
+  void add(const scalar_t a, const scalar_t b) {
+    curvepoint_fp_t p;
+    twistpoint_fp2_t q;
+    curvepoint_fp_scalarmult_vartime(p, bn_curvegen, a);
+    twistpoint_fp2_scalarmult_vartime(q, bn_twistgen, b);
+    if (P.size() % 2 == 0) {
+      curvepoint_fp_makeaffine(p);
+    } else {
+      fpe_t lambda;
+      fpe_set_words(lambda, std::array<uint64_t, 4>{P.size() + 2, 5, 0, 0}.data());
+      rescale(p, lambda, [](fpe_struct* r, const fpe_struct* x, const fpe_struct* y) { fpe_mul(r, x, y); });
+    }
+    P.push_back(*p);
+    Q.push_back(*q);
+  }
+
+  void add_random() {
+    scalar_t a, b;
+    scalar_setrandom(a, bn_n);
+    scalar_setrandom(b, bn_n);
+    add(a, b);
+  }
+
+  // By kind: 'f' a random finite pair, 'p' the point at infinity on the G1
+  // side (x, y left arbitrary), 'q' the point at infinity on the G2 side, each
+  // paired with a finite point.
+  void add_kind(char kind) {
+    add_random();
+    if (kind == 'p') fpe_setzero(&P.back().m_z);
+    if (kind == 'q') twistpoint_fp2_setneutral(&Q.back());
+  }
+
+  void multi(fp12e_t rop) {
+    prepared.resize(Q.size());
+    std::vector<const optate_prepared_struct*> q;
+    std::vector<const curvepoint_fp_struct*> p;
+    for (size_t i = 0; i < Q.size(); ++i) {
+      optate_prepare(&prepared[i], &Q[i]);
+      q.push_back(&prepared[i]);
+      p.push_back(&P[i]);
+    }
+    optate_multi(rop, q.data(), p.data(), Q.size());
+  }
+};
+
+// e(g1, g2)^K from pairs with sum a_i b_i = K mod n: two random pairs, the
+// pair (1, K - a_0 b_0 - a_1 b_1) and pairs at infinity on either side.
+TEST(OptateMulti, ReproducesReferenceValuesThroughSumsOfProducts) {
+  const mpz_class n = to_mpz(bn_n);
+  int checked = 0;
+  for (const auto& record : kavori_test::read_reference_vectors()) {
+    if (record.kind != "gtexp") continue;
+    SCOPED_TRACE(record.fields[0]);
+    scalar_t K;
+    scalar_from_hex(K, record.fields[0]);
+    Pairs pairs;
+    mpz_class rest = to_mpz(K);
+    for (int i = 0; i < 2; ++i) {
+      scalar_t a, b;
+      scalar_setrandom(a, bn_n);
+      scalar_setrandom(b, bn_n);
+      pairs.add(a, b);
+      rest -= to_mpz(a) * to_mpz(b);
+    }
+    pairs.add_kind('p');
+    scalar_t one = {1, 0, 0, 0}, last;
+    from_mpz(last, (rest % n + n) % n);
+    pairs.add(one, last);
+    pairs.add_kind('q');
+    fp12e_t e;
+    pairs.multi(e);
+    auto words = coefficients(e);
+    ASSERT_EQ(record.fields.size(), 13u);
+    for (int c = 0; c < 12; c++) EXPECT_EQ(words[c], hex_to_words(record.fields[1 + c])) << "C" << c;
+    checked++;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+// Bit for bit the product of the single pairings, for k from 0 to 64, with
+// points at infinity on both sides among the pairs (and pairs that are all
+// at infinity), G1 points in affine and in Jacobian form; the inputs are left
+// as they were.
+TEST(OptateMulti, EqualsProductOfSinglePairings) {
+  std::string wide(64, 'f');
+  wide[0] = wide[63] = 'p';
+  wide[30] = 'q';
+  for (const std::string& kinds : {std::string(), std::string("f"), std::string("pq"), std::string("fpf"),
+                                   std::string("fqfpfq"), std::string(16, 'f'), wide}) {
+    SCOPED_TRACE("pairs \"" + kinds + "\"");
+    Pairs pairs;
+    for (char kind : kinds) pairs.add_kind(kind);
+    const std::vector<curvepoint_fp_struct> inputs = pairs.P;
+    fp12e_t product, single, multi;
+    fp12e_setone(product);
+    for (size_t i = 0; i < pairs.P.size(); ++i) {
+      optate(single, &pairs.Q[i], &pairs.P[i]);
+      fp12e_mul(product, product, single);
+    }
+    pairs.multi(multi);
+    EXPECT_EQ(coefficients(multi), coefficients(product));
+    for (size_t i = 0; i < inputs.size(); ++i)
+      EXPECT_TRUE(fpe_iseq(&inputs[i].m_z, &pairs.P[i].m_z) && fpe_iseq(&inputs[i].m_x, &pairs.P[i].m_x)) << i;
+  }
+}
+
+// The batch inversion: every finite point equals its single makeaffine
+// result, infinity and affine points stay as they are.
+TEST(OptateMulti, MakeaffineAllMatchesMakeaffine) {
+  Pairs pairs;
+  for (char kind : std::string("ffpfqf")) pairs.add_kind(kind);
+  std::vector<curvepoint_fp_struct> batch = pairs.P;
+  std::vector<twistpoint_fp2_struct> twist_batch = pairs.Q;
+  curvepoint_fp_makeaffine_all(batch.data(), batch.size());
+  twistpoint_fp2_makeaffine_all(twist_batch.data(), twist_batch.size());
+  for (size_t i = 0; i < batch.size(); ++i) {
+    curvepoint_fp_struct single = pairs.P[i];
+    curvepoint_fp_makeaffine(&single);
+    EXPECT_TRUE(fpe_iseq(&batch[i].m_x, &single.m_x) && fpe_iseq(&batch[i].m_y, &single.m_y) &&
+                fpe_iseq(&batch[i].m_z, &single.m_z))
+        << i;
+    twistpoint_fp2_struct twist_single = pairs.Q[i];
+    twistpoint_fp2_makeaffine(&twist_single);
+    EXPECT_TRUE(fp2e_iseq(&twist_batch[i].m_x, &twist_single.m_x) &&
+                fp2e_iseq(&twist_batch[i].m_y, &twist_single.m_y) && fp2e_iseq(&twist_batch[i].m_z, &twist_single.m_z))
+        << i;
+  }
+  EXPECT_TRUE(fpe_iszero(&batch[2].m_z));
+  EXPECT_TRUE(fp2e_iszero(&twist_batch[4].m_z));
 }
 
 }  // namespace

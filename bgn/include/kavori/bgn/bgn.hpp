@@ -75,5 +75,7 @@ class BGN {
 
 // The public key's stream form, then the private key's.
 std::ostream& operator<<(std::ostream& out, const BGN& bgn);
-// Reads both; on failure sets failbit and leaves bgn unchanged.
+// Reads both; a malformed half, or halves of different pairs (the private
+// key does not match the public one, BGNPrivateKey::matches), set failbit and
+// leave bgn unchanged.
 std::istream& operator>>(std::istream& in, BGN& bgn);

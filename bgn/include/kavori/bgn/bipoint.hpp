@@ -50,13 +50,15 @@ struct BipointHash {
 };
 
 // Byte form: the affine x, y, z of component 0, then of component 1, each
-// coordinate in the form of print_helpers.hpp (z is 1, or 0 for infinity):
-// 192 bytes for a CurveBipoint, 384 for a TwistBipoint.
+// coordinate in the form of print_helpers.hpp (z is 1; a component at
+// infinity is written as x = y = 1, z = 0, whatever x and y it stores): 192
+// bytes for a CurveBipoint, 384 for a TwistBipoint.
 template <class Point>
 std::ostream& operator<<(std::ostream& out, const Bipoint<Point>& a);
 // Reads the byte form, accepting any Jacobian z. A coordinate >= p, a component
 // off its curve, a G2 component outside the subgroup of order n, or a short
-// read set failbit and leave a unchanged.
+// read set failbit and leave a unchanged. A component with z = 0 is read as
+// infinity in its one form, whatever x and y hold.
 template <class Point>
 std::istream& operator>>(std::istream& in, Bipoint<Point>& a);
 

@@ -46,10 +46,12 @@ struct CurvepointHash {
   std::size_t operator()(const Curvepoint& a) const;
 };
 
-// Byte form: the affine x, y, z (z is 1, or 0 for infinity), 32 bytes each
-// (four words, least significant first, little-endian): 96 bytes.
+// Byte form: the affine x, y, z (z is 1), 32 bytes each (four words, least
+// significant first, little-endian): 96 bytes. The point at infinity has one
+// form, x = y = 1 and z = 0, whatever x and y it stores.
 std::ostream& operator<<(std::ostream& out, const Curvepoint& a);
 // Reads the byte form, accepting any Jacobian z. A coordinate >= p, a point
 // off the curve or a short read set failbit and leave a unchanged. A z of 0
-// reads as the point at infinity whatever x and y hold.
+// reads as the point at infinity whatever x and y hold, stored in its one
+// form, so every value read writes the canonical bytes.
 std::istream& operator>>(std::istream& in, Curvepoint& a);

@@ -102,6 +102,18 @@ class BGNPrivateKey {
   void set_linear_window(std::uint64_t window) { linear_window = window; }
   std::uint64_t get_linear_window() const { return linear_window; }
 
+  // The rules every key made by key generation satisfies, as far as the key
+  // can tell alone: a1, a2 != 0 and a1 d1 - b1 c1 = a2 d2 - b2 c2 = 1 (mod
+  // p); curvegen and twistgen are not neutral and lie in the image of their
+  // projections (d1 curvegen[0] = c1 curvegen[1], likewise for twistgen);
+  // gtgen = pairing(curvegen, twistgen).
+  bool is_consistent() const;
+  // Whether this key is the other half of pub: its generators are the
+  // projections of pub's encryption generators, and the projections kill
+  // pub's subgroup generators (then gtgen, the pairing of the projections,
+  // is pi_T of pairing(G, H) too).
+  bool matches(const BGNPublicKey& pub) const;
+
   // The largest multiplier tabulated for a kind, and the number of entries.
   Scalar get_max_checked(CiphertextKind kind) const;
   std::size_t get_table_size(CiphertextKind kind) const;
@@ -159,8 +171,10 @@ class BGNPrivateKey {
 // decryption limit are not written.
 std::ostream& operator<<(std::ostream& out, const BGNPrivateKey& key);
 // Reads that form, then resets the tables to their zero entries; the
-// decryption limit stays. A malformed stream sets failbit and leaves key
-// unchanged.
+// decryption limit stays. A malformed stream, or a key read that is not
+// is_consistent (a degenerate key would decrypt everything to 0), sets
+// failbit and leaves key unchanged. The caller's format flags are restored
+// on every path, a thrown stream exception included; likewise for output.
 std::istream& operator>>(std::istream& in, BGNPrivateKey& key);
 
 extern template class DiscreteLogTable<BGNPrivateKey::GtKey, BGNPrivateKey::GtKeyHash>;

@@ -84,5 +84,8 @@ class BGNPublicKey {
 
 // The six fields in order, each in the byte form of its type; nothing else.
 std::ostream& operator<<(std::ostream& out, const BGNPublicKey& key);
-// Reads the six fields; on failure sets failbit and leaves key unchanged.
+// Reads the six fields. A malformed field, re-randomisers other than the
+// pairings set derives from the four generators read, or a subgroup
+// generator with both components at infinity (encryption would add no
+// randomness) set failbit and leave key unchanged.
 std::istream& operator>>(std::istream& in, BGNPublicKey& key);

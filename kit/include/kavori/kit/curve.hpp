@@ -3,6 +3,8 @@
 // is the point at infinity; t is auxiliary and not part of the value.
 #pragma once
 
+#include <cstddef>
+
 #include "kavori/kit/fp.hpp"
 #include "kavori/kit/scalar.hpp"
 
@@ -24,6 +26,10 @@ void curvepoint_fp_add_vartime(curvepoint_fp_t rop, const curvepoint_fp_t a, con
 void curvepoint_fp_neg(curvepoint_fp_t rop, const curvepoint_fp_t op);
 // Brings a finite point to z = 1 in place; the point at infinity stays.
 void curvepoint_fp_makeaffine(curvepoint_fp_t op);
+// Brings every point of pts[0 .. count) to z = 1 in place with one inversion
+// for all (Montgomery's simultaneous inversion, three multiplications per
+// point); points at infinity stay, affine points are not touched.
+void curvepoint_fp_makeaffine_all(curvepoint_fp_struct* pts, size_t count);
 // k * op for every four-word k (k >= n included); k = 0 gives infinity.
 void curvepoint_fp_scalarmult_vartime(curvepoint_fp_t rop, const curvepoint_fp_t op, const scalar_t k);
 // 1 if op is on E or at infinity, else 0 (any z).

@@ -86,7 +86,8 @@ struct jacobian_group {
   static int isneutral(const elem* op) { return jacobian::isinfinity<F>(op); }
   template <int max_count>
   static void normalize(elem* table, int count) {
-    jacobian::makeaffine_all<F, max_count>(table, count);
+    typename F::elem prefix[max_count];
+    jacobian::makeaffine_all<F>(table, prefix, count);
   }
   static void endo(elem* rop, const elem* op) { F::endo(rop, op); }
 };

@@ -4,6 +4,8 @@
 // exactly (p^12 - 1)/n.
 #pragma once
 
+#include <cstddef>
+
 #include "kavori/kit/curve.hpp"
 #include "kavori/kit/fp12.hpp"
 #include "kavori/kit/twist.hpp"
@@ -23,5 +25,18 @@ struct optate_prepared_struct {
   int infinity;
 };
 void optate_prepare(optate_prepared_struct* rop, const twistpoint_fp2_t Q);
-// rop = e(P, Q) for the Q that rop was prepared from.
+// rop = e(P, Q) for the Q that Q was prepared from; P in any Jacobian form.
 void optate_prepared(fp12e_t rop, const optate_prepared_struct* Q, const curvepoint_fp_t P);
+
+// The multi-pairing rop = e(P[0], Q[0]) e(P[1], Q[1]) ... e(P[k-1], Q[k-1])
+// for prepared Q[i]: one Miller loop for all pairs, whose accumulator is
+// squared once per step and multiplied by every pair's line of that step,
+// then one final exponentiation (the final exponentiation is a homomorphism,
+// so the value, fully reduced like every stored element, is bit for bit the
+// product of the k single pairings). The P[i] may be in any Jacobian form:
+// affine copies are made in one batch with one inversion. A pair with either
+// point at infinity contributes 1, and k = 0 gives 1. Costs per pair one line
+// multiplication per step (about 85 in all); shared: about 65 F_p12 squarings
+// and the final exponentiation.
+void optate_multi(fp12e_t rop, const optate_prepared_struct* const Q[], const curvepoint_fp_struct* const P[],
+                  size_t k);

@@ -2,6 +2,8 @@
 // xi = i + 3. Jacobian coordinates as in G1.
 #pragma once
 
+#include <cstddef>
+
 #include "kavori/kit/fp2.hpp"
 #include "kavori/kit/scalar.hpp"
 
@@ -23,6 +25,10 @@ void twistpoint_fp2_add_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t a, 
 void twistpoint_fp2_neg(twistpoint_fp2_t rop, const twistpoint_fp2_t op);
 // Brings a finite point to z = 1 in place; the point at infinity stays.
 void twistpoint_fp2_makeaffine(twistpoint_fp2_t op);
+// Brings every point of pts[0 .. count) to z = 1 in place with one inversion
+// for all (Montgomery's simultaneous inversion, three multiplications per
+// point); points at infinity stay, affine points are not touched.
+void twistpoint_fp2_makeaffine_all(twistpoint_fp2_struct* pts, size_t count);
 // k * op for every four-word k (k >= n included); k = 0 gives infinity.
 // Correct for every point of E', not only for G2.
 void twistpoint_fp2_scalarmult_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k);

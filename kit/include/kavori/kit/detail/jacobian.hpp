@@ -11,6 +11,7 @@
 // doubling a finite point never meets y = 0.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 namespace jacobian {
@@ -161,20 +162,28 @@ void makeaffine(point<F>* op) {
   F::setone(&op->m_z);
 }
 
-// Brings every finite point of pts[0 .. count) to z = 1 with one inversion
-// (Montgomery's simultaneous inversion: 1I + 3(count - 1)M, then 3M + 1S per
-// point). Points at infinity are skipped and stay at infinity.
-template <class F, int max_count>
-void makeaffine_all(point<F>* pts, int count) {
-  elem<F> prefix[max_count], acc, inv, zinv, zinv2;
+// Brings every point of pts[0 .. count) to z = 1 with one inversion
+// (Montgomery's simultaneous inversion: 1I + 3(m - 1)M, then 3M + 1S per
+// point, for the m points with z not in {0, 1}). Points at infinity and points
+// already affine are left as they are. prefix is scratch space for count
+// elements.
+template <class F>
+void makeaffine_all(point<F>* pts, elem<F>* prefix, std::size_t count) {
+  auto pending = [](const point<F>* p) { return !isinfinity<F>(p) && !F::isone(&p->m_z); };
+  elem<F> acc, inv, zinv, zinv2;
   F::setone(&acc);
-  for (int i = 0; i < count; ++i) {
+  bool any = false;
+  for (std::size_t i = 0; i < count; ++i) {
     F::set(&prefix[i], &acc);
-    if (!isinfinity<F>(&pts[i])) F::mul(&acc, &acc, &pts[i].m_z);
+    if (pending(&pts[i])) {
+      F::mul(&acc, &acc, &pts[i].m_z);
+      any = true;
+    }
   }
+  if (!any) return;
   F::invert(&inv, &acc);
-  for (int i = count - 1; i >= 0; --i) {
-    if (isinfinity<F>(&pts[i])) continue;
+  for (std::size_t i = count; i-- > 0;) {
+    if (!pending(&pts[i])) continue;
     F::mul(&zinv, &inv, &prefix[i]);
     F::mul(&inv, &inv, &pts[i].m_z);
     F::square(&zinv2, &zinv);
