@@ -262,6 +262,7 @@ std::istream& operator>>(std::istream& in, BGNPrivateKey& key) {
     return in;
   }
   read.decryption_limit = key.decryption_limit;
+  read.linear_window = key.linear_window;
   read.derive_exponents();
   read.reset_tables();
   key = std::move(read);

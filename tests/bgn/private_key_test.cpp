@@ -292,7 +292,7 @@ TEST_F(PrivateKeyTest, SetEmptiesTheTables) {
   EXPECT_EQ(reused.decrypt(curve(2)), value(2));
 }
 
-TEST_F(PrivateKeyTest, StreamRoundTripResetsTablesAndKeepsTheLimit) {
+TEST_F(PrivateKeyTest, StreamRoundTripResetsTablesAndKeepsTheSettings) {
   BGNPrivateKey source = key->priv;
   EXPECT_EQ(source.decrypt(curve(4)), value(4));
   std::stringstream stream;
@@ -302,10 +302,12 @@ TEST_F(PrivateKeyTest, StreamRoundTripResetsTablesAndKeepsTheLimit) {
 
   BGNPrivateKey target = key->priv;
   target.set_decryption_limit(9);
+  target.set_linear_window(5);
   EXPECT_EQ(target.decrypt(twist(3)), value(3));
   ASSERT_TRUE(stream >> target);
   EXPECT_EQ(stream.peek(), std::char_traits<char>::eof());
   EXPECT_EQ(target.get_decryption_limit(), 9u);
+  EXPECT_EQ(target.get_linear_window(), 5u);
   for (CiphertextKind kind : {CiphertextKind::curve, CiphertextKind::twist, CiphertextKind::gt})
     expect_table(target, kind, 0);
   std::ostringstream again;
