@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/protocol/eg_ciphertext.hpp"
+#include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/proof.hpp"
 #include "kavori/protocol/tally_error.hpp"
 
@@ -66,10 +68,11 @@ class KavoriServer {
   Curvepoint get_blinding_generator() const;
   const BGN& get_bgn_details() const;
 
-  // Registration: stores the pseudonym with an encrypted default score and a
-  // new row and column of distinct encryptions of the default vote, then
-  // re-sorts. proofOut is set only when the key proof is accepted.
-  void add_new_client(const std::string& proof, std::string& proofOut, const Curvepoint& shortTermPublicKey);
+  // Registration: stores the pseudonym with an encryption of the starting
+  // score and a new row and column of distinct encryptions of the default
+  // vote, then re-sorts. proofOut is set only when the key proof is accepted.
+  void add_new_client(const std::string& proof, std::string& proofOut, const Curvepoint& shortTermPublicKey,
+                      const Scalar& startingScore = defaultTally());
   // The position of a registered pseudonym. For one that is not registered
   // the result is where the search stopped (in [0, N) for N >= 1, 0 for N = 0).
   std::size_t binary_search(const Curvepoint& pseudonym) const;
@@ -90,8 +93,11 @@ class KavoriServer {
   // once; only the sums are decrypted. Runs on the library's threads with the
   // same scores for every thread count. A sum beyond the decryption limit
   // throws TallyDecryptionError (a DecryptionLimitError) for the lowest such
-  // participant.
-  std::vector<Scalar> tally_scores(std::string& proof);
+  // participant. The observer, if any, hears of the cells (one vote times one
+  // previous score) as they are done, from any thread.
+  std::vector<Scalar> tally_scores(std::string& proof, PhaseObserver* progress = nullptr);
+  // The largest score a tally decrypts (the BGN key's decryption limit).
+  void set_score_limit(std::uint64_t limit) { bgnDetails.set_decryption_limit(limit); }
   // Every vote ciphertext re-randomised.
   void rerandomize_vote_matrix();
 
