@@ -124,6 +124,16 @@ Quadripoint BGNPublicKey::homomorphic_multiplication_no_rerandomize(const CurveB
   return affine_pairing(c, t);
 }
 
+Quadripoint BGNPublicKey::homomorphic_sum_of_products_no_rerandomize(std::span<const CurveBipoint> c,
+                                                                     std::span<const PreparedTwistBipoint> t) const {
+  return pairing_sum(c, t);
+}
+
+Quadripoint BGNPublicKey::homomorphic_sum_of_products(std::span<const CurveBipoint> c,
+                                                      std::span<const PreparedTwistBipoint> t) const {
+  return rerandomize(pairing_sum(c, t));
+}
+
 CurveBipoint BGNPublicKey::rerandomize(const CurveBipoint& c) const {
   return rerandomized(c, tables->curve_subgroup_gen);
 }

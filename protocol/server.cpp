@@ -1,11 +1,13 @@
 #include "kavori/protocol/server.hpp"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/group_order.hpp"
+#include "kavori/protocol/tally_error.hpp"
 #include "protocol/detail/report.hpp"
 
 namespace {
@@ -26,6 +28,16 @@ Curvepoint affine_multiple(const Curvepoint& p, const Scalar& s) {
   Curvepoint result = p * s;
   result.make_affine();
   return result;
+}
+
+// Row chunks per tally column: one while there are a few columns per thread;
+// otherwise enough to give every thread a few pieces, but no piece under
+// eight rows, since each piece costs four final exponentiations of its own.
+std::size_t tally_chunks(std::size_t participants, std::size_t threads) {
+  constexpr std::size_t pieces_per_thread = 4, min_rows = 8;
+  const std::size_t wanted = threads * pieces_per_thread;
+  if (participants == 0 || participants >= wanted) return 1;
+  return std::max<std::size_t>(1, std::min((wanted + participants - 1) / participants, participants / min_rows));
 }
 
 void require_one_per_participant(std::size_t given, std::size_t participants, const char* what) {
@@ -186,17 +198,47 @@ void KavoriServer::receive_vote(const std::string& proof, const std::vector<Curv
   voteMatrix[*position] = votes;
 }
 
+// Every column is one sum of products of its votes with the prepared
+// previous tallies, re-randomised once and decrypted. The sums are spread
+// over the threads by column, and columns are cut into row chunks (whose GT
+// sums are then added) when there are too few of them to keep every thread
+// busy. The sums, and so the scores, do not depend on the chunks or on the
+// thread count.
 std::vector<Scalar> KavoriServer::tally_scores(std::string& proof) {
-  std::vector<Quadripoint> sums;
+  const std::size_t n = voteMatrix.size();
+  require_one_per_participant(previousTallies.size(), n, "tally_scores: previous tallies");
+  std::vector<PreparedTwistBipoint> prepared(n);
+  kavori::parallel_for(n, [&](std::size_t r) { prepared[r] = PreparedTwistBipoint(previousTallies[r]); });
+
+  const std::size_t chunks = tally_chunks(n, kavori::thread_limit());
+  std::vector<Quadripoint> partial(n * chunks);
+  kavori::parallel_for(n * chunks, [&](std::size_t k) {
+    const std::size_t c = k / chunks, begin = k % chunks * n / chunks, end = (k % chunks + 1) * n / chunks;
+    std::vector<CurveBipoint> votes;
+    votes.reserve(end - begin);
+    for (std::size_t r = begin; r < end; ++r) votes.push_back(voteMatrix[r][c]);
+    partial[k] = bgnDetails.homomorphic_sum_of_products_no_rerandomize(
+        votes, std::span<const PreparedTwistBipoint>(prepared).subspan(begin, end - begin));
+  });
+
+  std::vector<Quadripoint> sums(n);
+  kavori::parallel_for(n, [&](std::size_t c) {
+    Quadripoint sum = partial[c * chunks];
+    for (std::size_t part = 1; part < chunks; ++part)
+      sum = bgnDetails.homomorphic_addition_no_rerandomize(sum, partial[c * chunks + part]);
+    sums[c] = bgnDetails.rerandomize(sum);
+  });
+
+  // Decryption grows the key's tables, so it runs in column order on this
+  // thread: the first sum beyond the limit is the lowest column's.
   std::vector<Scalar> scores;
-  sums.reserve(voteMatrix.size());
-  scores.reserve(voteMatrix.size());
-  for (std::size_t c = 0; c < voteMatrix.size(); ++c) {
-    Quadripoint sum = bgnDetails.homomorphic_multiplication(voteMatrix[0][c], previousTallies[0]);
-    for (std::size_t r = 1; r < previousTallies.size(); ++r)
-      sum = bgnDetails.homomorphic_addition(sum, bgnDetails.homomorphic_multiplication(voteMatrix[r][c], previousTallies[r]));
-    sums.push_back(bgnDetails.rerandomize(sum));
-    scores.push_back(bgnDetails.decrypt(sums.back()));
+  scores.reserve(n);
+  for (std::size_t c = 0; c < n; ++c) {
+    try {
+      scores.push_back(bgnDetails.decrypt(sums[c]));
+    } catch (const DecryptionLimitError& error) {
+      throw TallyDecryptionError(error, c);
+    }
   }
   proof = generate_proof_of_correct_tally(sums, scores);
   return scores;

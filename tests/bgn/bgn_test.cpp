@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/pairing.hpp"
@@ -87,6 +89,65 @@ TEST_F(BGNTest, SumsOfProductsInGT) {
   const Quadripoint p3 = bgn->homomorphic_multiplication(one, three);
   EXPECT_EQ(bgn->decrypt(bgn->homomorphic_addition(p2, p3)), value(5));
   EXPECT_EQ(bgn->decrypt(bgn->homomorphic_addition_no_rerandomize(p2, p3)), value(5));
+}
+
+std::string bytes(const Quadripoint& q) {
+  std::ostringstream out;
+  out << q;
+  return out.str();
+}
+
+// Rows of (vote, score) plaintexts, summed as sum of products and as the
+// step-by-step chain. Entries of G1 rows are sums of two encryptions (so in
+// Jacobian form with z != 1) or, where the vote is -1, the bipoint at
+// infinity; a score of -1 stands for the TwistBipoint at infinity. One
+// prepared row serves two G1 rows.
+TEST_F(BGNTest, SumOfProductsIsTheChainBitForBitAndItsReRandomisationDecryptsAlike) {
+  const std::vector<std::vector<std::pair<long, long>>> rows = {
+      {}, {{3, 2}}, {{0, 1}, {2, 3}, {1, 1}, {3, 0}, {2, 2}}, {{-1, 3}, {2, 2}, {1, -1}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE("row of " + std::to_string(row.size()));
+    std::vector<TwistBipoint> scores;
+    std::vector<PreparedTwistBipoint> prepared;
+    long expected = 0;
+    for (const auto& [vote, score] : row) {
+      TwistBipoint t;
+      if (score >= 0) bgn->encrypt(t, value(score));
+      scores.push_back(t);
+      prepared.emplace_back(t);
+      if (vote >= 0 && score >= 0) expected += vote * score;
+    }
+    for (int trial = 0; trial < 2; ++trial) {
+      std::vector<CurveBipoint> votes;
+      for (const auto& [vote, score] : row) {
+        CurveBipoint a, b;
+        if (vote >= 0) {
+          bgn->encrypt(a, value(vote));
+          bgn->encrypt(b, value(0));
+        }
+        votes.push_back(bgn->homomorphic_addition_no_rerandomize(a, b));
+      }
+      Quadripoint chain;
+      for (std::size_t r = 0; r < row.size(); ++r) {
+        const Quadripoint product = bgn->homomorphic_multiplication_no_rerandomize(votes[r], scores[r]);
+        chain = r == 0 ? product : bgn->homomorphic_addition_no_rerandomize(chain, product);
+      }
+      const Quadripoint sum = bgn->homomorphic_sum_of_products_no_rerandomize(votes, prepared);
+      EXPECT_EQ(bytes(sum), bytes(chain));
+      const Quadripoint rerandomized = bgn->homomorphic_sum_of_products(votes, prepared);
+      EXPECT_NE(rerandomized, sum);
+      EXPECT_EQ(bgn->decrypt(rerandomized), value(expected));
+      EXPECT_EQ(bgn->decrypt(sum), value(expected));
+    }
+  }
+}
+
+TEST_F(BGNTest, SumOfProductsRejectsRowsOfDifferentLengths) {
+  const std::vector<CurveBipoint> votes(3);
+  const std::vector<PreparedTwistBipoint> scores(2);
+  EXPECT_THROW(bgn->homomorphic_sum_of_products(votes, scores), std::invalid_argument);
+  EXPECT_THROW(bgn->homomorphic_sum_of_products_no_rerandomize(std::vector<CurveBipoint>(), scores),
+               std::invalid_argument);
 }
 
 TEST_F(BGNTest, RerandomisationKeepsThePlaintextAndChangesTheCiphertext) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavori/bgn/bgn.hpp"
+#include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/server.hpp"
 
@@ -61,6 +64,15 @@ inline std::vector<Scalar> decrypt_row(BGN& bgn, const std::vector<CurveBipoint>
   for (const auto& vote : row) plain.push_back(bgn.decrypt(vote));
   return plain;
 }
+
+// Sets the library's thread limit for one scope, then restores every
+// hardware thread.
+struct ThreadLimit {
+  explicit ThreadLimit(std::size_t threads) { kavori::set_thread_limit(threads); }
+  ~ThreadLimit() { kavori::set_thread_limit(std::max(1u, std::thread::hardware_concurrency())); }
+  ThreadLimit(const ThreadLimit&) = delete;
+  ThreadLimit& operator=(const ThreadLimit&) = delete;
+};
 
 // Runs f and returns what it wrote on standard error.
 template <class F>

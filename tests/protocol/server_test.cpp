@@ -166,13 +166,55 @@ TEST_F(ServerTest, TallyWeighsEveryVoteByTheVotersPreviousScore) {
   EXPECT_EQ(proof, "PROOF");
 }
 
-TEST_F(ServerTest, TallyBeyondTheDecryptionLimitThrows) {
+// Thread limits of 1, 4 and 8: with 8 the 16 columns are fewer than a few
+// per thread, so each is cut into two row chunks.
+TEST_F(ServerTest, TallyGivesThePlaintextModelsScoresForEveryThreadCount) {
+  constexpr std::size_t n = 16;
+  std::vector<unsigned long> scores;
+  std::vector<std::vector<unsigned long>> votes(n);
+  std::vector<Curvepoint> pseudonyms;
+  for (std::size_t r = 0; r < n; ++r) {
+    scores.push_back(1 + r % 3);
+    pseudonyms.push_back(random_point());
+    for (std::size_t c = 0; c < n; ++c) votes[r].push_back((r * 7 + c * 3 + r * c) % 4);
+  }
+  std::vector<Scalar> expected;
+  for (std::size_t c = 0; c < n; ++c) {
+    unsigned long sum = 0;
+    for (std::size_t r = 0; r < n; ++r) sum += votes[r][c] * scores[r];
+    expected.push_back(scalar(sum));
+  }
+  install(server, encrypted_state(keys, pseudonyms, scores, votes));
+  for (std::size_t threads : {1u, 4u, 8u}) {
+    const ThreadLimit limit(threads);
+    std::string proof;
+    EXPECT_EQ(server.tally_scores(proof), expected) << threads << " threads";
+    EXPECT_EQ(proof, "PROOF");
+  }
+}
+
+// Scores (3, 1, 2); the column sums are 2, 9 and 16, the last two beyond the
+// limit 8: the lowest of them is reported, on one thread and on four.
+TEST_F(ServerTest, TallyBeyondTheDecryptionLimitReportsTheLowestFailingParticipant) {
   BGN limited = keys;
   limited.set_decryption_limit(8);
-  KavoriServer small(limited, prototype->get_blinding_generator());
-  install(small, encrypted_state(keys, {random_point(), random_point()}, {3, 1}, {{3, 0}, {0, 2}}));
-  std::string proof;
-  EXPECT_THROW(small.tally_scores(proof), DecryptionLimitError);
+  for (std::size_t threads : {1u, 4u}) {
+    const ThreadLimit limit(threads);
+    KavoriServer small(limited, prototype->get_blinding_generator());
+    install(small, encrypted_state(keys, {random_point(), random_point(), random_point()}, {3, 1, 2},
+                                   {{0, 3, 3}, {2, 0, 1}, {0, 0, 3}}));
+    std::string proof;
+    try {
+      small.tally_scores(proof);
+      ADD_FAILURE() << "no exception on " << threads << " threads";
+    } catch (const TallyDecryptionError& error) {
+      EXPECT_EQ(error.participant(), 1u) << threads << " threads";
+      EXPECT_EQ(error.limit(), 8u);
+      EXPECT_EQ(error.kind(), CiphertextKind::gt);
+      EXPECT_NE(std::string(error.what()).find("position 1"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(proof, "");
+  }
 }
 
 TEST_F(ServerTest, RerandomizingVotesKeepsEveryPlaintext) {

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
+#include <span>
 
 #include "kavori/bgn/bipoint.hpp"
+#include "kavori/bgn/prepared_twist_bipoint.hpp"
 #include "kavori/bgn/private_key.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/quadripoint.hpp"
@@ -48,6 +50,15 @@ class BGN {
   }
   Quadripoint homomorphic_multiplication_no_rerandomize(const CurveBipoint& c, const TwistBipoint& t) const {
     return public_key.homomorphic_multiplication_no_rerandomize(c, t);
+  }
+
+  Quadripoint homomorphic_sum_of_products(std::span<const CurveBipoint> c,
+                                          std::span<const PreparedTwistBipoint> t) const {
+    return public_key.homomorphic_sum_of_products(c, t);
+  }
+  Quadripoint homomorphic_sum_of_products_no_rerandomize(std::span<const CurveBipoint> c,
+                                                         std::span<const PreparedTwistBipoint> t) const {
+    return public_key.homomorphic_sum_of_products_no_rerandomize(c, t);
   }
 
   CurveBipoint rerandomize(const CurveBipoint& c) const { return public_key.rerandomize(c); }

@@ -20,8 +20,10 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <span>
 
 #include "kavori/bgn/bipoint.hpp"
+#include "kavori/bgn/prepared_twist_bipoint.hpp"
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
 
@@ -50,6 +52,22 @@ class BGNPublicKey {
   TwistBipoint homomorphic_addition_no_rerandomize(const TwistBipoint& x, const TwistBipoint& y) const;
   Quadripoint homomorphic_addition_no_rerandomize(const Quadripoint& x, const Quadripoint& y) const;
   Quadripoint homomorphic_multiplication_no_rerandomize(const CurveBipoint& c, const TwistBipoint& t) const;
+
+  // The GT sum of the products c[i] (x) t[i], sum_i pairing(c[i], t[i]), for
+  // a row of G1 ciphertexts and a prepared row of G2 ciphertexts: bit for bit
+  // the chain of homomorphic_multiplication_no_rerandomize and
+  // homomorphic_addition_no_rerandomize over the row, at the cost of one
+  // multi-pairing per component. Empty rows give Quadripoint(); rows of
+  // different lengths throw std::invalid_argument.
+  Quadripoint homomorphic_sum_of_products_no_rerandomize(std::span<const CurveBipoint> c,
+                                                         std::span<const PreparedTwistBipoint> t) const;
+  // That sum re-randomised once. Every step of the re-randomising chain of
+  // homomorphic_multiplication and homomorphic_addition multiplies in one
+  // more independent factor pairing(G, H')^r1 pairing(G', H)^r2 with uniform
+  // r1, r2, and a product of such factors is distributed as a single one: one
+  // re-randomisation gives exactly the chain's distribution.
+  Quadripoint homomorphic_sum_of_products(std::span<const CurveBipoint> c,
+                                          std::span<const PreparedTwistBipoint> t) const;
 
   // c + G'*r, c + H'*r, or q + pairing(G, H')*r1 + pairing(G', H)*r2 with
   // fresh random r, r1, r2: same plaintext, fresh randomness.

@@ -21,12 +21,14 @@
 
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/bipoint.hpp"
+#include "kavori/bgn/prepared_twist_bipoint.hpp"
 #include "kavori/bgn/curvepoint.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/protocol/eg_ciphertext.hpp"
 #include "kavori/protocol/proof.hpp"
+#include "kavori/protocol/tally_error.hpp"
 
 class KavoriServer {
  public:
@@ -93,8 +95,11 @@ class KavoriServer {
   void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                     const Curvepoint& shortTermPublicKey);
   // Score of participant c = sum over voters r of vote(r -> c) * score(r),
-  // computed as BGN products and sums in GT; only the sums are decrypted.
-  // Propagates the BGN exception for a sum beyond the decryption bound.
+  // computed as one BGN sum of products in GT per participant, re-randomised
+  // once; only the sums are decrypted. Runs on the library's threads with the
+  // same scores for every thread count. A sum beyond the decryption limit
+  // throws TallyDecryptionError (a DecryptionLimitError) for the lowest such
+  // participant.
   std::vector<Scalar> tally_scores(std::string& proof);
   // Every vote ciphertext re-randomised.
   void rerandomize_vote_matrix();
