@@ -69,9 +69,13 @@ void BM_protocol_epoch(benchmark::State& state) {
 }
 BENCHMARK(BM_protocol_epoch)->Unit(benchmark::kMillisecond);
 
+// The default run of kavori, its score checks included.
 void BM_protocol_simulation(benchmark::State& state) {
-  std::ostream discard(nullptr);
-  for (auto _ : state) run_simulation(discard);
+  for (auto _ : state) {
+    Simulation simulation{SimulationSettings{}};
+    simulation.register_clients();
+    for (unsigned round = 0; round < simulationRounds; ++round) simulation.run_round(round);
+  }
 }
 BENCHMARK(BM_protocol_simulation)->Unit(benchmark::kMillisecond);
 

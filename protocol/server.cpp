@@ -78,14 +78,14 @@ Curvepoint KavoriServer::get_blinding_generator() const { return blindingGenerat
 const BGN& KavoriServer::get_bgn_details() const { return bgnDetails; }
 
 void KavoriServer::add_new_client(const std::string& proof, std::string& proofOut,
-                                  const Curvepoint& shortTermPublicKey) {
+                                  const Curvepoint& shortTermPublicKey, const Scalar& startingScore) {
   if (!verify_valid_key_proof(proof, shortTermPublicKey)) {
     report("Could not verify proof of valid key.");
     return;
   }
   pseudonyms.push_back(shortTermPublicKey);
   TwistBipoint tally;
-  bgnDetails.encrypt(tally, defaultTally());
+  bgnDetails.encrypt(tally, startingScore);
   previousTallies.push_back(tally);
 
   // Every one of the 2R + 1 new cells is its own re-randomisation of one
@@ -204,7 +204,7 @@ void KavoriServer::receive_vote(const std::string& proof, const std::vector<Curv
 // sums are then added) when there are too few of them to keep every thread
 // busy. The sums, and so the scores, do not depend on the chunks or on the
 // thread count.
-std::vector<Scalar> KavoriServer::tally_scores(std::string& proof) {
+std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver* progress) {
   const std::size_t n = voteMatrix.size();
   require_one_per_participant(previousTallies.size(), n, "tally_scores: previous tallies");
   std::vector<PreparedTwistBipoint> prepared(n);
@@ -219,6 +219,7 @@ std::vector<Scalar> KavoriServer::tally_scores(std::string& proof) {
     for (std::size_t r = begin; r < end; ++r) votes.push_back(voteMatrix[r][c]);
     partial[k] = bgnDetails.homomorphic_sum_of_products_no_rerandomize(
         votes, std::span<const PreparedTwistBipoint>(prepared).subspan(begin, end - begin));
+    if (progress) progress->tally_progress(end - begin);
   });
 
   std::vector<Quadripoint> sums(n);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/protocol/eg_ciphertext.hpp"
+#include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/proof.hpp"
 #include "kavori/protocol/tally_error.hpp"
 
@@ -68,14 +70,16 @@ class KavoriServer {
   Curvepoint get_blinding_generator() const;
   const BGN& get_bgn_details() const;
 
-  // Registration: stores the pseudonym with an encrypted default score and a
-  // new row and column of distinct encryptions of the default vote, as the
-  // last participant. It does not re-sort: every other participant keeps its
-  // position until the next epoch re-sorts everyone, so a vote row delivered
-  // since the last epoch still has each vote at its participant's position,
-  // and the votes a client keeps land on the participants it meant.
-  // proofOut is set only when the key proof is accepted.
-  void add_new_client(const std::string& proof, std::string& proofOut, const Curvepoint& shortTermPublicKey);
+  // Registration: stores the pseudonym with an encryption of the starting
+  // score and a new row and column of distinct encryptions of the default
+  // vote, as the last participant. It does not re-sort: every other
+  // participant keeps its position until the next epoch re-sorts everyone,
+  // so a vote row delivered since the last epoch still has each vote at its
+  // participant's position, and the votes a client keeps land on the
+  // participants it meant. proofOut is set only when the key proof is
+  // accepted.
+  void add_new_client(const std::string& proof, std::string& proofOut, const Curvepoint& shortTermPublicKey,
+                      const Scalar& startingScore = defaultTally());
   // The position of a registered pseudonym: a binary search over the
   // ascending pseudonyms that the last re-sort left (or an import brought),
   // then a look through the ones registered since. For one that is not
@@ -99,8 +103,11 @@ class KavoriServer {
   // once; only the sums are decrypted. Runs on the library's threads with the
   // same scores for every thread count. A sum beyond the decryption limit
   // throws TallyDecryptionError (a DecryptionLimitError) for the lowest such
-  // participant.
-  std::vector<Scalar> tally_scores(std::string& proof);
+  // participant. The observer, if any, hears of the cells (one vote times one
+  // previous score) as they are done, from any thread.
+  std::vector<Scalar> tally_scores(std::string& proof, PhaseObserver* progress = nullptr);
+  // The largest score a tally decrypts (the BGN key's decryption limit).
+  void set_score_limit(std::uint64_t limit) { bgnDetails.set_decryption_limit(limit); }
   // Every vote ciphertext re-randomised.
   void rerandomize_vote_matrix();
 
