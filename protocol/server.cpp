@@ -109,14 +109,26 @@ void KavoriServer::add_new_client(const std::string& proof, std::string& proofOu
   newRow.push_back(cells[2 * existing]);
   voteMatrix.push_back(std::move(newRow));
 
-  order_data();
+  // The newcomer stays last until the next epoch re-sorts everyone, so every
+  // other participant keeps its position and the rows delivered since the
+  // last epoch still hold each vote at the position of its participant.
+  if (sortedPrefix == existing && (existing == 0 || !(shortTermPublicKey < pseudonyms[existing - 1])))
+    sortedPrefix = existing + 1;
   proofOut = generate_proof_of_added_user(shortTermPublicKey);
 }
 
 std::size_t KavoriServer::binary_search(const Curvepoint& pseudonym) const {
-  if (pseudonyms.size() <= 1) return 0;
+  const std::size_t stop = search_sorted_prefix(pseudonym);
+  if (stop < sortedPrefix && pseudonyms[stop] == pseudonym) return stop;
+  for (std::size_t i = sortedPrefix; i < pseudonyms.size(); ++i)
+    if (pseudonyms[i] == pseudonym) return i;
+  return stop;
+}
+
+std::size_t KavoriServer::search_sorted_prefix(const Curvepoint& pseudonym) const {
+  if (sortedPrefix <= 1) return 0;
   std::size_t lo = 0;
-  std::size_t hi = pseudonyms.size() - 1;
+  std::size_t hi = sortedPrefix - 1;
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
     if (pseudonyms[mid] < pseudonym) {
@@ -161,6 +173,7 @@ std::vector<std::size_t> KavoriServer::order_data() {
   for (std::size_t from : permutation) matrix.push_back(permuted(voteMatrix[from], permutation));
 
   pseudonyms = permuted(pseudonyms, permutation);
+  sortedPrefix = n;
   previousTallies = permuted(previousTallies, permutation);
   voteMatrix = std::move(matrix);
   return permutation;
@@ -296,4 +309,5 @@ void KavoriServer::import_updates(const std::string& proof, const std::vector<Tw
   this->previousTallies = previousTallies;
   this->pseudonyms = pseudonyms;
   this->voteMatrix = voteMatrix;
+  sortedPrefix = static_cast<std::size_t>(std::is_sorted_until(pseudonyms.begin(), pseudonyms.end()) - pseudonyms.begin());
 }
