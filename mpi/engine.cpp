@@ -81,7 +81,7 @@ void Engine::serve() {
         do_row(a.id, a.other);
         break;
       case Op::column_sums:
-        do_column_sums(a.id, {});
+        do_column_sums(a.id, {}, nullptr);
         break;
       case Op::cells:
         do_cells(a.id);
@@ -270,13 +270,15 @@ std::vector<CurveBipoint> Engine::do_row(std::uint64_t id, std::size_t voter) {
   return row;
 }
 
-std::vector<Quadripoint> Engine::column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights) {
+std::vector<Quadripoint> Engine::column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,
+                                             PhaseObserver* progress) {
   if (weights.size() != participants(id)) throw std::invalid_argument("column_sums: one weight per voter needed");
   announce(Op::column_sums, id);
-  return do_column_sums(id, weights);
+  return do_column_sums(id, weights, progress);
 }
 
-std::vector<Quadripoint> Engine::do_column_sums(std::uint64_t id, const std::vector<TwistBipoint>& rootWeights) {
+std::vector<Quadripoint> Engine::do_column_sums(std::uint64_t id, const std::vector<TwistBipoint>& rootWeights,
+                                                PhaseObserver* progress) {
   Matrices& m = matrix(id);
   const std::size_t n = m.block.rows();
   const int me = net.rank();
@@ -284,7 +286,7 @@ std::vector<Quadripoint> Engine::do_column_sums(std::uint64_t id, const std::vec
                                    "the tally weights");
   const std::vector<TwistBipoint> weights = me == 0 ? rootWeights : decode<TwistBipoint>(form, n, 0, "the tally weights");
   if (me == killRank) std::raise(SIGKILL);
-  const auto pieces = net.gather(encode(m.block.column_sums(*m.key, weights)), 0,
+  const auto pieces = net.gather(encode(m.block.column_sums(*m.key, weights, progress)), 0,
                                  (column_range(n, net.size(), 0).count + 1) * form_length<Quadripoint>(), "column sums");
   std::vector<Quadripoint> sums;
   if (me != 0) return sums;
@@ -293,6 +295,7 @@ std::vector<Quadripoint> Engine::do_column_sums(std::uint64_t id, const std::vec
                                           "column sums");
     sums.insert(sums.end(), part.begin(), part.end());
   }
+  if (progress) progress->tally_progress((n - m.block.columns()) * n);
   return sums;
 }
 

@@ -83,7 +83,8 @@ void ColumnBlock::rerandomize(const BGNPublicKey& key) {
 // when there are too few of them to keep every thread busy. The sums do not
 // depend on the chunks or on the thread count.
 std::vector<Quadripoint> ColumnBlock::column_sums(const BGNPublicKey& key,
-                                                  const std::vector<TwistBipoint>& weights) const {
+                                                  const std::vector<TwistBipoint>& weights,
+                                                  PhaseObserver* progress) const {
   if (weights.size() != rowCount)
     throw std::invalid_argument("column sums: " + std::to_string(weights.size()) + " weights for " +
                                 std::to_string(rowCount) + " rows");
@@ -99,6 +100,7 @@ std::vector<Quadripoint> ColumnBlock::column_sums(const BGNPublicKey& key,
     partial[k] = key.homomorphic_sum_of_products_no_rerandomize(
         std::span<const CurveBipoint>(cells).subspan(c * n + begin, end - begin),
         std::span<const PreparedTwistBipoint>(prepared).subspan(begin, end - begin));
+    if (progress) progress->tally_progress(end - begin);
   });
 
   std::vector<Quadripoint> sums(width);

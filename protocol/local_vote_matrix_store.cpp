@@ -34,8 +34,9 @@ void LocalVoteMatrixStore::replace_row(std::size_t voter, const std::vector<Curv
 
 std::vector<CurveBipoint> LocalVoteMatrixStore::row(std::size_t voter) const { return block.row_piece(voter); }
 
-std::vector<Quadripoint> LocalVoteMatrixStore::column_sums(const std::vector<TwistBipoint>& weights) const {
-  return block.column_sums(key, weights);
+std::vector<Quadripoint> LocalVoteMatrixStore::column_sums(const std::vector<TwistBipoint>& weights,
+                                                          PhaseObserver* progress) const {
+  return block.column_sums(key, weights, progress);
 }
 
 void LocalVoteMatrixStore::assign(const VoteMatrixStore& other) {

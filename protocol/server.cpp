@@ -73,22 +73,26 @@ Curvepoint KavoriServer::get_blinding_generator() const { return blindingGenerat
 const BGN& KavoriServer::get_bgn_details() const { return bgnDetails; }
 
 void KavoriServer::add_new_client(const std::string& proof, std::string& proofOut,
-                                  const Curvepoint& shortTermPublicKey) {
+                                  const Curvepoint& shortTermPublicKey, const Scalar& startingScore) {
   std::vector<std::string> proofsOut{proofOut};
-  add_new_clients({proof}, proofsOut, {shortTermPublicKey});
+  add_new_clients({proof}, proofsOut, {shortTermPublicKey}, startingScore);
   proofOut = proofsOut[0];
 }
 
-// The newcomers' pseudonyms and default tallies are appended, then one
-// rebuild of the vote matrix gives every new cell (the newcomers' rows and
-// columns) its own re-randomisation of one encryption of the default vote
-// and re-sorts all cells. Each re-randomisation adds independent uniform
-// randomness, which gives the cells the same joint distribution as
-// re-randomising one after another (the partial sums of independent
-// uniform exponents are again independent and uniform), so no two cells can
-// be told apart and all are drawn in parallel.
+// The newcomers are appended after everyone else, with encryptions of the
+// starting score, and one rebuild of the vote matrix gives every new cell
+// (the newcomers' rows and columns) its own re-randomisation of one
+// encryption of the default vote, so no two cells can be told apart. Each
+// re-randomisation adds independent uniform randomness, which gives the cells
+// the same joint distribution as re-randomising one after another (the
+// partial sums of independent uniform exponents are again independent and
+// uniform), so they are drawn in parallel.
+//
+// The newcomers stay last until the next epoch re-sorts everyone, so every
+// other participant keeps its position and the rows delivered since the last
+// epoch still hold each vote at the position of its participant.
 void KavoriServer::add_new_clients(const std::vector<std::string>& proofs, std::vector<std::string>& proofsOut,
-                                   const std::vector<Curvepoint>& shortTermPublicKeys) {
+                                   const std::vector<Curvepoint>& shortTermPublicKeys, const Scalar& startingScore) {
   if (proofs.size() != shortTermPublicKeys.size())
     throw std::invalid_argument("add_new_clients: " + std::to_string(proofs.size()) + " proofs for " +
                                 std::to_string(shortTermPublicKeys.size()) + " pseudonyms");
@@ -104,27 +108,34 @@ void KavoriServer::add_new_clients(const std::vector<std::string>& proofs, std::
 
   const std::size_t existing = pseudonyms.size();
   std::vector<TwistBipoint> tallies(accepted.size());
-  kavori::parallel_for(accepted.size(), [&](std::size_t k) { bgnDetails.encrypt(tallies[k], defaultTally()); });
+  kavori::parallel_for(accepted.size(), [&](std::size_t k) { bgnDetails.encrypt(tallies[k], startingScore); });
+  std::vector<std::size_t> source(existing + accepted.size(), ColumnBlock::fresh);
+  for (std::size_t i = 0; i < existing; ++i) source[i] = i;
   for (std::size_t k = 0; k < accepted.size(); ++k) {
-    pseudonyms.push_back(shortTermPublicKeys[accepted[k]]);
+    const Curvepoint& pseudonym = shortTermPublicKeys[accepted[k]];
+    if (sortedPrefix == pseudonyms.size() && (pseudonyms.empty() || !(pseudonym < pseudonyms.back())))
+      ++sortedPrefix;
+    pseudonyms.push_back(pseudonym);
     previousTallies.push_back(tallies[k]);
   }
   CurveBipoint vote;
   bgnDetails.encrypt(vote, defaultVote());
-  const auto permutation = sorting_permutation();
-  std::vector<std::size_t> source(permutation.size());
-  for (std::size_t i = 0; i < permutation.size(); ++i)
-    source[i] = permutation[i] < existing ? permutation[i] : ColumnBlock::fresh;
   voteMatrix->rebuild(source, vote);
-  pseudonyms = permuted(pseudonyms, permutation);
-  previousTallies = permuted(previousTallies, permutation);
   for (std::size_t i : accepted) proofsOut[i] = generate_proof_of_added_user(shortTermPublicKeys[i]);
 }
 
 std::size_t KavoriServer::binary_search(const Curvepoint& pseudonym) const {
-  if (pseudonyms.size() <= 1) return 0;
+  const std::size_t stop = search_sorted_prefix(pseudonym);
+  if (stop < sortedPrefix && pseudonyms[stop] == pseudonym) return stop;
+  for (std::size_t i = sortedPrefix; i < pseudonyms.size(); ++i)
+    if (pseudonyms[i] == pseudonym) return i;
+  return stop;
+}
+
+std::size_t KavoriServer::search_sorted_prefix(const Curvepoint& pseudonym) const {
+  if (sortedPrefix <= 1) return 0;
   std::size_t lo = 0;
-  std::size_t hi = pseudonyms.size() - 1;
+  std::size_t hi = sortedPrefix - 1;
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
     if (pseudonyms[mid] < pseudonym) {
@@ -153,21 +164,20 @@ std::vector<CurveBipoint> KavoriServer::get_current_votes_by(std::string& proof,
   return position ? voteMatrix->row(*position) : std::vector<CurveBipoint>();
 }
 
-std::vector<std::size_t> KavoriServer::sorting_permutation() const {
-  std::vector<SortingType> order;
-  order.reserve(pseudonyms.size());
-  for (std::size_t i = 0; i < pseudonyms.size(); ++i) order.push_back({pseudonyms[i], i});
-  std::sort(order.begin(), order.end());
-  std::vector<std::size_t> permutation;
-  permutation.reserve(order.size());
-  for (const auto& entry : order) permutation.push_back(entry.index);
-  return permutation;
-}
-
 std::vector<std::size_t> KavoriServer::order_data() {
-  const auto permutation = sorting_permutation();
+  const std::size_t n = pseudonyms.size();
+  std::vector<SortingType> order;
+  order.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) order.push_back({pseudonyms[i], i});
+  std::sort(order.begin(), order.end());
+
+  std::vector<std::size_t> permutation;
+  permutation.reserve(n);
+  for (const auto& entry : order) permutation.push_back(entry.index);
+
   voteMatrix->rebuild(permutation, CurveBipoint());
   pseudonyms = permuted(pseudonyms, permutation);
+  sortedPrefix = n;
   previousTallies = permuted(previousTallies, permutation);
   return permutation;
 }
@@ -194,10 +204,10 @@ void KavoriServer::receive_vote(const std::string& proof, const std::vector<Curv
 // Every column is one sum of products of its votes with the previous
 // tallies, re-randomised once (in the store, on the library's threads), and
 // decrypted here.
-std::vector<Scalar> KavoriServer::tally_scores(std::string& proof) {
+std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver* progress) {
   const std::size_t n = voteMatrix->participants();
   require_one_per_participant(previousTallies.size(), n, "tally_scores: previous tallies");
-  const std::vector<Quadripoint> sums = voteMatrix->column_sums(previousTallies);
+  const std::vector<Quadripoint> sums = voteMatrix->column_sums(previousTallies, progress);
 
   // Decryption grows the key's tables, so it runs in column order on this
   // thread: the first sum beyond the limit is the lowest column's.
@@ -273,9 +283,8 @@ void KavoriServer::import_updates(const std::string& proof, const std::vector<Tw
     report("Update not imported: its tallies, pseudonyms and vote matrix do not describe one set of participants.");
     return;
   }
-  this->previousTallies = previousTallies;
-  this->pseudonyms = pseudonyms;
   this->voteMatrix->set_cells(voteMatrix);
+  take_over(previousTallies, pseudonyms);
 }
 
 void KavoriServer::import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
@@ -289,7 +298,13 @@ void KavoriServer::import_updates(const std::string& proof, const std::vector<Tw
     report("Update not imported: its tallies, pseudonyms and vote matrix do not describe one set of participants.");
     return;
   }
+  if (&voteMatrix != &*this->voteMatrix) this->voteMatrix->assign(voteMatrix);
+  take_over(previousTallies, pseudonyms);
+}
+
+void KavoriServer::take_over(const std::vector<TwistBipoint>& previousTallies,
+                             const std::vector<Curvepoint>& pseudonyms) {
   this->previousTallies = previousTallies;
   this->pseudonyms = pseudonyms;
-  if (&voteMatrix != &*this->voteMatrix) this->voteMatrix->assign(voteMatrix);
+  sortedPrefix = static_cast<std::size_t>(std::is_sorted_until(pseudonyms.begin(), pseudonyms.end()) - pseudonyms.begin());
 }

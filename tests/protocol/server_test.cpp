@@ -45,13 +45,10 @@ bool is_ascending(const std::vector<Curvepoint>& points) {
 
 }  // namespace
 
-TEST_F(ServerTest, RegistrationAddsDistinctEncryptionsOfTheDefaultsInPseudonymOrder) {
+TEST_F(ServerTest, RegistrationAddsDistinctEncryptionsOfTheDefaultsInRegistrationOrder) {
   const auto registered = register_random(3);
   const ServerState state = state_of(server);
-  ASSERT_EQ(state.pseudonyms.size(), 3u);
-  EXPECT_TRUE(is_ascending(state.pseudonyms));
-  for (const auto& pseudonym : registered)
-    EXPECT_NE(std::find(state.pseudonyms.begin(), state.pseudonyms.end(), pseudonym), state.pseudonyms.end());
+  EXPECT_EQ(state.pseudonyms, registered);
   ASSERT_EQ(state.tallies.size(), 3u);
   for (const auto& tally : state.tallies) EXPECT_EQ(keys.decrypt(tally), Scalar());
 
@@ -344,8 +341,10 @@ TEST_F(ServerTest, UpdatesThatDoNotDescribeOneSetOfParticipantsAreNotImported) {
   }
 }
 
-TEST_F(ServerTest, RegistrationMovesEveryCellWithItsParticipants) {
-  // A below B: registering B first and then A moves B from position 0 to 1.
+// Registration keeps every position: with A below B, registering B and then
+// A leaves B at position 0 and its cells where they were; the next re-sort
+// moves both with their cells, and the search finds both before and after.
+TEST_F(ServerTest, RegistrationKeepsEveryPositionUntilTheNextResort) {
   Curvepoint a = random_point(), b = random_point();
   if (b < a) std::swap(a, b);
   std::string proofOut;
@@ -353,9 +352,33 @@ TEST_F(ServerTest, RegistrationMovesEveryCellWithItsParticipants) {
   const ServerState alone = state_of(server);
   server.add_new_client("PROOF", proofOut, a);
   const ServerState both = state_of(server);
-  EXPECT_EQ(both.pseudonyms, (std::vector<Curvepoint>{a, b}));
-  EXPECT_EQ(both.tallies[1], alone.tallies[0]);
-  EXPECT_EQ(both.votes[1][1], alone.votes[0][0]);
+  EXPECT_EQ(both.pseudonyms, (std::vector<Curvepoint>{b, a}));
+  EXPECT_EQ(both.tallies[0], alone.tallies[0]);
+  EXPECT_EQ(both.votes[0][0], alone.votes[0][0]);
+  EXPECT_EQ(server.binary_search(b), 0u);
+  EXPECT_EQ(server.binary_search(a), 1u);
+  EXPECT_EQ(server.order_data(), (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(state_of(server).pseudonyms, (std::vector<Curvepoint>{a, b}));
+  EXPECT_EQ(state_of(server).votes[1][1], alone.votes[0][0]);
+  EXPECT_EQ(server.binary_search(a), 0u);
+  EXPECT_EQ(server.binary_search(b), 1u);
+}
+
+// The search covers the sorted part and the participants registered after
+// it, on the server itself and on one that imported its state.
+TEST_F(ServerTest, BinarySearchFindsParticipantsRegisteredSinceTheLastResort) {
+  register_random(4);
+  server.order_data();
+  const auto later = register_random(3);
+  KavoriServer other = *prototype;
+  install(other, state_of(server));
+  for (const KavoriServer* s : {&server, &other}) {
+    const auto pseudonyms = state_of(*s).pseudonyms;
+    EXPECT_TRUE(is_ascending({pseudonyms.begin(), pseudonyms.begin() + 4}));
+    for (std::size_t i = 0; i < pseudonyms.size(); ++i) EXPECT_EQ(s->binary_search(pseudonyms[i]), i);
+    EXPECT_EQ(std::vector<Curvepoint>(pseudonyms.begin() + 4, pseudonyms.end()), later);
+    EXPECT_LT(s->binary_search(random_point()), pseudonyms.size());
+  }
 }
 
 TEST_F(ServerTest, ARepeatedPseudonymIsTwoParticipants) {

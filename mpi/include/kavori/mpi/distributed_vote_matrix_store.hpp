@@ -29,8 +29,9 @@ class DistributedVoteMatrixStore final : public VoteMatrixStore {
     engine.replace_row(id, voter, votes);
   }
   std::vector<CurveBipoint> row(std::size_t voter) const override { return engine.row(id, voter); }
-  std::vector<Quadripoint> column_sums(const std::vector<TwistBipoint>& weights) const override {
-    return engine.column_sums(id, weights);
+  std::vector<Quadripoint> column_sums(const std::vector<TwistBipoint>& weights,
+                                       PhaseObserver* progress) const override {
+    return engine.column_sums(id, weights, progress);
   }
   void assign(const VoteMatrixStore& other) override;
   Matrix cells() const override { return engine.cells(id); }

@@ -54,7 +54,10 @@ class Engine {
   void rerandomize(std::uint64_t id);
   void replace_row(std::uint64_t id, std::size_t voter, const std::vector<CurveBipoint>& votes);
   std::vector<CurveBipoint> row(std::uint64_t id, std::size_t voter);
-  std::vector<Quadripoint> column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights);
+  // The observer hears of rank 0's cells as they are done and of the other
+  // ranks' cells when their sums arrive.
+  std::vector<Quadripoint> column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,
+                                       PhaseObserver* progress);
   Matrix cells(std::uint64_t id);
   void set_cells(std::uint64_t id, const Matrix& matrix);
 
@@ -95,7 +98,8 @@ class Engine {
                   const CurveBipoint& fill);
   void do_replace_row(std::uint64_t id, std::size_t voter, const std::vector<CurveBipoint>& votes);
   std::vector<CurveBipoint> do_row(std::uint64_t id, std::size_t voter);
-  std::vector<Quadripoint> do_column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights);
+  std::vector<Quadripoint> do_column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,
+                                          PhaseObserver* progress);
   Matrix do_cells(std::uint64_t id);
   void do_set_cells(std::uint64_t id, std::size_t participants, const Matrix& matrix);
 

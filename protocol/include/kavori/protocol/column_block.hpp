@@ -20,6 +20,7 @@
 #include "kavori/bgn/bipoint.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/quadripoint.hpp"
+#include "kavori/protocol/phase_observer.hpp"
 
 class ColumnBlock {
  public:
@@ -44,8 +45,10 @@ class ColumnBlock {
   // Every cell re-randomised.
   void rerandomize(const BGNPublicKey& key);
   // For each column c: rerandomize(sum over r of cell[r][c] (x) weights[r]),
-  // weights holding one G2 ciphertext per row.
-  std::vector<Quadripoint> column_sums(const BGNPublicKey& key, const std::vector<TwistBipoint>& weights) const;
+  // weights holding one G2 ciphertext per row. The observer, if any, hears
+  // of the cells as they are done, from any thread.
+  std::vector<Quadripoint> column_sums(const BGNPublicKey& key, const std::vector<TwistBipoint>& weights,
+                                       PhaseObserver* progress) const;
 
   // The block's piece of row r: one cell per column, in column order.
   std::vector<CurveBipoint> row_piece(std::size_t row) const;

@@ -21,7 +21,7 @@ class LocalVoteMatrixStore final : public VoteMatrixStore {
   void rerandomize() override;
   void replace_row(std::size_t voter, const std::vector<CurveBipoint>& votes) override;
   std::vector<CurveBipoint> row(std::size_t voter) const override;
-  std::vector<Quadripoint> column_sums(const std::vector<TwistBipoint>& weights) const override;
+  std::vector<Quadripoint> column_sums(const std::vector<TwistBipoint>& weights, PhaseObserver* progress) const override;
   void assign(const VoteMatrixStore& other) override;
   Matrix cells() const override;
   void set_cells(const Matrix& matrix) override;

@@ -6,9 +6,15 @@
 // new score into an ElGamal ciphertext for its owner's new pseudonym, and
 // delivers scores and vote rows. It checks no proof itself: each goes to the
 // party that checks it.
+//
+// Every participant registers with the entity's starting score (0, the
+// class-wide default tally, unless the constructor is given another). A
+// phase observer, if one is set, sees every phase the entity runs and the
+// tally's progress; it is not owned, and copies of the entity share it.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +25,7 @@
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/protocol/eg_ciphertext.hpp"
 #include "kavori/protocol/client.hpp"
+#include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/proof.hpp"
 #include "kavori/protocol/server.hpp"
 #include "kavori/protocol/vote_matrix_store.hpp"
@@ -27,8 +34,15 @@ class KavoriServerEntity {
  public:
   // max(serverCount, 1) servers; 0 is reported and builds one. Every
   // server keeps its vote matrix in a store that `store` builds.
-  explicit KavoriServerEntity(std::size_t serverCount,
+  explicit KavoriServerEntity(std::size_t serverCount, const Scalar& startingScore = KavoriServer::defaultTally(),
                               const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory());
+
+  // The observer of every later phase; nullptr (the default) for none.
+  void set_phase_observer(PhaseObserver* observer) { this->observer = observer; }
+  // The largest score the servers decrypt in a tally (every server's BGN
+  // decryption limit).
+  void set_score_limit(std::uint64_t limit);
+  const Scalar& get_starting_score() const { return startingScore; }
 
   BGNPublicKey get_bgn_public_key() const;
   Curvepoint get_blinding_generator() const;
@@ -38,14 +52,14 @@ class KavoriServerEntity {
   // Registers the client with every server and hands it the fresh
   // generator, its default tally and its vote row.
   void add_new_client(KavoriClient& client);
-  // The same for several clients at once: every server re-sorts and passes
-  // its state on once for the whole batch, not once per client, and every
-  // client's row covers all of them.
+  // The same for several clients at once, in order: every server grows its
+  // matrix and passes its state on once for the whole batch, not once per
+  // client, and every client's row covers all of them.
   void add_new_clients(std::vector<KavoriClient>& clients);
   // Hands the row to every server; each checks the proof itself.
   void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                     const Curvepoint& shortTermPublicKey);
-  // An encryption of the default score for the pseudonym; nothing is stored.
+  // An encryption of the starting score for the pseudonym; nothing is stored.
   EGCiphertext get_default_tally(std::string& proof, const Curvepoint& shortTermPublicKey) const;
   // The participant's score ciphertext from the last epoch, found by its
   // pseudonym; a participant without one (no epoch yet, or registered since)
@@ -79,6 +93,8 @@ class KavoriServerEntity {
   void pass_state(std::size_t from, std::size_t to, const std::string& proof);
 
   std::vector<KavoriServer> servers;
+  Scalar startingScore;
+  PhaseObserver* observer = nullptr;
   std::vector<EGCiphertext> encryptedScores;
   std::vector<std::string> scoreProofs;
   // The pseudonyms, sorted, that the entries of encryptedScores belong to, as

@@ -16,6 +16,7 @@
 #include "kavori/bgn/bipoint.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/quadripoint.hpp"
+#include "kavori/protocol/phase_observer.hpp"
 
 class VoteMatrixStore {
  public:
@@ -41,8 +42,10 @@ class VoteMatrixStore {
   // A copy of row r.
   virtual std::vector<CurveBipoint> row(std::size_t voter) const = 0;
   // For every column c, in order: rerandomize(sum over r of [r][c] (x)
-  // weights[r]), weights holding N G2 ciphertexts.
-  virtual std::vector<Quadripoint> column_sums(const std::vector<TwistBipoint>& weights) const = 0;
+  // weights[r]), weights holding N G2 ciphertexts. The observer, if any,
+  // hears of the cells as they are done.
+  virtual std::vector<Quadripoint> column_sums(const std::vector<TwistBipoint>& weights,
+                                               PhaseObserver* progress) const = 0;
 
   // The cells of another store, of any kind, for the same key.
   virtual void assign(const VoteMatrixStore& other) = 0;
