@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::uint64_t freshWord = ~std::uint64_t{0};
 
-int kill_rank_from_environment() {
-  const char* text = std::getenv("KAVORI_MPI_TEST_KILL_RANK");
-  return text == nullptr ? -1 : std::atoi(text);
-}
-
 std::vector<std::size_t> identity(std::size_t n) {
   std::vector<std::size_t> source(n);
   for (std::size_t i = 0; i < n; ++i) source[i] = i;
@@ -30,7 +25,22 @@ std::vector<std::size_t> identity(std::size_t n) {
 
 }  // namespace
 
-Engine::Engine(const Transport& transport) : net(transport), killRank(kill_rank_from_environment()) {}
+Engine::Engine(const Transport& transport) : net(transport), fault(fault_from_environment()) {}
+
+Engine::Fault Engine::fault_from_environment() {
+  const char* text = std::getenv("KAVORI_MPI_TEST_FAULT");
+  if (text == nullptr) return {};
+  const std::string value(text);
+  const auto colon = value.find(':');
+  const std::string kind = value.substr(0, colon);
+  Fault fault;
+  fault.kind = kind == "kill" ? Fault::Kind::kill : kind == "corrupt" ? Fault::Kind::corrupt
+               : kind == "short" ? Fault::Kind::shorten : Fault::Kind::none;
+  if (fault.kind == Fault::Kind::none || colon == std::string::npos)
+    end_run("KAVORI_MPI_TEST_FAULT must be kill:RANK, corrupt:RANK or short:RANK");
+  fault.rank = std::atoi(value.c_str() + colon + 1);
+  return fault;
+}
 
 VoteMatrixStoreFactory Engine::factory() {
   return [this](const BGNPublicKey& key) { return std::make_unique<DistributedVoteMatrixStore>(*this, key); };
@@ -38,6 +48,15 @@ VoteMatrixStoreFactory Engine::factory() {
 
 void Engine::announce(Op op, std::uint64_t id, std::uint64_t other, std::uint64_t value) {
   net.broadcast(encode_words({static_cast<std::uint64_t>(op), id, other, value}), 0, 32, "an announcement");
+}
+
+template <class Work>
+auto Engine::collective(Work&& work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    end_run(e.what());
+  }
 }
 
 Engine::Announcement Engine::next_announcement() {
@@ -55,41 +74,46 @@ Engine::Matrices& Engine::matrix(std::uint64_t id) {
 void Engine::serve() {
   for (;;) {
     const Announcement a = next_announcement();
-    switch (a.op) {
-      case Op::stop:
-        return;
-      case Op::create:
-        do_create(a.id, a.other != 0, nullptr);
-        break;
-      case Op::release:
-        matrix(a.id);
-        matrices.erase(a.id);
-        break;
-      case Op::copy:
-        matrix(a.id) = matrix(a.other);
-        break;
-      case Op::rebuild:
-        do_rebuild(a.id, a.value, {}, CurveBipoint());
-        break;
-      case Op::rerandomize:
-        matrix(a.id).block.rerandomize(*matrix(a.id).key);
-        break;
-      case Op::replace_row:
-        do_replace_row(a.id, a.other, {});
-        break;
-      case Op::row:
-        do_row(a.id, a.other);
-        break;
-      case Op::column_sums:
-        do_column_sums(a.id, {}, nullptr);
-        break;
-      case Op::cells:
-        do_cells(a.id);
-        break;
-      case Op::set_cells:
-        do_set_cells(a.id, a.value, {});
-        break;
-    }
+    if (a.op == Op::stop) return;
+    collective([&] { serve_one(a); });
+  }
+}
+
+void Engine::serve_one(const Announcement& a) {
+  switch (a.op) {
+    case Op::stop:
+      break;
+    case Op::create:
+      do_create(a.id, a.other != 0, nullptr);
+      break;
+    case Op::release:
+      matrix(a.id);
+      matrices.erase(a.id);
+      break;
+    case Op::copy:
+      matrix(a.id) = matrix(a.other);
+      break;
+    case Op::rebuild:
+      do_rebuild(a.id, a.value, {}, CurveBipoint());
+      break;
+    case Op::rerandomize:
+      matrix(a.id).block.rerandomize(*matrix(a.id).key);
+      break;
+    case Op::replace_row:
+      do_replace_row(a.id, a.other, {});
+      break;
+    case Op::row:
+      do_row(a.id, a.other);
+      break;
+    case Op::column_sums:
+      do_column_sums(a.id, {}, nullptr);
+      break;
+    case Op::cells:
+      do_cells(a.id);
+      break;
+    case Op::set_cells:
+      do_set_cells(a.id, a.value, {});
+      break;
   }
 }
 
@@ -104,7 +128,7 @@ std::uint64_t Engine::create(const BGNPublicKey& key) {
     lastKey = std::make_shared<const BGNPublicKey>(key);
   }
   announce(Op::create, id, newKey ? 1 : 0);
-  do_create(id, newKey, &key);
+  collective([&] { do_create(id, newKey, &key); });
   return id;
 }
 
@@ -126,14 +150,14 @@ void Engine::release(std::uint64_t id) {
 void Engine::copy(std::uint64_t target, std::uint64_t source) {
   if (target == source) return;
   announce(Op::copy, target, source);
-  matrix(target) = matrix(source);
+  collective([&] { matrix(target) = matrix(source); });
 }
 
 std::size_t Engine::participants(std::uint64_t id) const { return matrices.at(id).block.rows(); }
 
 void Engine::rebuild(std::uint64_t id, const std::vector<std::size_t>& source, const CurveBipoint& fill) {
   announce(Op::rebuild, id, 0, source.size());
-  do_rebuild(id, source.size(), source, fill);
+  collective([&] { do_rebuild(id, source.size(), source, fill); });
 }
 
 void Engine::do_rebuild(std::uint64_t id, std::size_t participants, const std::vector<std::size_t>& rootSource,
@@ -221,14 +245,14 @@ void Engine::do_rebuild(std::uint64_t id, std::size_t participants, const std::v
 
 void Engine::rerandomize(std::uint64_t id) {
   announce(Op::rerandomize, id);
-  matrix(id).block.rerandomize(*matrix(id).key);
+  collective([&] { matrix(id).block.rerandomize(*matrix(id).key); });
 }
 
 void Engine::replace_row(std::uint64_t id, std::size_t voter, const std::vector<CurveBipoint>& votes) {
   const std::size_t n = participants(id);
   if (voter >= n || votes.size() != n) throw std::invalid_argument("replace_row: no such voter, or a row of the wrong length");
   announce(Op::replace_row, id, voter);
-  do_replace_row(id, voter, votes);
+  collective([&] { do_replace_row(id, voter, votes); });
 }
 
 void Engine::do_replace_row(std::uint64_t id, std::size_t voter, const std::vector<CurveBipoint>& votes) {
@@ -250,7 +274,7 @@ void Engine::do_replace_row(std::uint64_t id, std::size_t voter, const std::vect
 std::vector<CurveBipoint> Engine::row(std::uint64_t id, std::size_t voter) {
   if (voter >= participants(id)) throw std::invalid_argument("row: no such voter");
   announce(Op::row, id, voter);
-  return do_row(id, voter);
+  return collective([&] { return do_row(id, voter); });
 }
 
 std::vector<CurveBipoint> Engine::do_row(std::uint64_t id, std::size_t voter) {
@@ -274,7 +298,7 @@ std::vector<Quadripoint> Engine::column_sums(std::uint64_t id, const std::vector
                                              PhaseObserver* progress) {
   if (weights.size() != participants(id)) throw std::invalid_argument("column_sums: one weight per voter needed");
   announce(Op::column_sums, id);
-  return do_column_sums(id, weights, progress);
+  return collective([&] { return do_column_sums(id, weights, progress); });
 }
 
 std::vector<Quadripoint> Engine::do_column_sums(std::uint64_t id, const std::vector<TwistBipoint>& rootWeights,
@@ -285,8 +309,11 @@ std::vector<Quadripoint> Engine::do_column_sums(std::uint64_t id, const std::vec
   const Bytes form = net.broadcast(me == 0 ? encode(rootWeights) : Bytes(), 0, n * form_length<TwistBipoint>(),
                                    "the tally weights");
   const std::vector<TwistBipoint> weights = me == 0 ? rootWeights : decode<TwistBipoint>(form, n, 0, "the tally weights");
-  if (me == killRank) std::raise(SIGKILL);
-  const auto pieces = net.gather(encode(m.block.column_sums(*m.key, weights, progress)), 0,
+  if (me == fault.rank && fault.kind == Fault::Kind::kill) std::raise(SIGKILL);
+  Bytes mine = encode(m.block.column_sums(*m.key, weights, progress));
+  if (me == fault.rank && fault.kind == Fault::Kind::corrupt && !mine.empty()) mine[0] ^= 1;
+  if (me == fault.rank && fault.kind == Fault::Kind::shorten && !mine.empty()) mine.pop_back();
+  const auto pieces = net.gather(mine, 0,
                                  (column_range(n, net.size(), 0).count + 1) * form_length<Quadripoint>(), "column sums");
   std::vector<Quadripoint> sums;
   if (me != 0) return sums;
@@ -301,7 +328,7 @@ std::vector<Quadripoint> Engine::do_column_sums(std::uint64_t id, const std::vec
 
 Engine::Matrix Engine::cells(std::uint64_t id) {
   announce(Op::cells, id);
-  return do_cells(id);
+  return collective([&] { return do_cells(id); });
 }
 
 Engine::Matrix Engine::do_cells(std::uint64_t id) {
@@ -331,7 +358,7 @@ void Engine::set_cells(std::uint64_t id, const Matrix& cells) {
   for (const auto& row : cells)
     if (row.size() != cells.size()) throw std::invalid_argument("set_cells: the matrix is not square");
   announce(Op::set_cells, id, 0, cells.size());
-  do_set_cells(id, cells.size(), cells);
+  collective([&] { do_set_cells(id, cells.size(), cells); });
 }
 
 void Engine::do_set_cells(std::uint64_t id, std::size_t participants, const Matrix& cells) {

@@ -8,8 +8,8 @@
 
 namespace {
 
-void run(const SimulationOptions& options, std::ostream& out) {
-  Simulation simulation(options.settings);
+void run(const SimulationOptions& options, std::ostream& out, const VoteMatrixStoreFactory& store) {
+  Simulation simulation(options.settings, nullptr, store);
   simulation.register_clients();
   for (unsigned round = 0; round < options.settings.rounds; ++round) {
     if (!options.quiet) write_line(out, "Round " + std::to_string(round) + " commencing.");
@@ -22,10 +22,11 @@ void run(const SimulationOptions& options, std::ostream& out) {
 
 }  // namespace
 
-int run_program(const SimulationOptions& options, std::ostream& out, std::ostream& err) {
+int run_program(const SimulationOptions& options, std::ostream& out, std::ostream& err,
+                const VoteMatrixStoreFactory& store) {
   try {
     if (options.threads) kavori::set_thread_limit(*options.threads);
-    run(options, out);
+    run(options, out, store);
     return 0;
   } catch (const std::exception& e) {
     err << "kavori: " << e.what() << '\n' << std::flush;

@@ -4,9 +4,12 @@
 
 #include <ostream>
 
+#include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "simulation/options.hpp"
 
 // Runs the simulation as the options say and returns the exit status: 0, or
 // 1 after "kavori: <reason>" on err (a failed score check, a score beyond
 // the decryption limit, output that cannot be written, any other error).
-int run_program(const SimulationOptions& options, std::ostream& out, std::ostream& err);
+// The servers keep their vote matrices in stores that `store` builds.
+int run_program(const SimulationOptions& options, std::ostream& out, std::ostream& err,
+                const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory());

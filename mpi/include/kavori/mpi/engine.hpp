@@ -11,8 +11,10 @@
 // ranks when a rebuild re-sorts them (all-to-all), all as validated byte
 // forms (byte_forms.hpp).
 //
-// A test hook: with KAVORI_MPI_TEST_KILL_RANK=q in the environment, rank q
-// kills itself (SIGKILL) when it starts its share of a tally.
+// A test hook for the fault handling: with KAVORI_MPI_TEST_FAULT=kind:q in
+// the environment, rank q misbehaves in its share of a tally. Kinds: kill
+// (it kills itself with SIGKILL before its share), corrupt (it flips a bit
+// in the column sums it sends), short (it sends one byte too few).
 #pragma once
 
 #include <cstdint>
@@ -87,7 +89,12 @@ class Engine {
   };
 
   void announce(Op op, std::uint64_t id, std::uint64_t other = 0, std::uint64_t value = 0);
+  // Runs one rank's part of an announced operation; an error there leaves
+  // the ranks out of step, so it ends the run.
+  template <class Work>
+  auto collective(Work&& work) -> decltype(work());
   Announcement next_announcement();
+  void serve_one(const Announcement& a);
   Matrices& matrix(std::uint64_t id);
 
   // The collective work of each operation, on every rank; rank 0's
@@ -108,7 +115,13 @@ class Engine {
   std::uint64_t nextId = 1;
   std::shared_ptr<const BGNPublicKey> lastKey;
   Bytes lastKeyForm;
-  int killRank = -1;
+  struct Fault {
+    enum class Kind { none, kill, corrupt, shorten } kind = Kind::none;
+    int rank = -1;
+  };
+  static Fault fault_from_environment();
+
+  Fault fault;
 };
 
 }  // namespace kavori::mpi
