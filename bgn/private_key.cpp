@@ -1,5 +1,7 @@
 #include "kavori/bgn/private_key.hpp"
 
+#include "bgn/detail/operation_counter.hpp"
+
 #include <string>
 #include <utility>
 
@@ -156,14 +158,17 @@ BGNPrivateKey::GtKey BGNPrivateKey::gt_key(const Quadripoint& q) const {
 BGNPrivateKey::GtKey BGNPrivateKey::gt_key_generator() const { return GtKey{*gtgen[gt_key_component]}; }
 
 Scalar BGNPrivateKey::decrypt(const CurveBipoint& c) {
+  kavori::detail::count_operation(kavori::Operation::g1_decryption);
   return search(curve_table, curve_max_checked, curvegen, pi_1(c), CiphertextKind::curve, decryption_limit);
 }
 
 Scalar BGNPrivateKey::decrypt(const TwistBipoint& c) {
+  kavori::detail::count_operation(kavori::Operation::g2_decryption);
   return search(twist_table, twist_max_checked, twistgen, pi_2(c), CiphertextKind::twist, decryption_limit);
 }
 
 Scalar BGNPrivateKey::decrypt(const Quadripoint& c) {
+  kavori::detail::count_operation(kavori::Operation::gt_decryption);
   return search(gt_table, gt_max_checked, gt_key_generator(), gt_key(c), CiphertextKind::gt, decryption_limit);
 }
 
