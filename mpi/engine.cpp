@@ -61,7 +61,7 @@ auto Engine::collective(Work&& work) -> decltype(work()) {
 
 Engine::Announcement Engine::next_announcement() {
   const auto words = decode_words(net.broadcast(Bytes(), 0, 32, "an announcement"), 4, 0, "an announcement");
-  if (words[0] > static_cast<std::uint64_t>(Op::set_cells)) end_run("rank 0 announced an unknown operation");
+  if (words[0] > static_cast<std::uint64_t>(Op::operation_counts)) end_run("rank 0 announced an unknown operation");
   return {static_cast<Op>(words[0]), words[1], words[2], words[3]};
 }
 
@@ -113,6 +113,9 @@ void Engine::serve_one(const Announcement& a) {
       break;
     case Op::set_cells:
       do_set_cells(a.id, a.value, {});
+      break;
+    case Op::operation_counts:
+      do_operation_counts();
       break;
   }
 }
@@ -380,6 +383,26 @@ void Engine::do_set_cells(std::uint64_t id, std::size_t participants, const Matr
   const auto all = identity(participants);
   for (std::size_t c = 0; c < mine; ++c) block.place_column(c, columns.data() + c * participants, all, *m.key, CurveBipoint());
   m.block = std::move(block);
+}
+
+kavori::OperationCounts Engine::operation_counts() {
+  announce(Op::operation_counts, 0);
+  return collective([&] { return do_operation_counts(); });
+}
+
+kavori::OperationCounts Engine::do_operation_counts() {
+  const kavori::OperationCounts mine = kavori::operation_counts();
+  const std::vector<std::uint64_t> words(mine.values.begin(), mine.values.end());
+  const auto all = net.gather(encode_words(words), 0, words.size() * 8, "operation counts");
+  kavori::OperationCounts sum;
+  if (net.rank() != 0) return sum;
+  for (int q = 0; q < net.size(); ++q) {
+    const auto counts = decode_words(all[static_cast<std::size_t>(q)], words.size(), q, "operation counts");
+    kavori::OperationCounts theirs;
+    std::copy(counts.begin(), counts.end(), theirs.values.begin());
+    sum += theirs;
+  }
+  return sum;
 }
 
 }  // namespace kavori::mpi

@@ -209,17 +209,16 @@ std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver
   require_one_per_participant(previousTallies.size(), n, "tally_scores: previous tallies");
   const std::vector<Quadripoint> sums = voteMatrix->column_sums(previousTallies, progress);
 
-  // Decryption grows the key's tables, so it runs in column order on this
-  // thread: the first sum beyond the limit is the lowest column's.
-  std::vector<Scalar> scores;
-  scores.reserve(n);
-  for (std::size_t c = 0; c < n; ++c) {
+  // The key's tables lock themselves, so the columns decrypt in parallel too;
+  // if several sums lie beyond the limit, the lowest column's error surfaces.
+  std::vector<Scalar> scores(n);
+  kavori::parallel_for(n, [&](std::size_t c) {
     try {
-      scores.push_back(bgnDetails.decrypt(sums[c]));
+      scores[c] = bgnDetails.decrypt(sums[c]);
     } catch (const DecryptionLimitError& error) {
       throw TallyDecryptionError(error, c);
     }
-  }
+  });
   proof = generate_proof_of_correct_tally(sums, scores);
   return scores;
 }

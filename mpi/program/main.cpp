@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     engine.serve();
     return 0;
   }
-  const int status = run_program(*parsed.options, std::cout, std::cerr, engine.factory());
+  const int status = run_program(*parsed.options, std::cout, std::cerr,
+                                 {engine.factory(), [&engine] { return engine.operation_counts(); }});
   engine.stop();
   return status;
 }

@@ -43,12 +43,17 @@ struct IdentityCase {
 
 class KavoriMpiIdentity : public testing::TestWithParam<IdentityCase> {};
 
+// The lines of the rounds; the summary that --scores adds after a blank
+// line measures the run (times, and counts that include the messages'
+// validation), so it is not compared.
+std::string round_lines(const std::string& out) { return out.substr(0, out.find("\n\n") + 1); }
+
 TEST_P(KavoriMpiIdentity, WritesWhatKavoriWrites) {
   const ProgramRun single = run_kavori(GetParam().arguments);
   const ProgramRun spread = run_mpi(GetParam().ranks, GetParam().arguments);
   ASSERT_EQ(single.status, 0) << single.err;
   EXPECT_EQ(spread.status, 0) << spread.err;
-  EXPECT_EQ(spread.out, single.out);
+  EXPECT_EQ(round_lines(spread.out), round_lines(single.out));
   EXPECT_EQ(spread.err, "");
 }
 

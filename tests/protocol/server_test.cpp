@@ -400,3 +400,46 @@ TEST_F(ServerTest, ACopyIsIndependentOfItsSource) {
   EXPECT_EQ(state_of(server), before);
   EXPECT_EQ(state_of(copy).pseudonyms.size(), 2u);
 }
+
+// Each half of an epoch re-randomises the whole vote matrix: followed
+// through the half's permutation (which the scores, or the score
+// ciphertexts, carry along), no cell keeps its ciphertext, and each still
+// decrypts to its vote. Cells and tallies before and after a half thus
+// cannot be matched by their bytes.
+TEST_F(ServerTest, EachEpochHalfRerandomisesEveryStoredVote) {
+  const std::size_t n = 4;
+  register_random(n);
+  install(server, encrypted_state(keys, state_of(server).pseudonyms, {0, 0, 0, 0},
+                                  {{0, 1, 2, 3}, {1, 2, 3, 0}, {2, 3, 0, 1}, {3, 0, 1, 2}}));
+  // After each half, label[i] names the position before the half of the
+  // participant now at position i.
+  const auto expect_every_cell_changed = [&](const ServerState& before, const std::vector<std::size_t>& label) {
+    const ServerState after = state_of(server);
+    for (std::size_t r = 0; r < n; ++r)
+      for (std::size_t c = 0; c < n; ++c) {
+        EXPECT_NE(after.votes[r][c], before.votes[label[r]][label[c]]) << r << ", " << c;
+        EXPECT_EQ(keys.decrypt(after.votes[r][c]), keys.decrypt(before.votes[label[r]][label[c]]));
+      }
+  };
+  std::vector<Scalar> scores;
+  for (std::size_t i = 0; i < n; ++i) scores.push_back(scalar(i));
+  const ServerState start = state_of(server);
+  std::string proof;
+  Curvepoint next = KavoriServer::elGamalGenerator();
+  server.epoch_part_one(proof, next, scores);
+  std::vector<std::size_t> label;
+  for (const Scalar& s : scores) label.push_back(s.value().get_ui());
+  expect_every_cell_changed(start, label);
+
+  // Part two leaves messagePart alone: G * (i + 1) names position i.
+  const ServerState middle = state_of(server);
+  std::vector<EGCiphertext> encrypted;
+  for (std::size_t i = 0; i < n; ++i) encrypted.push_back({random_point(), KavoriServer::elGamalGenerator() * scalar(i + 1)});
+  server.epoch_part_two(proof, encrypted);
+  label.clear();
+  for (const EGCiphertext& e : encrypted)
+    for (std::size_t i = 0; i < n; ++i)
+      if (e.messagePart == KavoriServer::elGamalGenerator() * scalar(i + 1)) label.push_back(i);
+  ASSERT_EQ(label.size(), n);
+  expect_every_cell_changed(middle, label);
+}

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "kavori/bgn/operation_counts.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/mpi/transport.hpp"
 #include "kavori/protocol/column_block.hpp"
@@ -61,6 +62,8 @@ class Engine {
   std::vector<Quadripoint> column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,
                                        PhaseObserver* progress);
   Matrix cells(std::uint64_t id);
+  // Every rank's operation counts, added up.
+  kavori::OperationCounts operation_counts();
   void set_cells(std::uint64_t id, const Matrix& matrix);
 
  private:
@@ -76,6 +79,7 @@ class Engine {
     column_sums,
     cells,
     set_cells,
+    operation_counts,
   };
   struct Announcement {
     Op op;
@@ -109,6 +113,7 @@ class Engine {
                                           PhaseObserver* progress);
   Matrix do_cells(std::uint64_t id);
   void do_set_cells(std::uint64_t id, std::size_t participants, const Matrix& matrix);
+  kavori::OperationCounts do_operation_counts();
 
   const Transport& net;
   std::map<std::uint64_t, Matrices> matrices;
