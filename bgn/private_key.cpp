@@ -1,5 +1,7 @@
 #include "kavori/bgn/private_key.hpp"
 
+#include "bgn/detail/operation_counter.hpp"
+
 #include <string>
 #include <utility>
 
@@ -140,14 +142,17 @@ Scalar BGNPrivateKey::found(std::optional<std::uint64_t> plaintext, CiphertextKi
 }
 
 Scalar BGNPrivateKey::decrypt(const CurveBipoint& c) {
+  kavori::detail::count_operation(kavori::Operation::g1_decryption);
   return found(curve_table.find(pi_1(c), decryption_limit, linear_window), CiphertextKind::curve);
 }
 
 Scalar BGNPrivateKey::decrypt(const TwistBipoint& c) {
+  kavori::detail::count_operation(kavori::Operation::g2_decryption);
   return found(twist_table.find(pi_2(c), decryption_limit, linear_window), CiphertextKind::twist);
 }
 
 Scalar BGNPrivateKey::decrypt(const Quadripoint& c) {
+  kavori::detail::count_operation(kavori::Operation::gt_decryption);
   return found(gt_table.find(gt_key(c), decryption_limit, linear_window), CiphertextKind::gt);
 }
 

@@ -74,7 +74,7 @@ TEST(CommandLine, RefusesARunBeyondTheMachinesMemory) {
 TEST(CommandLine, RunsWhatItIsAsked) {
   struct Ran {
     const char* arguments;
-    const char* out;
+    const char* out;  // all of standard output, or with --scores its start (a table follows)
   };
   const Ran cases[] = {
       {"--seed 1748231264", threeRounds.c_str()},
@@ -91,7 +91,10 @@ TEST(CommandLine, RunsWhatItIsAsked) {
     SCOPED_TRACE(c.arguments);
     const ProgramRun run = run_kavori(c.arguments);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, c.out);
+    if (std::string(c.arguments).find("--scores") == std::string::npos)
+      EXPECT_EQ(run.out, c.out);
+    else
+      EXPECT_EQ(run.out.substr(0, run.out.find("\n\nphase") + 1), c.out);
     EXPECT_EQ(run.err, "");
   }
 }

@@ -2,9 +2,11 @@
 // servers of an entity share, the blinding generator H on which scores are
 // encoded, its own epoch seeds, and three collections with one entry per
 // registered participant, all indexed by the participant's position in the
-// ascending list of pseudonyms: the pseudonym, the BGN encryption (in G2) of
-// the participant's score from the last epoch, and the participant's row of
-// BGN-encrypted votes (in G1). voteMatrix[r][c] is r's vote about c.
+// list of pseudonyms (ascending as the last epoch sorted it, followed by the
+// participants registered since, in registration order): the pseudonym, the
+// BGN encryption (in G2) of the participant's score from the last epoch, and
+// the participant's row of BGN-encrypted votes (in G1). voteMatrix[r][c] is
+// r's vote about c.
 //
 // The parties report and do not throw: a rejected proof writes one line
 // beginning "Could not verify" on standard error and changes nothing. Only a
@@ -70,11 +72,19 @@ class KavoriServer {
 
   // Registration: stores the pseudonym with an encryption of the starting
   // score and a new row and column of distinct encryptions of the default
-  // vote, then re-sorts. proofOut is set only when the key proof is accepted.
+  // vote, as the last participant. It does not re-sort: every other
+  // participant keeps its position until the next epoch re-sorts everyone,
+  // so a vote row delivered since the last epoch still has each vote at its
+  // participant's position, and the votes a client keeps land on the
+  // participants it meant. proofOut is set only when the key proof is
+  // accepted.
   void add_new_client(const std::string& proof, std::string& proofOut, const Curvepoint& shortTermPublicKey,
                       const Scalar& startingScore = defaultTally());
-  // The position of a registered pseudonym. For one that is not registered
-  // the result is where the search stopped (in [0, N) for N >= 1, 0 for N = 0).
+  // The position of a registered pseudonym: a binary search over the
+  // ascending pseudonyms that the last re-sort left (or an import brought),
+  // then a look through the ones registered since. For one that is not
+  // registered the result is where the binary search stopped (in [0, N) for
+  // N >= 1, 0 for N = 0).
   std::size_t binary_search(const Curvepoint& pseudonym) const;
   // A copy of the participant's vote row; empty if the pseudonym is not
   // registered, so nobody is handed another participant's row.
@@ -116,7 +126,7 @@ class KavoriServer {
   // The state that travels between servers: tallies, pseudonyms, votes.
   void export_updates(std::vector<TwistBipoint>& previousTallies, std::vector<Curvepoint>& pseudonyms,
                       VoteMatrix& voteMatrix) const;
-  // Takes over another server's (already sorted) state if the proof holds
+  // Takes over another server's state (in its order) if the proof holds
   // and the three collections describe one set of participants (as many
   // tallies and rows as pseudonyms, every row that long); otherwise reports
   // and changes nothing.
@@ -148,6 +158,8 @@ class KavoriServer {
  private:
   // The position of a registered pseudonym; none if it is not registered.
   std::optional<std::size_t> registered_position(const Curvepoint& pseudonym) const;
+  // Where a binary search of the first sortedPrefix pseudonyms stops.
+  std::size_t search_sorted_prefix(const Curvepoint& pseudonym) const;
 
   BGN bgnDetails;
   Curvepoint blindingGenerator;
@@ -156,4 +168,7 @@ class KavoriServer {
   std::vector<TwistBipoint> previousTallies;
   std::vector<Curvepoint> pseudonyms;
   VoteMatrix voteMatrix;
+  // The leading pseudonyms in ascending order: all of them after a re-sort;
+  // the ones registered since follow in registration order.
+  std::size_t sortedPrefix = 0;
 };
