@@ -36,8 +36,9 @@ class KavoriServerEntity {
 
   // The observer of every later phase; nullptr (the default) for none.
   void set_phase_observer(PhaseObserver* observer) { this->observer = observer; }
-  // The largest score the servers decrypt in a tally (every server's BGN
-  // decryption limit).
+  // The largest score decrypted: by the servers in a tally (every server's
+  // BGN decryption limit) and by every client the entity registers or
+  // delivers a score to (its score limit). 1 ... 2^32.
   void set_score_limit(std::uint64_t limit);
   const Scalar& get_starting_score() const { return startingScore; }
 
@@ -87,6 +88,7 @@ class KavoriServerEntity {
 
   std::vector<KavoriServer> servers;
   Scalar startingScore;
+  std::uint64_t scoreLimit = KavoriClient::scoreSearchLimit;
   PhaseObserver* observer = nullptr;
   std::vector<EGCiphertext> encryptedScores;
   std::vector<std::string> scoreProofs;
