@@ -47,13 +47,13 @@ namespace {
 template <class Group, class Bipoint>
 Bipoint project(const Bipoint& c, const Scalar& a, const Scalar& b, const Scalar& x, const Scalar& y) {
   typename Bipoint::Record t, u, w;
-  b.mult(t, c[0]);
+  kavori::detail::counted_mult(b, t, c[0]);
   Group::negate(*t, *t);
-  a.mult(u, c[1]);
+  kavori::detail::counted_mult(a, u, c[1]);
   Group::add(*w, *t, *u);
   Bipoint result;
-  x.mult(result[0], w);
-  y.mult(result[1], w);
+  kavori::detail::counted_mult(x, result[0], w);
+  kavori::detail::counted_mult(y, result[1], w);
   return result;
 }
 

@@ -61,7 +61,7 @@ Quadripoint Quadripoint::operator*(const Scalar& s) const {
       kavori::detail::count_operation(kavori::Operation::gt_exponentiation);
       fp12e_cyclotomic_pow_vartime(power[k], element[k], exponent.expose());
     } else {
-      s.mult(power[k], element[k]);
+      kavori::detail::counted_mult(s, power[k], element[k]);
     }
   }
   return power;

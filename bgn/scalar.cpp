@@ -1,7 +1,5 @@
 #include "kavori/bgn/scalar.hpp"
 
-#include "bgn/detail/operation_counter.hpp"
-
 static_assert(GMP_NUMB_BITS == 64 && GMP_NAIL_BITS == 0, "the four-word form assumes 64-bit GMP limbs");
 
 const mpz_class& Scalar::mpz_bn_p() {
@@ -77,19 +75,14 @@ Scalar Scalar::operator--(int) {
 Scalar::SecretScalar Scalar::to_scalar_t() const { return SecretScalar(*this); }
 
 void Scalar::mult(curvepoint_fp_t rop, const curvepoint_fp_t op) const {
-  kavori::detail::count_operation(kavori::Operation::g1_multiplication);
   curvepoint_fp_scalarmult_vartime(rop, op, to_scalar_t().expose());
 }
 
 void Scalar::mult(twistpoint_fp2_t rop, const twistpoint_fp2_t op) const {
-  kavori::detail::count_operation(kavori::Operation::g2_multiplication);
   twistpoint_fp2_scalarmult_vartime(rop, op, to_scalar_t().expose());
 }
 
-void Scalar::mult(fp12e_t rop, const fp12e_t op) const {
-  kavori::detail::count_operation(kavori::Operation::gt_exponentiation);
-  fp12e_pow_vartime(rop, op, to_scalar_t().expose());
-}
+void Scalar::mult(fp12e_t rop, const fp12e_t op) const { fp12e_pow_vartime(rop, op, to_scalar_t().expose()); }
 
 std::ostream& operator<<(std::ostream& out, const Scalar& s) { return out << s.value(); }
 

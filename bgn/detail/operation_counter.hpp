@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "kavori/bgn/kit.hpp"
 #include "kavori/bgn/operation_counts.hpp"
+#include "kavori/bgn/scalar.hpp"
 
 namespace kavori::detail {
 
@@ -33,6 +35,23 @@ inline void count_operation([[maybe_unused]] Operation operation, [[maybe_unused
   std::atomic<std::uint64_t>& value = thread_operation_counts().values[static_cast<std::size_t>(operation)];
   value.store(value.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
 #endif
+}
+
+// rop = s * op (G1, G2) or op^s (GT) by Scalar::mult, counted as one
+// variable-base multiplication or exponentiation. The decryption tables'
+// own steps call Scalar::mult uncounted: how many they take depends on what
+// the tables already hold, and the decryption is counted whole.
+inline void counted_mult(const Scalar& s, curvepoint_fp_t rop, const curvepoint_fp_t op) {
+  count_operation(Operation::g1_multiplication);
+  s.mult(rop, op);
+}
+inline void counted_mult(const Scalar& s, twistpoint_fp2_t rop, const twistpoint_fp2_t op) {
+  count_operation(Operation::g2_multiplication);
+  s.mult(rop, op);
+}
+inline void counted_mult(const Scalar& s, fp12e_t rop, const fp12e_t op) {
+  count_operation(Operation::gt_exponentiation);
+  s.mult(rop, op);
 }
 
 }  // namespace kavori::detail

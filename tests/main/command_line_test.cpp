@@ -86,6 +86,9 @@ TEST(CommandLine, RunsWhatItIsAsked) {
       // score goes 1, 2, 2, 4.
       {"--clients 1 --new-votes 1 --rounds 3 --initial-score 1 --scores --seed 9",
        "Round 0 commencing.\nclient 0: 2\nRound 1 commencing.\nclient 0: 2\nRound 2 commencing.\nclient 0: 4\n"},
+      // Beyond the default limit of 65,536, on the servers and the client.
+      {"--clients 1 --new-votes 1 --rounds 1 --initial-score 70000 --score-limit 200000 --scores --seed 9",
+       "Round 0 commencing.\nclient 0: 140000\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -4,6 +4,11 @@
 // exponentiations in GT, encryptions and re-randomisations by the keys'
 // fixed-base tables, and decryptions of each ciphertext kind.
 //
+// A decryption counts as one of its kind plus the projection's
+// multiplications or powers; the steps of its table search are not counted,
+// since how many it takes depends on what the table already holds (and so,
+// with several threads decrypting, on their timing).
+//
 // Each operation is one increment of a counter of the calling thread;
 // operation_counts() adds up every thread's counters, those of threads that
 // have ended included. The counts describe the work of an algorithm, not of
