@@ -44,18 +44,9 @@ Curvepoint KavoriServerEntity::get_fresh_generator(std::string& proof) const {
 }
 
 void KavoriServerEntity::add_new_client(KavoriClient& client) {
-  const ObservedPhase phase(observer, Phase::registration);
-  client.set_score_limit(scoreLimit);
-  std::string generatorProof, keyProof, addedProof, tallyProof, votesProof;
-  const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
-  client.receive_fresh_generator(generatorProof, freshGenerator);
-  const Curvepoint pseudonym = client.get_short_term_public_key(keyProof);
-  servers[0].add_new_client(keyProof, addedProof, pseudonym, startingScore);
-  for (std::size_t j = 1; j < servers.size(); ++j) pass_state(0, j, addedProof);
-  const EGCiphertext tally = get_default_tally(tallyProof, pseudonym);
-  client.receive_vote_tally(tallyProof, tally, true);
-  const auto votes = servers[0].get_current_votes_by(votesProof, pseudonym);
-  client.receive_encrypted_votes(votesProof, votes, true);
+  std::vector<KavoriClient> batch{client};
+  add_new_clients(batch);
+  client = std::move(batch[0]);
 }
 
 void KavoriServerEntity::add_new_clients(std::vector<KavoriClient>& clients) {
@@ -65,6 +56,7 @@ void KavoriServerEntity::add_new_clients(std::vector<KavoriClient>& clients) {
   std::vector<std::string> keyProofs(clients.size()), addedProofs;
   std::vector<Curvepoint> pseudonyms(clients.size());
   for (std::size_t i = 0; i < clients.size(); ++i) {
+    clients[i].set_score_limit(scoreLimit);
     clients[i].receive_fresh_generator(generatorProof, freshGenerator);
     pseudonyms[i] = clients[i].get_short_term_public_key(keyProofs[i]);
   }
