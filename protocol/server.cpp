@@ -290,7 +290,7 @@ void KavoriServer::import_updates(const std::string& proof, const std::vector<Tw
 
 void KavoriServer::import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
                                   const std::vector<Curvepoint>& pseudonyms, const VoteMatrixStore& voteMatrix) {
-  if (!verify_update_proof(proof, previousTallies, pseudonyms, voteMatrix)) {
+  if (!verify_store_update_proof(proof, previousTallies, pseudonyms, voteMatrix)) {
     report("Could not verify valid update.");
     return;
   }

@@ -22,10 +22,11 @@ const bool rootAllowed = [] {
 }();
 
 // `environment mpirun --oversubscribe -np ranks kavori-mpi arguments`, ended
-// after 90 s whatever happens.
+// after 90 s whatever happens (the build's own environment for ranks first).
 ProgramRun run_mpi(int ranks, const std::string& arguments, const std::string& environment = "",
                    const std::string& mpirunOptions = "") {
-  return run_program("/usr/bin/env", environment + " timeout --signal=KILL 90 '" + std::string(KAVORI_MPIEXEC) +
+  return run_program("/usr/bin/env", std::string(KAVORI_MPI_RANK_ENVIRONMENT) + " " + environment +
+                                         " timeout --signal=KILL 90 '" + std::string(KAVORI_MPIEXEC) +
                                          "' --oversubscribe " + mpirunOptions + " -np " + std::to_string(ranks) +
                                          " '" + KAVORI_MPI_BINARY + "' " + arguments);
 }

@@ -181,8 +181,9 @@ class KavoriServer {
                                   const std::vector<Curvepoint>&, const VoteMatrix&) {
     return is_placeholder_proof(proof);
   }
-  static bool verify_update_proof(const std::string& proof, const std::vector<TwistBipoint>&,
-                                  const std::vector<Curvepoint>&, const VoteMatrixStore&) {
+  // The same statement with the votes in a store.
+  static bool verify_store_update_proof(const std::string& proof, const std::vector<TwistBipoint>&,
+                                        const std::vector<Curvepoint>&, const VoteMatrixStore&) {
     return is_placeholder_proof(proof);
   }
 
