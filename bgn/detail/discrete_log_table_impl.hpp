@@ -143,7 +143,9 @@ template <class Element, class Hash>
 DiscreteLogTable<Element, Hash>::DiscreteLogTable(const Element& g) : generator(g) {
   using Traits = DiscreteLogTraits<Element>;
   Traits::make_canonical(generator);
-  table.emplace(generator * Scalar(), 0);
+  top_multiple = generator * Scalar();
+  Traits::make_canonical(top_multiple);
+  table.emplace(top_multiple, 0);
   for (std::size_t j = 0; j < Traits::components; ++j)
     if (!Traits::Group::is_neutral(Traits::component(generator, j))) {
       component = j;
@@ -158,6 +160,7 @@ DiscreteLogTable<Element, Hash>::DiscreteLogTable(const DiscreteLogTable& b) {
   generator = b.generator;
   table = b.table;
   largest = b.largest;
+  top_multiple = b.top_multiple;
   component = b.component;
   baby_steps = b.baby_steps;
 }
@@ -170,6 +173,7 @@ DiscreteLogTable<Element, Hash>& DiscreteLogTable<Element, Hash>::operator=(cons
   generator = copy.generator;
   table = std::move(copy.table);
   largest = copy.largest;
+  top_multiple = copy.top_multiple;
   component = copy.component;
   baby_steps = std::move(copy.baby_steps);
   return *this;
@@ -194,15 +198,18 @@ std::optional<std::uint64_t> DiscreteLogTable<Element, Hash>::find(const Element
     if (const auto found = table.find(target); found != table.end()) return found->second;
     if (!baby_steps) return std::nullopt;
     // The walk: every multiple passed is entered, up to the window or the
-    // limit, whichever is lower.
+    // limit, whichever is lower. It continues from the top entry by one
+    // addition a step, so the work of a set of searches does not depend on
+    // the order they take the lock in.
     const std::uint64_t end = std::min(window, limit);
     if (largest < end) {
       std::uint64_t k = largest + 1;
-      Element candidate = generator * discrete_log_detail::scalar_of(k);
+      Element candidate = top_multiple + generator;
       for (;;) {
         DiscreteLogTraits<Element>::make_canonical(candidate);
         table.emplace(candidate, k);
         largest = k;
+        top_multiple = candidate;
         if (candidate == target) return k;
         if (k >= end) break;
         candidate = candidate + generator;

@@ -78,6 +78,8 @@ class DiscreteLogTable {
   Element generator;
   std::unordered_map<Element, std::uint64_t, Hash> table;
   std::uint64_t largest = 0;
+  // generator * largest, canonical.
+  Element top_multiple;
   // The component of the elements the giant steps work in (one whose
   // generator component is not neutral), and the shared baby steps; no
   // baby steps for a placeholder or a neutral generator.
