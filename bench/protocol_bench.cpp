@@ -117,8 +117,8 @@ BENCHMARK(BM_protocol_tally)
 // The loops around the tally, each on one thread and on all, for N
 // participants (a copy of the tally's server): the re-randomisation of the
 // vote matrix (N^2 cells), both epoch halves (2N + 2 point multiplications, two
-// re-sorts, 2N^2 re-randomisations), a registration (2N + 1 cells and a
-// re-sort) and one client's row (3 new votes, N - 3 kept).
+// re-sorts, 2N^2 re-randomisations), a registration (2N + 1 new cells) and
+// one client's row (3 new votes, N - 3 kept).
 std::vector<std::vector<int64_t>> threadsArguments() {
   return {{80}, {1, static_cast<int64_t>(hardwareThreads)}};
 }

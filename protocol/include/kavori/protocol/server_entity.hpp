@@ -11,6 +11,9 @@
 // class-wide default tally, unless the constructor is given another). A
 // phase observer, if one is set, sees every phase the entity runs and the
 // tally's progress; it is not owned, and copies of the entity share it.
+//
+// Threads: like its servers, an entity is used from one thread at a time and
+// runs its own loops on the library's threads.
 #pragma once
 
 #include <cstddef>
