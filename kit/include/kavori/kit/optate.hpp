@@ -17,7 +17,10 @@ void optate(fp12e_t rop, const twistpoint_fp2_t Q, const curvepoint_fp_t P);
 // The line coefficients of the Miller loop for one Q, so that one Q can be
 // paired with several P at the cost of the G1 side only. A line evaluated at
 // P = (xP, yP) is line[0] yP + line[1] xP w + line[2] w^3, w = Z: one line per
-// doubling and per addition of the loop, then the two closing lines.
+// doubling and per addition of the loop, then the two closing lines. Each
+// line is known up to a factor in F_p2, which the final exponentiation
+// removes; optate_prepare scales every line to line[0] = 1, the form that
+// is cheapest to evaluate, and lines in any other scale pair alike.
 enum { OPTATE_MAX_LINES = 96 };
 struct optate_prepared_struct {
   fp2e_struct line[OPTATE_MAX_LINES][3];
