@@ -17,6 +17,7 @@ struct DiscreteLogTraits<BGNPrivateKey::GtKey> {
   static constexpr std::size_t components = 1;
   static const fp12e_struct& component(const BGNPrivateKey::GtKey& key, std::size_t) { return key.value; }
   static void make_canonical(BGNPrivateKey::GtKey&) {}
+  static void make_all_canonical(std::span<BGNPrivateKey::GtKey>) {}
 };
 
 template class DiscreteLogTable<BGNPrivateKey::GtKey, BGNPrivateKey::GtKeyHash>;
