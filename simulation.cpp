@@ -102,7 +102,7 @@ void Simulation::run_round(unsigned round) {
     entity.epoch();
   } catch (const DecryptionLimitError& e) {
     throw ScoreCheckError("score check failed: round " + std::to_string(round) + ": " + e.what() +
-                          ", though every score is within it");
+                          " (the model expected every score within the limit)");
   }
   for (auto& client : clients) entity.transmit_score(client);
   model.advance();

@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <vector>
