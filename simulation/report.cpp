@@ -48,7 +48,13 @@ std::string row(const std::string& name, const std::string& value) {
 }  // namespace
 
 nlohmann::json run_report(const SimulationOptions& options, const RunRecorder& recorder,
-                          const std::vector<RoundResult>& results, const std::string& failure) {
+                          const std::vector<RoundResult>& results, const std::string& failure,
+                          const std::vector<ProcessMemory>& memory) {
+  nlohmann::json processes = nlohmann::json::array();
+  for (std::size_t rank = 0; rank < memory.size(); ++rank)
+    processes.push_back({{"rank", rank},
+                         {"peak_cell_bytes", memory[rank].peakCellBytes},
+                         {"peak_resident_bytes", memory[rank].peakResidentBytes}});
   const SimulationSettings& s = options.settings;
   nlohmann::json rounds = nlohmann::json::array();
   for (std::size_t k = 0; k < recorder.get_rounds().size(); ++k) {
@@ -88,6 +94,7 @@ nlohmann::json run_report(const SimulationOptions& options, const RunRecorder& r
       {"rounds", rounds},
       {"status", failure.empty() ? "completed" : "failed"},
       {"failure", failure},
+      {"memory", processes},
   };
 }
 
