@@ -25,6 +25,23 @@ nlohmann::json phases_json(const PhaseRecords& records) {
   return json;
 }
 
+}  // namespace
+
+PhaseRecords phases_of(const nlohmann::json& phases) {
+  PhaseRecords records;
+  for (Phase phase : allPhases) {
+    if (!phases.contains(phase_name(phase))) continue;
+    const nlohmann::json& json = phases.at(phase_name(phase));
+    PhaseRecord& record = records[static_cast<std::size_t>(phase)];
+    record.seconds = json.at("seconds").get<double>();
+    for (std::size_t k = 0; k < kavori::operationKinds; ++k)
+      record.counts.values[k] = json.at("counts").at(kavori::operation_name(static_cast<kavori::Operation>(k))).get<std::uint64_t>();
+  }
+  return records;
+}
+
+namespace {
+
 // Registration and rounds together.
 PhaseRecords whole_run(const RunRecorder& recorder) {
   PhaseRecords sum = recorder.get_registration();

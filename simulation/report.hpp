@@ -32,6 +32,10 @@ nlohmann::json run_report(const SimulationOptions& options, const RunRecorder& r
                           const std::vector<RoundResult>& results, const std::string& failure,
                           const std::vector<ProcessMemory>& memory);
 
+// The phases of a stage as the report gives them ("phases" of the
+// registration or of a round), read back; phases it lacks stay empty.
+PhaseRecords phases_of(const nlohmann::json& phases);
+
 // A table of seconds per phase (registration and rounds together) and of
 // the operation counts of the whole run, written with write_line.
 void write_summary(std::ostream& out, const RunRecorder& recorder);
