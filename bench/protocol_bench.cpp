@@ -1,7 +1,7 @@
 // The protocol at the simulation's size, two servers and five clients: one
 // registration, one vote row, one full epoch and the whole simulation; the
-// tally of N participants on one thread and on all; one round of 80 clients
-// on all threads. Compare with BM_fp_mul of the same run.
+// tally of N participants and the loops around it on one thread and on all;
+// one round of 80 clients on all threads. Compare with BM_fp_mul of the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -113,6 +113,75 @@ BENCHMARK(BM_protocol_tally)
     ->ArgsProduct({{5, 20, 80}, {1, static_cast<int64_t>(hardwareThreads)}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The loops around the tally, each on one thread and on all, for N
+// participants (a copy of the tally's server): the re-randomisation of the
+// vote matrix (N^2 cells), both epoch halves (2N + 2 point multiplications, two
+// re-sorts, 2N^2 re-randomisations), a registration (2N + 1 new cells) and
+// one client's row (3 new votes, N - 3 kept).
+std::vector<std::vector<int64_t>> threadsArguments() {
+  return {{80}, {1, static_cast<int64_t>(hardwareThreads)}};
+}
+
+void BM_protocol_rerandomize_votes(benchmark::State& state) {
+  KavoriServer server = tally_server(static_cast<std::size_t>(state.range(0)));
+  const ThreadLimit limit(static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state) server.rerandomize_vote_matrix();
+}
+BENCHMARK(BM_protocol_rerandomize_votes)->ArgsProduct(threadsArguments())->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_protocol_epoch_halves(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  KavoriServer server = tally_server(n);
+  std::vector<EGCiphertext> start(n);
+  for (auto& score : start) score = {KavoriServer::elGamalGenerator() * random_nonzero_scalar(), Curvepoint()};
+  const ThreadLimit limit(static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state) {
+    std::string proof;
+    Curvepoint generator = KavoriServer::elGamalGenerator();
+    std::vector<Scalar> scores(n);
+    std::vector<EGCiphertext> encryptedScores = start;
+    server.epoch_part_one(proof, generator, scores);
+    server.epoch_part_two(proof, encryptedScores);
+  }
+}
+BENCHMARK(BM_protocol_epoch_halves)->ArgsProduct(threadsArguments())->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_protocol_register_at(benchmark::State& state) {
+  const KavoriServer& full = tally_server(static_cast<std::size_t>(state.range(0)));
+  const ThreadLimit limit(static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    KavoriServer server = full;
+    const Curvepoint pseudonym = KavoriServer::elGamalGenerator() * random_nonzero_scalar();
+    state.ResumeTiming();
+    std::string proof;
+    server.add_new_client("PROOF", proof, pseudonym);
+  }
+}
+BENCHMARK(BM_protocol_register_at)->ArgsProduct(threadsArguments())->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_protocol_make_votes(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const KavoriServer& server = tally_server(n);
+  KavoriClient client(server.get_bgn_public_key(), server.get_blinding_generator());
+  std::vector<TwistBipoint> tallies;
+  std::vector<Curvepoint> pseudonyms;
+  KavoriServer::VoteMatrix votes;
+  server.export_updates(tallies, pseudonyms, votes);
+  client.receive_encrypted_votes("PROOF", votes[0], false);
+  const std::vector<Scalar> plain(n, Scalar(mpz_class(2)));
+  std::vector<bool> replace(n, false);
+  std::fill(replace.begin(), replace.begin() + 3, true);
+  const ThreadLimit limit(static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state) {
+    std::string proof;
+    std::vector<CurveBipoint> row;
+    client.make_votes(proof, row, plain, replace);
+    benchmark::DoNotOptimize(row);
+  }
+}
+BENCHMARK(BM_protocol_make_votes)->ArgsProduct(threadsArguments())->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The entity's epoch: tally, both halves on both servers, score encryption.
 void BM_protocol_epoch(benchmark::State& state) {

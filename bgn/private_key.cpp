@@ -1,5 +1,7 @@
 #include "kavori/bgn/private_key.hpp"
 
+#include "bgn/detail/operation_counter.hpp"
+
 #include <string>
 #include <utility>
 
@@ -15,6 +17,7 @@ struct DiscreteLogTraits<BGNPrivateKey::GtKey> {
   static constexpr std::size_t components = 1;
   static const fp12e_struct& component(const BGNPrivateKey::GtKey& key, std::size_t) { return key.value; }
   static void make_canonical(BGNPrivateKey::GtKey&) {}
+  static void make_all_canonical(std::span<BGNPrivateKey::GtKey>) {}
 };
 
 template class DiscreteLogTable<BGNPrivateKey::GtKey, BGNPrivateKey::GtKeyHash>;
@@ -45,13 +48,13 @@ namespace {
 template <class Group, class Bipoint>
 Bipoint project(const Bipoint& c, const Scalar& a, const Scalar& b, const Scalar& x, const Scalar& y) {
   typename Bipoint::Record t, u, w;
-  b.mult(t, c[0]);
+  kavori::detail::counted_mult(b, t, c[0]);
   Group::negate(*t, *t);
-  a.mult(u, c[1]);
+  kavori::detail::counted_mult(a, u, c[1]);
   Group::add(*w, *t, *u);
   Bipoint result;
-  x.mult(result[0], w);
-  y.mult(result[1], w);
+  kavori::detail::counted_mult(x, result[0], w);
+  kavori::detail::counted_mult(y, result[1], w);
   return result;
 }
 
@@ -140,14 +143,17 @@ Scalar BGNPrivateKey::found(std::optional<std::uint64_t> plaintext, CiphertextKi
 }
 
 Scalar BGNPrivateKey::decrypt(const CurveBipoint& c) {
+  kavori::detail::count_operation(kavori::Operation::g1_decryption);
   return found(curve_table.find(pi_1(c), decryption_limit, linear_window), CiphertextKind::curve);
 }
 
 Scalar BGNPrivateKey::decrypt(const TwistBipoint& c) {
+  kavori::detail::count_operation(kavori::Operation::g2_decryption);
   return found(twist_table.find(pi_2(c), decryption_limit, linear_window), CiphertextKind::twist);
 }
 
 Scalar BGNPrivateKey::decrypt(const Quadripoint& c) {
+  kavori::detail::count_operation(kavori::Operation::gt_decryption);
   return found(gt_table.find(gt_key(c), decryption_limit, linear_window), CiphertextKind::gt);
 }
 

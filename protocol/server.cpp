@@ -222,25 +222,21 @@ std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver
     if (progress) progress->tally_progress(end - begin);
   });
 
+  // The key's tables lock themselves, so the columns decrypt in parallel too;
+  // if several sums lie beyond the limit, the lowest column's error surfaces.
   std::vector<Quadripoint> sums(n);
+  std::vector<Scalar> scores(n);
   kavori::parallel_for(n, [&](std::size_t c) {
     Quadripoint sum = partial[c * chunks];
     for (std::size_t part = 1; part < chunks; ++part)
       sum = bgnDetails.homomorphic_addition_no_rerandomize(sum, partial[c * chunks + part]);
     sums[c] = bgnDetails.rerandomize(sum);
-  });
-
-  // Decryption grows the key's tables, so it runs in column order on this
-  // thread: the first sum beyond the limit is the lowest column's.
-  std::vector<Scalar> scores;
-  scores.reserve(n);
-  for (std::size_t c = 0; c < n; ++c) {
     try {
-      scores.push_back(bgnDetails.decrypt(sums[c]));
+      scores[c] = bgnDetails.decrypt(sums[c]);
     } catch (const DecryptionLimitError& error) {
       throw TallyDecryptionError(error, c);
     }
-  }
+  });
   proof = generate_proof_of_correct_tally(sums, scores);
   return scores;
 }

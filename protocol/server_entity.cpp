@@ -33,6 +33,7 @@ Curvepoint KavoriServerEntity::get_blinding_generator() const { return servers[0
 
 void KavoriServerEntity::set_score_limit(std::uint64_t limit) {
   for (auto& server : servers) server.set_score_limit(limit);
+  scoreLimit = limit;
 }
 
 Curvepoint KavoriServerEntity::get_fresh_generator(std::string& proof) const {
@@ -43,6 +44,7 @@ Curvepoint KavoriServerEntity::get_fresh_generator(std::string& proof) const {
 
 void KavoriServerEntity::add_new_client(KavoriClient& client) {
   const ObservedPhase phase(observer, Phase::registration);
+  client.set_score_limit(scoreLimit);
   std::string generatorProof, keyProof, addedProof, tallyProof, votesProof;
   const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
   client.receive_fresh_generator(generatorProof, freshGenerator);
@@ -85,6 +87,7 @@ EGCiphertext KavoriServerEntity::get_current_tally(std::string& proof, const Cur
 
 void KavoriServerEntity::transmit_score(KavoriClient& client) const {
   const ObservedPhase phase(observer, Phase::score_delivery);
+  client.set_score_limit(scoreLimit);
   std::string generatorProof, keyProof, tallyProof, votesProof;
   const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
   client.receive_fresh_generator(generatorProof, freshGenerator);

@@ -18,12 +18,21 @@
 template <class Element>
 struct DiscreteLogTraits;
 
+// make_canonical brings one element to its canonical form, make_all_canonical
+// a batch of them, with one inversion for all points.
 template <class Point>
 struct DiscreteLogTraits<Bipoint<Point>> {
   using Group = PointGroup<Point>;
   static constexpr std::size_t components = 2;
   static const Point& component(const Bipoint<Point>& b, std::size_t j) { return *b[j]; }
   static void make_canonical(Bipoint<Point>& b) { b.make_affine(); }
+  static void make_all_canonical(std::span<Bipoint<Point>> batch) {
+    std::vector<Point> points;
+    points.reserve(2 * batch.size());
+    for (const auto& b : batch) points.insert(points.end(), {*b[0], *b[1]});
+    Group::normalize(points);
+    for (std::size_t i = 0; i < batch.size(); ++i) batch[i] = Bipoint<Point>(&points[2 * i], &points[2 * i + 1]);
+  }
 };
 
 template <>
@@ -32,6 +41,13 @@ struct DiscreteLogTraits<Curvepoint> {
   static constexpr std::size_t components = 1;
   static const curvepoint_fp_struct& component(const Curvepoint& c, std::size_t) { return *c.point(); }
   static void make_canonical(Curvepoint& c) { c.make_affine(); }
+  static void make_all_canonical(std::span<Curvepoint> batch) {
+    std::vector<curvepoint_fp_struct> points;
+    points.reserve(batch.size());
+    for (const auto& c : batch) points.push_back(*c.point());
+    Group::normalize(points);
+    for (std::size_t i = 0; i < batch.size(); ++i) batch[i] = Curvepoint(&points[i]);
+  }
 };
 
 namespace discrete_log_detail {
@@ -71,9 +87,12 @@ struct BabyStepTable {
 };
 
 // Points are brought to affine form in batches (one inversion per batch);
-// batch sizes bound the scratch memory.
+// batch sizes bound the scratch memory. The linear walk starts with small
+// batches, so that a short walk computes few multiples past its target.
 constexpr std::size_t baby_batch = 1024;
 constexpr std::size_t giant_batch = 256;
+constexpr std::size_t first_walk_batch = 8;
+constexpr std::size_t walk_batch = 256;
 
 template <class Group>
 std::shared_ptr<const BabyStepTable> build_baby_steps(const typename Group::Element& base, std::uint64_t steps) {
@@ -107,11 +126,31 @@ struct DiscreteLogTable<Element, Hash>::BabySteps {
 
   explicit BabySteps(const typename Group::Element& base) : base(base) {}
 
-  // A table of at least ceil(sqrt(limit)) steps.
-  std::shared_ptr<const discrete_log_detail::BabyStepTable> for_limit(std::uint64_t limit) {
+  // A table of at least ceil(sqrt(limit)) steps. When the caller's linear
+  // table (multiples 0 ... top, canonical, component j of each) holds all of
+  // them, they are hashed from it instead of being computed again.
+  std::shared_ptr<const discrete_log_detail::BabyStepTable> for_limit(
+      std::uint64_t limit, const std::unordered_map<Element, std::uint64_t, Hash>& linear, std::uint64_t top,
+      std::size_t j) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!table || table->steps * table->steps < limit)
-      table = discrete_log_detail::build_baby_steps<Group>(base, discrete_log_detail::ceil_sqrt(limit));
+    if (table && table->steps * table->steps >= limit) return table;
+    const std::uint64_t steps = discrete_log_detail::ceil_sqrt(limit);
+    if (top + 1 < steps) {
+      table = discrete_log_detail::build_baby_steps<Group>(base, steps);
+      return table;
+    }
+    auto built = std::make_shared<discrete_log_detail::BabyStepTable>();
+    built->steps = steps;
+    built->entries.reserve(steps);
+    for (const auto& [multiple, k] : linear)
+      if (k < steps)
+        built->entries.push_back(
+            discrete_log_detail::fingerprint(
+                discrete_log_detail::value_hash(DiscreteLogTraits<Element>::component(multiple, j)))
+                << 32 |
+            k);
+    std::sort(built->entries.begin(), built->entries.end());
+    table = std::move(built);
     return table;
   }
 
@@ -143,7 +182,9 @@ template <class Element, class Hash>
 DiscreteLogTable<Element, Hash>::DiscreteLogTable(const Element& g) : generator(g) {
   using Traits = DiscreteLogTraits<Element>;
   Traits::make_canonical(generator);
-  table.emplace(generator * Scalar(), 0);
+  top_multiple = generator * Scalar();
+  Traits::make_canonical(top_multiple);
+  table.emplace(top_multiple, 0);
   for (std::size_t j = 0; j < Traits::components; ++j)
     if (!Traits::Group::is_neutral(Traits::component(generator, j))) {
       component = j;
@@ -158,6 +199,7 @@ DiscreteLogTable<Element, Hash>::DiscreteLogTable(const DiscreteLogTable& b) {
   generator = b.generator;
   table = b.table;
   largest = b.largest;
+  top_multiple = b.top_multiple;
   component = b.component;
   baby_steps = b.baby_steps;
 }
@@ -170,6 +212,7 @@ DiscreteLogTable<Element, Hash>& DiscreteLogTable<Element, Hash>::operator=(cons
   generator = copy.generator;
   table = std::move(copy.table);
   largest = copy.largest;
+  top_multiple = copy.top_multiple;
   component = copy.component;
   baby_steps = std::move(copy.baby_steps);
   return *this;
@@ -189,43 +232,48 @@ std::optional<std::uint64_t> DiscreteLogTable<Element, Hash>::find(const Element
     if (const auto found = table.find(target); found != table.end()) return found->second;
   }
   std::uint64_t covered;
+  std::shared_ptr<const discrete_log_detail::BabyStepTable> steps;
   {
     std::unique_lock<std::shared_mutex> lock(mutex);
     if (const auto found = table.find(target); found != table.end()) return found->second;
     if (!baby_steps) return std::nullopt;
     // The walk: every multiple passed is entered, up to the window or the
-    // limit, whichever is lower.
+    // limit, whichever is lower. It continues from the top entry by one
+    // addition a step, so the work of a set of searches does not depend on
+    // the order they take the lock in; multiples are made canonical in
+    // batches, and those past the target are dropped.
     const std::uint64_t end = std::min(window, limit);
-    if (largest < end) {
-      std::uint64_t k = largest + 1;
-      Element candidate = generator * discrete_log_detail::scalar_of(k);
-      for (;;) {
-        DiscreteLogTraits<Element>::make_canonical(candidate);
-        table.emplace(candidate, k);
-        largest = k;
-        if (candidate == target) return k;
-        if (k >= end) break;
-        candidate = candidate + generator;
-        ++k;
+    std::vector<Element> batch;
+    for (std::size_t size = discrete_log_detail::first_walk_batch; largest < end;
+         size = std::min(2 * size, discrete_log_detail::walk_batch)) {
+      batch.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, end - largest)));
+      Element multiple = top_multiple;
+      for (Element& next : batch) next = multiple = multiple + generator;
+      DiscreteLogTraits<Element>::make_all_canonical(batch);
+      for (const Element& next : batch) {
+        table.emplace(next, ++largest);
+        top_multiple = next;
+        if (next == target) return largest;
       }
     }
     covered = largest;
+    if (covered >= limit) return std::nullopt;
+    steps = baby_steps->for_limit(limit, table, largest, component);
   }
-  if (covered >= limit) return std::nullopt;
-  return giant_steps(target, covered + 1, limit);
+  return giant_steps(target, covered + 1, limit, *steps);
 }
 
 // target - g*start - g*s*j for j = 0, 1, ... is looked up among the baby
 // steps g*i; a hit gives m = start + s*j + i, kept if m <= limit and
 // g*m == target in full.
 template <class Element, class Hash>
-std::optional<std::uint64_t> DiscreteLogTable<Element, Hash>::giant_steps(const Element& target, std::uint64_t start,
-                                                                          std::uint64_t limit) const {
+std::optional<std::uint64_t> DiscreteLogTable<Element, Hash>::giant_steps(
+    const Element& target, std::uint64_t start, std::uint64_t limit,
+    const discrete_log_detail::BabyStepTable& steps) const {
   using Traits = DiscreteLogTraits<Element>;
   using Group = typename Traits::Group;
   using discrete_log_detail::scalar_of;
-  const auto steps = baby_steps->for_limit(limit);
-  const std::uint64_t s = steps->steps;
+  const std::uint64_t s = steps.steps;
   const typename Group::Element& g = baby_steps->base;
 
   typename Group::Element current = Traits::component(target, component);
@@ -247,7 +295,7 @@ std::optional<std::uint64_t> DiscreteLogTable<Element, Hash>::giant_steps(const 
     Group::normalize(std::span(batch.data(), count));
     for (std::size_t t = 0; t < count; ++t) {
       std::optional<std::uint64_t> found;
-      steps->for_each_candidate(discrete_log_detail::value_hash(batch[t]), [&](std::uint64_t i) {
+      steps.for_each_candidate(discrete_log_detail::value_hash(batch[t]), [&](std::uint64_t i) {
         const std::uint64_t m = start + (first + t) * s + i;
         if (!found && m <= limit && generator * scalar_of(m) == target) found = m;
       });

@@ -21,7 +21,9 @@ const Curvepoint& generator() {
 }  // namespace
 
 TEST(DiscreteLogTable, EveryValueUpToTheLimitAndNoneBeyond) {
-  for (std::uint64_t window : {0u, 5u, 2000u}) {
+  // Baby steps computed (windows 0 and 5), hashed from the linear table
+  // (40: it holds the 32 needed), or not needed (2000).
+  for (std::uint64_t window : {0u, 5u, 40u, 2000u}) {
     PointTable table(generator());
     const std::uint64_t limit = 1000;
     Curvepoint multiple;

@@ -74,7 +74,7 @@ TEST(CommandLine, RefusesARunBeyondTheMachinesMemory) {
 TEST(CommandLine, RunsWhatItIsAsked) {
   struct Ran {
     const char* arguments;
-    const char* out;
+    const char* out;  // all of standard output, or with --scores its start (a table follows)
   };
   const Ran cases[] = {
       {"--seed 1748231264", threeRounds.c_str()},
@@ -86,12 +86,18 @@ TEST(CommandLine, RunsWhatItIsAsked) {
       // score goes 1, 2, 2, 4.
       {"--clients 1 --new-votes 1 --rounds 3 --initial-score 1 --scores --seed 9",
        "Round 0 commencing.\nclient 0: 2\nRound 1 commencing.\nclient 0: 2\nRound 2 commencing.\nclient 0: 4\n"},
+      // Beyond the default limit of 65,536, on the servers and the client.
+      {"--clients 1 --new-votes 1 --rounds 1 --initial-score 70000 --score-limit 200000 --scores --seed 9",
+       "Round 0 commencing.\nclient 0: 140000\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     const ProgramRun run = run_kavori(c.arguments);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, c.out);
+    if (std::string(c.arguments).find("--scores") == std::string::npos)
+      EXPECT_EQ(run.out, c.out);
+    else
+      EXPECT_EQ(run.out.substr(0, run.out.find("\n\nphase") + 1), c.out);
     EXPECT_EQ(run.err, "");
   }
 }

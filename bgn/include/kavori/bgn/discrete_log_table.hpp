@@ -16,8 +16,9 @@
 // The baby-step table stores, per entry, 32 bits of a hash of the canonical
 // (affine, or fully reduced) element and the 32-bit index (8 bytes an entry,
 // 512 KB for L = 2^32); a hit is checked in full by g*m == target. It is built
-// on first use under a lock, rebuilt when the limit grows past s^2, and
-// shared read-only by every table of the same generator in the process
+// on first use under a lock (hashed from the linear table when that holds the
+// s multiples, computed otherwise), rebuilt when the limit grows past s^2,
+// and shared read-only by every table of the same generator in the process
 // (copies of a key, clients of one blinding generator).
 //
 // Threads: find, top and size may be called on one table from any number of
@@ -41,6 +42,10 @@
 
 #include "kavori/bgn/bipoint.hpp"
 #include "kavori/bgn/curvepoint.hpp"
+
+namespace discrete_log_detail {
+struct BabyStepTable;
+}
 
 template <class Element, class Hash>
 class DiscreteLogTable {
@@ -71,13 +76,17 @@ class DiscreteLogTable {
  private:
   struct BabySteps;
 
-  // The giant steps over [start, limit].
-  std::optional<std::uint64_t> giant_steps(const Element& target, std::uint64_t start, std::uint64_t limit) const;
+  // The giant steps over [start, limit] on baby steps of at least
+  // ceil(sqrt(limit)) entries.
+  std::optional<std::uint64_t> giant_steps(const Element& target, std::uint64_t start, std::uint64_t limit,
+                                           const discrete_log_detail::BabyStepTable& steps) const;
 
   mutable std::shared_mutex mutex;
   Element generator;
   std::unordered_map<Element, std::uint64_t, Hash> table;
   std::uint64_t largest = 0;
+  // generator * largest, canonical.
+  Element top_multiple;
   // The component of the elements the giant steps work in (one whose
   // generator component is not neutral), and the shared baby steps; no
   // baby steps for a placeholder or a neutral generator.

@@ -12,6 +12,10 @@
 // beginning "Could not verify" on standard error and changes nothing. Only a
 // call with vectors of the wrong size, which the system's own code never
 // makes, throws std::invalid_argument.
+//
+// Threads: a server is used from one thread at a time; its loops over
+// participants and cells run on the library's threads themselves
+// (kavori/bgn/threads.hpp), with the same results for any thread count.
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,9 @@
 // class-wide default tally, unless the constructor is given another). A
 // phase observer, if one is set, sees every phase the entity runs and the
 // tally's progress; it is not owned, and copies of the entity share it.
+//
+// Threads: like its servers, an entity is used from one thread at a time and
+// runs its own loops on the library's threads.
 #pragma once
 
 #include <cstddef>
@@ -36,8 +39,9 @@ class KavoriServerEntity {
 
   // The observer of every later phase; nullptr (the default) for none.
   void set_phase_observer(PhaseObserver* observer) { this->observer = observer; }
-  // The largest score the servers decrypt in a tally (every server's BGN
-  // decryption limit).
+  // The largest score decrypted: by the servers in a tally (every server's
+  // BGN decryption limit) and by every client the entity registers or
+  // delivers a score to (its score limit). 1 ... 2^32.
   void set_score_limit(std::uint64_t limit);
   const Scalar& get_starting_score() const { return startingScore; }
 
@@ -87,6 +91,7 @@ class KavoriServerEntity {
 
   std::vector<KavoriServer> servers;
   Scalar startingScore;
+  std::uint64_t scoreLimit = KavoriClient::scoreSearchLimit;
   PhaseObserver* observer = nullptr;
   std::vector<EGCiphertext> encryptedScores;
   std::vector<std::string> scoreProofs;
