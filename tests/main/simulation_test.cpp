@@ -136,6 +136,24 @@ TEST(Simulation, TheCheckCatchesAWrongScore) {
   }
 }
 
+// A tally beyond the limit that the model did not foresee (here: a model
+// that expects every score to stay 0) is a check failure too.
+TEST(Simulation, AnUnforeseenDecryptionFailureIsACheckFailure) {
+  SimulationSettings settings;
+  settings.clients = 3;
+  settings.initialScore = 1;
+  settings.scoreLimit = 2;
+  Simulation simulation(settings);
+  simulation.register_clients();
+  for (std::size_t i = 0; i < settings.clients; ++i) simulation.get_model().set_score(i, 0);
+  try {
+    simulation.run_round(0);
+    FAIL() << "no check failure";
+  } catch (const ScoreCheckError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("score check failed: round 0: ", 0), 0u) << e.what();
+  }
+}
+
 TEST(Simulation, StopsBeforeAnEpochThatWouldPassTheLimit) {
   SimulationSettings settings;
   settings.initialScore = 1;

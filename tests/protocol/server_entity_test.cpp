@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -220,4 +222,58 @@ TEST(ServerEntity, KeptVotesFollowTheirParticipantsAfterALateRegistration) {
       EXPECT_EQ(stored[server.binary_search(pseudonym_of(clients[b]))], scalar(sent[position[b]])) << b;
     EXPECT_EQ(stored[server.binary_search(pseudonym_of(late))], Scalar());
   }
+}
+
+// A starting score other than the class-wide default: every participant
+// registers with it, on the servers and at its client.
+TEST(ServerEntity, RegistersEveryParticipantWithItsStartingScore) {
+  KavoriServerEntity entity(2, scalar(7));
+  auto clients = register_clients(entity, 2);
+  BGN keys = entity.get_servers()[1].get_bgn_details();
+  for (const auto& tally : state_of(entity.get_servers()[1]).tallies) EXPECT_EQ(keys.decrypt(tally), scalar(7));
+  for (const auto& client : clients) EXPECT_EQ(client.get_score(), scalar(7));
+  EXPECT_EQ(KavoriServer::defaultTally(), Scalar());
+}
+
+namespace {
+
+// Records the phases announced, failing on a phase that begins inside
+// another or ends without having begun, and sums the tally's cells.
+class PhaseLog : public PhaseObserver {
+ public:
+  void phase_begin(Phase phase) override {
+    EXPECT_FALSE(open) << phase_name(phase) << " begins inside " << phase_name(*open);
+    open = phase;
+    phases.push_back(phase);
+  }
+  void phase_end(Phase phase) override {
+    EXPECT_EQ(open, phase);
+    open.reset();
+  }
+  void tally_progress(std::size_t done) override { cells += done; }
+
+  std::vector<Phase> phases;
+  std::optional<Phase> open;
+  std::atomic<std::size_t> cells{0};
+};
+
+}  // namespace
+
+TEST(ServerEntity, AnnouncesEveryPhaseInTurnToItsObserver) {
+  KavoriServerEntity entity(2);
+  PhaseLog log;
+  entity.set_phase_observer(&log);
+  auto clients = register_clients(entity, 3);
+  EXPECT_EQ(log.phases, std::vector<Phase>(3, Phase::registration));
+  log.phases.clear();
+  entity.epoch();
+  EXPECT_EQ(log.phases, (std::vector<Phase>{Phase::tally, Phase::first_halves, Phase::update_exchanges,
+                                            Phase::first_halves, Phase::update_exchanges, Phase::score_encryption,
+                                            Phase::update_exchanges, Phase::second_halves, Phase::update_exchanges,
+                                            Phase::second_halves, Phase::update_exchanges}));
+  EXPECT_EQ(log.cells, 9u);
+  log.phases.clear();
+  for (auto& client : clients) entity.transmit_score(client);
+  EXPECT_EQ(log.phases, std::vector<Phase>(3, Phase::score_delivery));
+  EXPECT_FALSE(log.open);
 }
