@@ -2,7 +2,9 @@
 # `make test` builds and runs every test, `make bench` runs the benchmarks
 # (FILTER=<regex> runs only the matching ones), `make install` installs the
 # libraries, headers, programs and package files under PREFIX, and
-# `make clean` removes what the build made.
+# `make clean` removes what the build made. `make scale` sweeps the
+# simulation over client and thread counts into $(BUILD)/scale.csv and, with
+# gnuplot, $(BUILD)/scale.png.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -10,7 +12,7 @@ PREFIX ?= /usr/local
 # to the benchmark program as one argument, whatever it contains.
 export FILTER
 
-.PHONY: run test bench install clean deps configure
+.PHONY: run test bench scale install clean deps configure
 
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kavori
@@ -24,6 +26,11 @@ bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kavori-bench
 	./$(BUILD)/bench/kavori-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
 	  $${FILTER:+"--benchmark_filter=$$FILTER"}
+
+scale: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kavori-scale
+	./$(BUILD)/kavori-scale --clients 5,10,20,40,80 --servers 2 --rounds 1 --repeats 3 --threads 1,all \
+	  --initial-score 1 --csv $(BUILD)/scale.csv --png $(BUILD)/scale.png
 
 install: configure
 	cmake --build $(BUILD) -j $(JOBS)

@@ -1,19 +1,15 @@
-// kavori: runs the reputation protocol's simulation. Takes no arguments and
-// reads no input; prints one progress line per round and returns 0, or
-// prints "kavori: " and the reason on standard error and returns 1.
-#include <exception>
+// kavori: runs the reputation protocol's simulation. Without arguments it
+// runs two servers, five clients and three rounds and prints one line per
+// round; `kavori --help` lists the options. Exits 0 on success, 1 when the
+// run fails (its reason on standard error after "kavori: "), 2 for a command
+// line it cannot run.
 #include <iostream>
 
-#include "simulation.hpp"
+#include "simulation/options.hpp"
+#include "simulation/program.hpp"
 
-int main() {
-  try {
-    run_simulation(std::cout);
-    return 0;
-  } catch (const std::exception& e) {
-    std::cerr << "kavori: " << e.what() << '\n';
-  } catch (...) {
-    std::cerr << "kavori: unknown exception\n";
-  }
-  return 1;
+int main(int argc, char** argv) {
+  const ParsedCommandLine parsed = parse_command_line(argc, argv, std::cout, std::cerr);
+  if (!parsed.options) return parsed.exitStatus;
+  return run_program(*parsed.options, std::cout, std::cerr);
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "kavori/bgn/private_key.hpp"
+
 SimulationGenerator make_simulation_generator() {
   std::seed_seq empty;
   return SimulationGenerator(empty);
@@ -22,39 +24,95 @@ void shuffle(SimulationGenerator& generator, std::vector<bool>& flags) {
     std::vector<bool>::swap(flags[i], flags[draw_below(generator, static_cast<std::uint32_t>(i + 1))]);
 }
 
-void epoch(SimulationGenerator& generator, KavoriServerEntity& entity, std::vector<KavoriClient>& clients,
-           std::size_t newVotes) {
-  for (auto& client : clients) {
+std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEntity& entity,
+                                 std::vector<KavoriClient>& clients, std::size_t newVotes, std::uint32_t values) {
+  const std::size_t n = clients.size();
+  std::vector<Curvepoint> pseudonyms;
+  std::vector<std::size_t> owners(n);
+  pseudonyms.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string keyProof;
+    pseudonyms.push_back(clients[i].get_short_term_public_key(keyProof));
+    owners.at(entity.binary_search(pseudonyms.back())) = i;
+  }
+  std::vector<DrawnRow> drawn(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    DrawnRow& row = drawn[i];
+    for (std::size_t j = 0; j < n; ++j) {
+      row.votes.push_back(draw_below(generator, values));
+      row.replace.push_back(j < newVotes);
+    }
+    shuffle(generator, row.replace);
+    // The row goes out in the servers' pseudonym order.
     std::vector<Scalar> votes;
     std::vector<bool> replace;
-    for (std::size_t j = 0; j < clients.size(); ++j) {
-      votes.emplace_back(mpz_class(draw_below(generator, voteValues)));
-      replace.push_back(j < newVotes);
+    for (std::size_t owner : owners) {
+      votes.emplace_back(mpz_class(row.votes[owner]));
+      replace.push_back(row.replace[owner]);
     }
-    shuffle(generator, replace);
-    std::string votesProof, keyProof;
-    std::vector<CurveBipoint> row;
-    client.make_votes(votesProof, row, votes, replace);
-    const Curvepoint pseudonym = client.get_short_term_public_key(keyProof);
-    entity.receive_vote(votesProof, row, pseudonym);
+    std::string votesProof;
+    std::vector<CurveBipoint> encrypted;
+    clients[i].make_votes(votesProof, encrypted, votes, replace);
+    entity.receive_vote(votesProof, encrypted, pseudonyms[i]);
   }
+  return drawn;
+}
+
+void epoch(SimulationGenerator& generator, KavoriServerEntity& entity, std::vector<KavoriClient>& clients,
+           std::size_t newVotes) {
+  cast_votes(generator, entity, clients, newVotes);
   entity.epoch();
   for (auto& client : clients) entity.transmit_score(client);
 }
 
-void run_simulation(std::ostream& progress) {
-  KavoriServerEntity entity(simulationServers);
+Simulation::Simulation(const SimulationSettings& settings, PhaseObserver* observer)
+    : settings(settings),
+      observer(observer),
+      entity(settings.servers, Scalar(mpz_class(settings.initialScore))),
+      generator(settings.seed),
+      model(settings.clients, mpz_class(settings.initialScore)) {
+  entity.set_phase_observer(observer);
+  entity.set_score_limit(settings.scoreLimit);
+}
+
+void Simulation::register_clients() {
   const BGNPublicKey bgnKey = entity.get_bgn_public_key();
   const Curvepoint blindingGenerator = entity.get_blinding_generator();
-  std::vector<KavoriClient> clients;
-  for (std::size_t i = 0; i < simulationClients; ++i) {
+  clients.reserve(settings.clients);
+  for (std::size_t i = 0; i < settings.clients; ++i) {
     KavoriClient client(bgnKey, blindingGenerator);
     entity.add_new_client(client);
     clients.push_back(client);
   }
-  SimulationGenerator generator = make_simulation_generator();
-  for (unsigned round = 0; round < simulationRounds; ++round) {
-    progress << "Round " << round << " commencing." << std::endl;
-    epoch(generator, entity, clients, simulationNewVotes);
+}
+
+void Simulation::run_round(unsigned round) {
+  std::vector<DrawnRow> drawn;
+  {
+    const ObservedPhase phase(observer, Phase::voting);
+    drawn = cast_votes(generator, entity, clients, settings.newVotes, settings.voteValues);
   }
+  for (std::size_t i = 0; i < drawn.size(); ++i) model.cast(i, drawn[i].votes, drawn[i].replace);
+
+  const std::vector<mpz_class> expected = model.next_scores();
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    if (expected[i] > settings.scoreLimit)
+      throw ScoreLimitError("round " + std::to_string(round) + ": the score of client " + std::to_string(i) +
+                            " would be " + expected[i].get_str() + ", beyond the decryption limit " +
+                            std::to_string(settings.scoreLimit) + " (raise it with --score-limit)");
+  try {
+    entity.epoch();
+  } catch (const DecryptionLimitError& e) {
+    throw ScoreCheckError("score check failed: round " + std::to_string(round) + ": " + e.what() +
+                          " (the model expected every score within the limit)");
+  }
+  for (auto& client : clients) entity.transmit_score(client);
+  model.advance();
+
+  for (std::size_t i = 0; i < clients.size(); ++i)
+    if (clients[i].get_score().value() != model.get_scores()[i])
+      throw ScoreCheckError("score check failed: round " + std::to_string(round) + ", client " + std::to_string(i) +
+                            ": decrypted " +
+                            clients[i].get_score().value().get_str() + ", expected " +
+                            model.get_scores()[i].get_str());
 }

@@ -1,5 +1,6 @@
 // BGN: encryption, re-randomisation in the three groups, homomorphic
-// multiplication, decryption of a tabulated GT value and key generation.
+// multiplication, decryption of a tabulated GT value and of one near 2^32,
+// and key generation.
 // Compare each row with BM_fp_mul of the same run.
 #include <benchmark/benchmark.h>
 
@@ -88,6 +89,27 @@ void BM_bgn_decrypt_gt_tabulated(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bgn.decrypt(q));
 }
 BENCHMARK(BM_bgn_decrypt_gt_tabulated);
+
+// A GT plaintext near 2^32 under the limit 2^32 on a key that has decrypted
+// nothing yet: the walk through the linear window of 2^16, the baby-step
+// table of 2^16 entries and up to 2^16 giant steps. Each iteration has a new
+// key pair (made outside the timing), so every one pays the table build.
+void BM_bgn_decrypt_large(benchmark::State& state) {
+  const Scalar plaintext(mpz_class((1ul << 32) - 12345));
+  for (auto _ : state) {
+    state.PauseTiming();
+    BGN bgn;
+    bgn.set_decryption_limit(BGNPrivateKey::max_decryption_limit);
+    CurveBipoint c;
+    TwistBipoint t;
+    bgn.encrypt(c, plaintext);
+    bgn.encrypt(t, Scalar(mpz_class(1)));
+    const Quadripoint q = bgn.homomorphic_multiplication(c, t);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(bgn.decrypt(q));
+  }
+}
+BENCHMARK(BM_bgn_decrypt_large)->Unit(benchmark::kMillisecond);
 
 // Random matrices, eight scalar multiplications, the two re-randomisers,
 // the projected generators and every fixed-base table of the public key.

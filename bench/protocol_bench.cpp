@@ -1,12 +1,19 @@
 // The protocol at the simulation's size, two servers and five clients: one
-// registration, one vote row, one tally, one full epoch and the whole
-// simulation. Compare with BM_fp_mul of the same run.
+// registration, one vote row, one full epoch and the whole simulation; the
+// tally of N participants and the loops around it on one thread and on all;
+// one round of 80 clients on all threads. Compare with BM_fp_mul of the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "kavori/bgn/threads.hpp"
+#include "kavori/protocol/group_order.hpp"
 #include "simulation.hpp"
 
 namespace {
@@ -53,14 +60,128 @@ void BM_protocol_vote_row(benchmark::State& state) {
 }
 BENCHMARK(BM_protocol_vote_row)->Unit(benchmark::kMillisecond);
 
+const std::size_t hardwareThreads = std::max(1u, std::thread::hardware_concurrency());
+
+// Runs a benchmark body under a thread limit, then restores every hardware
+// thread.
+struct ThreadLimit {
+  explicit ThreadLimit(std::size_t threads) { kavori::set_thread_limit(threads); }
+  ~ThreadLimit() { kavori::set_thread_limit(hardwareThreads); }
+};
+
+// Starting score of the participant at position i: 1, 2, 3, 1, ...
+Scalar starting_score(std::size_t i) { return Scalar(mpz_class(1 + i % 3)); }
+
+// One server with n participants, previous scores 1 ... 3 and votes 0 ... 3
+// drawn from the simulation's generator, installed through import_updates;
+// one tally has warmed its decryption table. Built once per n.
+KavoriServer& tally_server(std::size_t n) {
+  static std::map<std::size_t, std::unique_ptr<KavoriServer>> servers;
+  auto& server = servers[n];
+  if (server) return *server;
+  server = std::make_unique<KavoriServer>();
+  const BGN& bgn = server->get_bgn_details();
+  std::vector<Curvepoint> pseudonyms;
+  for (std::size_t i = 0; i < n; ++i) pseudonyms.push_back(KavoriServer::elGamalGenerator() * random_nonzero_scalar());
+  std::sort(pseudonyms.begin(), pseudonyms.end());
+  SimulationGenerator generator = make_simulation_generator();
+  std::vector<Scalar> plainVotes;
+  for (std::size_t k = 0; k < n * n; ++k) plainVotes.emplace_back(mpz_class(draw_below(generator, voteValues)));
+  std::vector<TwistBipoint> tallies(n);
+  KavoriServer::VoteMatrix votes(n, std::vector<CurveBipoint>(n));
+  kavori::parallel_for(n, [&](std::size_t i) { bgn.encrypt(tallies[i], starting_score(i)); });
+  kavori::parallel_for(n * n, [&](std::size_t k) { bgn.encrypt(votes[k / n][k % n], plainVotes[k]); });
+  server->import_updates("PROOF", tallies, pseudonyms, votes);
+  std::string proof;
+  server->tally_scores(proof);
+  return *server;
+}
+
+// Arguments: the participant count N and the thread limit. Items are tally
+// cells (one vote times one score), N^2 per tally.
 void BM_protocol_tally(benchmark::State& state) {
-  Registered five(simulationClients);
+  const auto n = static_cast<std::size_t>(state.range(0));
+  KavoriServer& server = tally_server(n);
+  const ThreadLimit limit(static_cast<std::size_t>(state.range(1)));
   for (auto _ : state) {
     std::string proof;
-    benchmark::DoNotOptimize(five.entity.tally_scores(proof));
+    benchmark::DoNotOptimize(server.tally_scores(proof));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n * n));
+}
+BENCHMARK(BM_protocol_tally)
+    ->ArgsProduct({{5, 20, 80}, {1, static_cast<int64_t>(hardwareThreads)}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The loops around the tally, each on one thread and on all, for N
+// participants (a copy of the tally's server): the re-randomisation of the
+// vote matrix (N^2 cells), both epoch halves (2N + 2 point multiplications, two
+// re-sorts, 2N^2 re-randomisations), a registration (2N + 1 new cells) and
+// one client's row (3 new votes, N - 3 kept).
+std::vector<std::vector<int64_t>> threadsArguments() {
+  return {{80}, {1, static_cast<int64_t>(hardwareThreads)}};
+}
+
+void BM_protocol_rerandomize_votes(benchmark::State& state) {
+  KavoriServer server = tally_server(static_cast<std::size_t>(state.range(0)));
+  const ThreadLimit limit(static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state) server.rerandomize_vote_matrix();
+}
+BENCHMARK(BM_protocol_rerandomize_votes)->ArgsProduct(threadsArguments())->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_protocol_epoch_halves(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  KavoriServer server = tally_server(n);
+  std::vector<EGCiphertext> start(n);
+  for (auto& score : start) score = {KavoriServer::elGamalGenerator() * random_nonzero_scalar(), Curvepoint()};
+  const ThreadLimit limit(static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state) {
+    std::string proof;
+    Curvepoint generator = KavoriServer::elGamalGenerator();
+    std::vector<Scalar> scores(n);
+    std::vector<EGCiphertext> encryptedScores = start;
+    server.epoch_part_one(proof, generator, scores);
+    server.epoch_part_two(proof, encryptedScores);
   }
 }
-BENCHMARK(BM_protocol_tally)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_protocol_epoch_halves)->ArgsProduct(threadsArguments())->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_protocol_register_at(benchmark::State& state) {
+  const KavoriServer& full = tally_server(static_cast<std::size_t>(state.range(0)));
+  const ThreadLimit limit(static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    KavoriServer server = full;
+    const Curvepoint pseudonym = KavoriServer::elGamalGenerator() * random_nonzero_scalar();
+    state.ResumeTiming();
+    std::string proof;
+    server.add_new_client("PROOF", proof, pseudonym);
+  }
+}
+BENCHMARK(BM_protocol_register_at)->ArgsProduct(threadsArguments())->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_protocol_make_votes(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const KavoriServer& server = tally_server(n);
+  KavoriClient client(server.get_bgn_public_key(), server.get_blinding_generator());
+  std::vector<TwistBipoint> tallies;
+  std::vector<Curvepoint> pseudonyms;
+  KavoriServer::VoteMatrix votes;
+  server.export_updates(tallies, pseudonyms, votes);
+  client.receive_encrypted_votes("PROOF", votes[0], false);
+  const std::vector<Scalar> plain(n, Scalar(mpz_class(2)));
+  std::vector<bool> replace(n, false);
+  std::fill(replace.begin(), replace.begin() + 3, true);
+  const ThreadLimit limit(static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state) {
+    std::string proof;
+    std::vector<CurveBipoint> row;
+    client.make_votes(proof, row, plain, replace);
+    benchmark::DoNotOptimize(row);
+  }
+}
+BENCHMARK(BM_protocol_make_votes)->ArgsProduct(threadsArguments())->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The entity's epoch: tally, both halves on both servers, score encryption.
 void BM_protocol_epoch(benchmark::State& state) {
@@ -69,9 +190,44 @@ void BM_protocol_epoch(benchmark::State& state) {
 }
 BENCHMARK(BM_protocol_epoch)->Unit(benchmark::kMillisecond);
 
+// An entity of two servers and N registered clients whose previous scores
+// are 1 ... 3 (installed on both servers). Built once per N.
+const Registered& round_start(std::size_t n) {
+  static std::map<std::size_t, std::unique_ptr<Registered>> entities;
+  auto& entity = entities[n];
+  if (entity) return *entity;
+  entity = std::make_unique<Registered>(n);
+  KavoriServer& first = entity->entity.get_servers()[0];
+  std::vector<TwistBipoint> tallies;
+  std::vector<Curvepoint> pseudonyms;
+  KavoriServer::VoteMatrix votes;
+  first.export_updates(tallies, pseudonyms, votes);
+  for (std::size_t i = 0; i < n; ++i) first.get_bgn_details().encrypt(tallies[i], starting_score(i));
+  for (auto& server : entity->entity.get_servers()) server.import_updates("PROOF", tallies, pseudonyms, votes);
+  return *entity;
+}
+
+// One round on all threads: every client's vote row (three new votes), the
+// epoch, and every client's score delivery, on a fresh copy of the start.
+void BM_protocol_round(benchmark::State& state) {
+  const Registered& start = round_start(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Registered round = start;
+    SimulationGenerator generator = make_simulation_generator();
+    state.ResumeTiming();
+    epoch(generator, round.entity, round.clients, simulationNewVotes);
+  }
+}
+BENCHMARK(BM_protocol_round)->Arg(80)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The default run of kavori, its score checks included.
 void BM_protocol_simulation(benchmark::State& state) {
-  std::ostream discard(nullptr);
-  for (auto _ : state) run_simulation(discard);
+  for (auto _ : state) {
+    Simulation simulation{SimulationSettings{}};
+    simulation.register_clients();
+    for (unsigned round = 0; round < simulationRounds; ++round) simulation.run_round(round);
+  }
 }
 BENCHMARK(BM_protocol_simulation)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,7 @@
 #include "kavori/bgn/bgn.hpp"
 
+#include "bgn/detail/operation_counter.hpp"
+
 namespace {
 
 // A random matrix (a b; c d) with a != 0 and a d - b c = 1: a, b, c drawn in
@@ -23,8 +25,8 @@ UnitMatrix random_unit_matrix() {
 template <class Bipoint, class Point>
 Bipoint affine_bipoint(const Point* g, const Scalar& x, const Scalar& y) {
   typename Bipoint::Record first, second;
-  x.mult(first, g);
-  y.mult(second, g);
+  kavori::detail::counted_mult(x, first, g);
+  kavori::detail::counted_mult(y, second, g);
   Bipoint b(first, second);
   b.make_affine();
   return b;

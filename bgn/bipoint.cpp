@@ -1,5 +1,7 @@
 #include "kavori/bgn/bipoint.hpp"
 
+#include "bgn/detail/operation_counter.hpp"
+
 #include "bgn/detail/point_ops.hpp"
 
 template <class Point>
@@ -24,7 +26,7 @@ Bipoint<Point> Bipoint<Point>::operator+(const Bipoint& b) const {
 template <class Point>
 Bipoint<Point> Bipoint<Point>::operator*(const Scalar& s) const {
   Bipoint product;
-  for (std::size_t k = 0; k < 2; ++k) s.mult(product[k], point[k]);
+  for (std::size_t k = 0; k < 2; ++k) kavori::detail::counted_mult(s, product[k], point[k]);
   return product;
 }
 

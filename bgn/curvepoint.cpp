@@ -1,5 +1,7 @@
 #include "kavori/bgn/curvepoint.hpp"
 
+#include "bgn/detail/operation_counter.hpp"
+
 #include <cstdint>
 
 #include "bgn/detail/point_ops.hpp"
@@ -33,7 +35,7 @@ Curvepoint Curvepoint::operator+(const Curvepoint& b) const {
 
 Curvepoint Curvepoint::operator*(const Scalar& s) const {
   Curvepoint product;
-  s.mult(product.p, p);
+  kavori::detail::counted_mult(s, product.p, p);
   return product;
 }
 

@@ -1,5 +1,7 @@
 #include "kavori/bgn/detail/gt_power.hpp"
 
+#include "bgn/detail/operation_counter.hpp"
+
 #include "kavori/bgn/scalar.hpp"
 
 namespace {
@@ -68,6 +70,7 @@ GtPowers::GtPowers(const fp12e_struct& base) {
 }
 
 void gt_power_product(fp12e_t rop, const GtPowers* bases, const GtExponent* exponents, std::size_t count) {
+  kavori::detail::count_operation(kavori::Operation::gt_exponentiation, count);
   fp12e_setone(rop);
   bool started = false;
   fp12e_t inverse;

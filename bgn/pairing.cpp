@@ -1,5 +1,7 @@
 #include "kavori/bgn/pairing.hpp"
 
+#include "bgn/detail/operation_counter.hpp"
+
 #include <stdexcept>
 #include <vector>
 
@@ -10,6 +12,8 @@
 Quadripoint pairing(const CurveBipoint& c, const TwistBipoint& t) {
   Quadripoint result;
   optate_prepared_struct lines;
+  kavori::detail::count_operation(kavori::Operation::miller_loop, 4);
+  kavori::detail::count_operation(kavori::Operation::final_exponentiation, 4);
   for (std::size_t j = 0; j < 2; ++j) {
     optate_prepare(&lines, t[j]);
     for (std::size_t i = 0; i < 2; ++i) optate_prepared(result[2 * i + j], &lines, c[i]);
@@ -23,6 +27,8 @@ Quadripoint pairing_sum(std::span<const CurveBipoint> c, std::span<const Prepare
   Quadripoint result;
   std::vector<const curvepoint_fp_struct*> points(c.size());
   std::vector<const optate_prepared_struct*> lines(c.size());
+  kavori::detail::count_operation(kavori::Operation::miller_loop, 4 * c.size());
+  if (!c.empty()) kavori::detail::count_operation(kavori::Operation::final_exponentiation, 4);
   for (std::size_t i = 0; i < 2; ++i) {
     for (std::size_t r = 0; r < c.size(); ++r) points[r] = c[r][i];
     for (std::size_t j = 0; j < 2; ++j) {

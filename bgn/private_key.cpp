@@ -1,11 +1,26 @@
 #include "kavori/bgn/private_key.hpp"
 
+#include "bgn/detail/operation_counter.hpp"
+
 #include <string>
 #include <utility>
 
 #include "bgn/detail/coefficient_hash.hpp"
+#include "bgn/detail/discrete_log_table_impl.hpp"
 #include "bgn/detail/fixed_base_groups.hpp"
 #include "kavori/bgn/pairing.hpp"
+
+// The GT table's elements are single GT elements, always canonical.
+template <>
+struct DiscreteLogTraits<BGNPrivateKey::GtKey> {
+  using Group = GTGroup;
+  static constexpr std::size_t components = 1;
+  static const fp12e_struct& component(const BGNPrivateKey::GtKey& key, std::size_t) { return key.value; }
+  static void make_canonical(BGNPrivateKey::GtKey&) {}
+  static void make_all_canonical(std::span<BGNPrivateKey::GtKey>) {}
+};
+
+template class DiscreteLogTable<BGNPrivateKey::GtKey, BGNPrivateKey::GtKeyHash>;
 
 const char* ciphertext_kind_name(CiphertextKind kind) {
   switch (kind) {
@@ -33,47 +48,14 @@ namespace {
 template <class Group, class Bipoint>
 Bipoint project(const Bipoint& c, const Scalar& a, const Scalar& b, const Scalar& x, const Scalar& y) {
   typename Bipoint::Record t, u, w;
-  b.mult(t, c[0]);
+  kavori::detail::counted_mult(b, t, c[0]);
   Group::negate(*t, *t);
-  a.mult(u, c[1]);
+  kavori::detail::counted_mult(a, u, c[1]);
   Group::add(*w, *t, *u);
   Bipoint result;
-  x.mult(result[0], w);
-  y.mult(result[1], w);
+  kavori::detail::counted_mult(x, result[0], w);
+  kavori::detail::counted_mult(y, result[1], w);
   return result;
-}
-
-// Bipoints are compared and hashed through affine copies: kept affine, a
-// search candidate and its target cost no inversion there. GT elements are
-// always canonical.
-template <class Point>
-void make_canonical(Bipoint<Point>& c) {
-  c.make_affine();
-}
-template <class GtKey>
-void make_canonical(GtKey&) {}
-
-// The table lookup and, failing it, the search of the counter upwards, which
-// enters every multiple it passes and keeps the counter equal to the largest
-// multiplier entered; it throws before the counter would pass the limit.
-template <class Ciphertext, class Table>
-Scalar search(Table& table, Scalar& counter, const Ciphertext& generator, Ciphertext target, CiphertextKind kind,
-              std::uint64_t limit) {
-  make_canonical(target);
-  if (const auto found = table.find(target); found != table.end()) return found->second;
-  if (counter.value() >= limit) throw DecryptionLimitError(kind, limit);
-  Scalar k = counter;
-  ++k;
-  Ciphertext candidate = generator * k;
-  for (;;) {
-    make_canonical(candidate);
-    table.emplace(candidate, k);
-    counter = k;
-    if (candidate == target) return k;
-    if (k.value() >= limit) throw DecryptionLimitError(kind, limit);
-    candidate = candidate + generator;
-    ++k;
-  }
 }
 
 mpz_class product(const Scalar& x, const Scalar& y) { return x.value() * y.value(); }
@@ -155,16 +137,30 @@ BGNPrivateKey::GtKey BGNPrivateKey::gt_key(const Quadripoint& q) const {
 
 BGNPrivateKey::GtKey BGNPrivateKey::gt_key_generator() const { return GtKey{*gtgen[gt_key_component]}; }
 
+Scalar BGNPrivateKey::found(std::optional<std::uint64_t> plaintext, CiphertextKind kind) const {
+  if (!plaintext) throw DecryptionLimitError(kind, decryption_limit);
+  return Scalar(mpz_class(static_cast<unsigned long>(*plaintext)));
+}
+
 Scalar BGNPrivateKey::decrypt(const CurveBipoint& c) {
-  return search(curve_table, curve_max_checked, curvegen, pi_1(c), CiphertextKind::curve, decryption_limit);
+  kavori::detail::count_operation(kavori::Operation::g1_decryption);
+  return found(curve_table.find(pi_1(c), decryption_limit, linear_window), CiphertextKind::curve);
 }
 
 Scalar BGNPrivateKey::decrypt(const TwistBipoint& c) {
-  return search(twist_table, twist_max_checked, twistgen, pi_2(c), CiphertextKind::twist, decryption_limit);
+  kavori::detail::count_operation(kavori::Operation::g2_decryption);
+  return found(twist_table.find(pi_2(c), decryption_limit, linear_window), CiphertextKind::twist);
 }
 
 Scalar BGNPrivateKey::decrypt(const Quadripoint& c) {
-  return search(gt_table, gt_max_checked, gt_key_generator(), gt_key(c), CiphertextKind::gt, decryption_limit);
+  kavori::detail::count_operation(kavori::Operation::gt_decryption);
+  return found(gt_table.find(gt_key(c), decryption_limit, linear_window), CiphertextKind::gt);
+}
+
+void BGNPrivateKey::set_decryption_limit(std::uint64_t limit) {
+  if (limit > max_decryption_limit)
+    throw std::invalid_argument("BGN decryption limit " + std::to_string(limit) + " is above 2^32");
+  decryption_limit = limit;
 }
 
 void BGNPrivateKey::set(const BGNPublicKey& pub, const Scalar& a1, const Scalar& b1, const Scalar& c1,
@@ -186,16 +182,11 @@ void BGNPrivateKey::set(const BGNPublicKey& pub, const Scalar& a1, const Scalar&
   reset_tables();
 }
 
-const Scalar& BGNPrivateKey::get_max_checked(CiphertextKind kind) const {
-  switch (kind) {
-    case CiphertextKind::curve:
-      return curve_max_checked;
-    case CiphertextKind::twist:
-      return twist_max_checked;
-    case CiphertextKind::gt:
-      break;
-  }
-  return gt_max_checked;
+Scalar BGNPrivateKey::get_max_checked(CiphertextKind kind) const {
+  std::uint64_t top = gt_table.top();
+  if (kind == CiphertextKind::curve) top = curve_table.top();
+  if (kind == CiphertextKind::twist) top = twist_table.top();
+  return Scalar(mpz_class(static_cast<unsigned long>(top)));
 }
 
 std::size_t BGNPrivateKey::get_table_size(CiphertextKind kind) const {
@@ -223,16 +214,9 @@ void BGNPrivateKey::derive_exponents() {
 }
 
 void BGNPrivateKey::reset_tables() {
-  const Scalar zero;
-  curve_table.clear();
-  twist_table.clear();
-  gt_table.clear();
-  curve_table.emplace(curvegen * zero, zero);
-  twist_table.emplace(twistgen * zero, zero);
-  gt_table.emplace(gt_key_generator() * zero, zero);
-  curve_max_checked = zero;
-  twist_max_checked = zero;
-  gt_max_checked = zero;
+  curve_table = DiscreteLogTable<CurveBipoint, CurveBipointHash>(curvegen);
+  twist_table = DiscreteLogTable<TwistBipoint, TwistBipointHash>(twistgen);
+  gt_table = DiscreteLogTable<GtKey, GtKeyHash>(gt_key_generator());
 }
 
 bool BGNPrivateKey::is_consistent() const {
@@ -284,6 +268,7 @@ std::istream& operator>>(std::istream& in, BGNPrivateKey& key) {
     return in;
   }
   read.decryption_limit = key.decryption_limit;
+  read.linear_window = key.linear_window;
   read.derive_exponents();
   read.reset_tables();
   key = std::move(read);

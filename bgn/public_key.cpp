@@ -1,5 +1,7 @@
 #include "kavori/bgn/public_key.hpp"
 
+#include "bgn/detail/operation_counter.hpp"
+
 #include "bgn/detail/fixed_base.hpp"
 #include "bgn/detail/fixed_base_groups.hpp"
 #include "bgn/detail/fixed_base_gt.hpp"
@@ -79,10 +81,12 @@ void BGNPublicKey::build_tables() {
 }
 
 void BGNPublicKey::encrypt(CurveBipoint& out, const Scalar& m) const {
+  kavori::detail::count_operation(kavori::Operation::g1_encryption);
   out = encryption<CurveBipoint>(tables->curvegen, tables->curve_subgroup_gen, m);
 }
 
 void BGNPublicKey::encrypt(TwistBipoint& out, const Scalar& m) const {
+  kavori::detail::count_operation(kavori::Operation::g2_encryption);
   out = encryption<TwistBipoint>(tables->twistgen, tables->twist_subgroup_gen, m);
 }
 
@@ -135,15 +139,18 @@ Quadripoint BGNPublicKey::homomorphic_sum_of_products(std::span<const CurveBipoi
 }
 
 CurveBipoint BGNPublicKey::rerandomize(const CurveBipoint& c) const {
+  kavori::detail::count_operation(kavori::Operation::g1_rerandomization);
   return rerandomized(c, tables->curve_subgroup_gen);
 }
 
 TwistBipoint BGNPublicKey::rerandomize(const TwistBipoint& c) const {
+  kavori::detail::count_operation(kavori::Operation::g2_rerandomization);
   return rerandomized(c, tables->twist_subgroup_gen);
 }
 
 // q + pairing(G, H') * r1 + pairing(G', H) * r2, r1 drawn before r2.
 Quadripoint BGNPublicKey::rerandomize(const Quadripoint& q) const {
+  kavori::detail::count_operation(kavori::Operation::gt_rerandomization);
   const Scalar r1 = random_scalar();
   const Scalar r2 = random_scalar();
   Quadripoint result = q;

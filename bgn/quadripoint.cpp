@@ -1,5 +1,7 @@
 #include "kavori/bgn/quadripoint.hpp"
 
+#include "bgn/detail/operation_counter.hpp"
+
 #include "bgn/detail/coefficient_hash.hpp"
 #include "bgn/detail/print_helpers.hpp"
 
@@ -22,6 +24,7 @@ bool in_cyclotomic_subgroup(const fp12e_t c) {
 bool in_gt(const fp12e_t c) {
   if (fp12e_iszero(c)) return false;
   fp12e_t power;
+  kavori::detail::count_operation(kavori::Operation::gt_exponentiation);
   fp12e_pow_vartime(power, c, bn_n);
   return fp12e_isone(power);
 }
@@ -54,10 +57,12 @@ Quadripoint Quadripoint::operator*(const Scalar& s) const {
   Quadripoint power;
   const Scalar::SecretScalar exponent = s.to_scalar_t();
   for (std::size_t k = 0; k < 4; ++k) {
-    if (in_cyclotomic_subgroup(element[k]))
+    if (in_cyclotomic_subgroup(element[k])) {
+      kavori::detail::count_operation(kavori::Operation::gt_exponentiation);
       fp12e_cyclotomic_pow_vartime(power[k], element[k], exponent.expose());
-    else
-      s.mult(power[k], element[k]);
+    } else {
+      kavori::detail::counted_mult(s, power[k], element[k]);
+    }
   }
   return power;
 }

@@ -12,8 +12,32 @@
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KAVORI_TSAN_ANNOTATIONS 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define KAVORI_TSAN_ANNOTATIONS 1
+#endif
+#ifdef KAVORI_TSAN_ANNOTATIONS
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace kavori {
 namespace {
+
+// oneTBB hands ranges to its workers and joins them inside libtbb, which
+// ThreadSanitizer does not see. Under ThreadSanitizer the loop tells it
+// about these two edges itself: the caller's work before the loop happens
+// before every range, and every range before the caller's work after it.
+#ifdef KAVORI_TSAN_ANNOTATIONS
+void happens_before(void* token) { __tsan_release(token); }
+void happens_after(void* token) { __tsan_acquire(token); }
+#else
+void happens_before(void*) {}
+void happens_after(void*) {}
+#endif
 
 struct Limit {
   std::mutex mutex;
@@ -55,9 +79,12 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
   std::mutex failureMutex;
   std::size_t failedAt = count;
   std::exception_ptr failure;
+  char forked, joined;
+  happens_before(&forked);
   tbb::parallel_for(
       tbb::blocked_range<std::size_t>(0, count, grain),
       [&](const tbb::blocked_range<std::size_t>& range) {
+        happens_after(&forked);
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
           try {
             body(i);
@@ -67,11 +94,13 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
               failedAt = i;
               failure = std::current_exception();
             }
-            return;
+            break;
           }
         }
+        happens_before(&joined);
       },
       tbb::simple_partitioner());
+  happens_after(&joined);
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -116,38 +116,119 @@ void fp6wide_mul_sparse(fp6wide_t rop, const fp6e_t x, const fp2e_t b, const fp2
   fp2wide_add(&rop->m_c, t, v0);
 }
 
-// f = l = (c2 Y + c1 xP) Z + c0 yP. 4 F_p multiplications.
-void line_value(fp12e_t f, const fp2e_struct line[3], const fpe_t xp, const fpe_t yp) {
+// A line is evaluated at P divided by yP, a factor in F_p that the final
+// exponentiation removes: l / yP = c0 + c1 (xP/yP) w + c2 (1/yP) w^3, that is
+// (c2 ys Y + c1 xs) Z + c0 with xs = xP/yP and ys = 1/yP (no point of E has
+// yP = 0: its order n is odd). Prepared lines have c0 = 1 (see
+// normalize_lines).
+
+// f = l / yP. 4 F_p multiplications.
+void line_value(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t ys) {
   fp12e_setzero(f);
-  fp2e_set(&f->m_a.m_b, &line[2]);
-  fp2e_mul_fpe(&f->m_a.m_c, &line[1], xp);
-  fp2e_mul_fpe(&f->m_b.m_c, &line[0], yp);
+  fp2e_mul_fpe(&f->m_a.m_b, &line[2], ys);
+  fp2e_mul_fpe(&f->m_a.m_c, &line[1], xs);
+  fp2e_set(&f->m_b.m_c, &line[0]);
 }
 
-// f = f l for the line l = (A Z + B), A = c2 Y + c1 xP, B = c0 yP in F_p2.
-// Karatsuba over F_p6: (fa Z + fb)(A Z + B) = ((fa + fb)(A + B) - fa A - fb B) Z
-// + (fb B + fa A Y), with the products unreduced (below 10 p^2, so the
-// combinations stay below 45 p^2) and each of the 12 coefficients of f reduced
-// once. 13 lazy F_p2 multiplications, 4 F_p multiplications, 12 reductions.
-void mul_line(fp12e_t f, const fp2e_struct line[3], const fpe_t xp, const fpe_t yp) {
-  fp2e_t b, a1, a1b;
-  fp2e_mul_fpe(b, &line[0], yp);
-  fp2e_mul_fpe(a1, &line[1], xp);
+// f = f l / yP for the line l / yP = A Z + B, A = c2 ys Y + c1 xs, B = c0.
+// For c0 = 1: (fa Z + fb)(A Z + 1) = (fa + fb A) Z + (fb + fa A Y), two
+// sparse products, 10 lazy F_p2 multiplications. Otherwise Karatsuba over
+// F_p6: (fa Z + fb)(A Z + B) = ((fa + fb)(A + B) - fa A - fb B) Z
+// + (fb B + fa A Y), 13 lazy F_p2 multiplications. The products are
+// unreduced (below 10 p^2, so the combinations stay below 45 p^2) and each
+// of the 12 coefficients of f is reduced once; 4 F_p multiplications more.
+void mul_line(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t ys) {
+  fp2e_t a1, a2;
+  fp2e_mul_fpe(a2, &line[2], ys);
+  fp2e_mul_fpe(a1, &line[1], xs);
+  fp6wide_t fa_a, s;
+  fp6wide_mul_sparse(fa_a, &f->m_a, a2, a1);
+  if (fp2e_isone(&line[0])) {
+    fp6wide_mul_sparse(s, &f->m_b, a2, a1);
+    fp6wide_multau(fa_a, fa_a);
+    fp6e_t t;
+    fp6wide_reduce(t, s);
+    fp6e_add(&f->m_a, &f->m_a, t);
+    fp6wide_reduce(t, fa_a);
+    fp6e_add(&f->m_b, &f->m_b, t);
+    return;
+  }
+  const fp2e_struct* b = &line[0];
+  fp2e_t a1b;
   fp2e_add(a1b, a1, b);
-  fp6wide_t fa_a, fb_b, s;
+  fp6wide_t fb_b;
   fp6e_t sum;
-  fp6wide_mul_sparse(fa_a, &f->m_a, &line[2], a1);
   fp2wide_mul(&fb_b->m_a, &f->m_b.m_a, b);
   fp2wide_mul(&fb_b->m_b, &f->m_b.m_b, b);
   fp2wide_mul(&fb_b->m_c, &f->m_b.m_c, b);
   fp6e_add(sum, &f->m_a, &f->m_b);
-  fp6wide_mul_sparse(s, sum, &line[2], a1b);
+  fp6wide_mul_sparse(s, sum, a2, a1b);
   fp6wide_sub(s, s, fa_a);
   fp6wide_sub(s, s, fb_b);
   fp6wide_multau(fa_a, fa_a);
   fp6wide_add(fb_b, fb_b, fa_a);
   fp6wide_reduce(&f->m_a, s);
   fp6wide_reduce(&f->m_b, fb_b);
+}
+
+// Divides every line by its c0, a factor in F_p2 that the final
+// exponentiation removes, so that c0 = 1 and mul_line takes its cheaper
+// form; one inversion for all (Montgomery's simultaneous inversion). c0 is
+// -2YZ for a doubling, never 0, and X - xQ Z for an addition, 0 only if the
+// added points had equal x (a vertical line); such a line would keep its
+// general form.
+void normalize_lines(optate_prepared_struct* rop) {
+  fp2e_struct prefix[OPTATE_MAX_LINES];
+  fp2e_t acc, inv, c0_inv;
+  fp2e_setone(acc);
+  for (int i = 0; i < rop->count; ++i) {
+    fp2e_set(&prefix[i], acc);
+    if (!fp2e_iszero(&rop->line[i][0])) fp2e_mul(acc, acc, &rop->line[i][0]);
+  }
+  fp2e_invert(inv, acc);
+  for (int i = rop->count - 1; i >= 0; --i) {
+    fp2e_struct* line = rop->line[i];
+    if (fp2e_iszero(&line[0])) continue;
+    fp2e_mul(c0_inv, inv, &prefix[i]);
+    fp2e_mul(inv, inv, &line[0]);
+    fp2e_mul(&line[1], &line[1], c0_inv);
+    fp2e_mul(&line[2], &line[2], c0_inv);
+    fp2e_setone(&line[0]);
+  }
+}
+
+// xs = xP/yP and ys = 1/yP of finite points P = (X, Y, Z) in any Jacobian
+// form: xs = X Z / Y, ys = Z^3 / Y, with one inversion for all the Y
+// (simultaneous inversion).
+struct line_coordinates {
+  fpe_struct xs, ys;
+};
+std::vector<line_coordinates> coordinates_of(const std::vector<const curvepoint_fp_struct*>& points) {
+  const size_t count = points.size();
+  std::vector<line_coordinates> result(count);
+  fpe_t acc, inv, y_inv, z3;
+  fpe_setone(acc);
+  for (size_t i = 0; i < count; ++i) {
+    fpe_set(&result[i].ys, acc);  // the product of the Y before i
+    fpe_mul(acc, acc, &points[i]->m_y);
+  }
+  fpe_invert(inv, acc);
+  for (size_t i = count; i-- > 0;) {
+    const curvepoint_fp_struct* p = points[i];
+    fpe_mul(y_inv, inv, &result[i].ys);
+    fpe_mul(inv, inv, &p->m_y);
+    if (fpe_isone(&p->m_z)) {
+      fpe_set(&result[i].ys, y_inv);
+      fpe_mul(&result[i].xs, &p->m_x, y_inv);
+    } else {
+      fpe_square(z3, &p->m_z);
+      fpe_mul(z3, z3, &p->m_z);
+      fpe_mul(&result[i].ys, z3, y_inv);
+      fpe_mul(&result[i].xs, &p->m_x, &p->m_z);
+      fpe_mul(&result[i].xs, &result[i].xs, y_inv);
+    }
+  }
+  return result;
 }
 
 // rop = f^((p^12 - 1)/n). Easy part f^((p^6 - 1)(p^2 + 1)), which lands in the
@@ -236,6 +317,7 @@ void optate_prepare(optate_prepared_struct* rop, const twistpoint_fp2_t Q) {
   fp2e_mul_fpe(x2, &q->m_x, &bn_xi_p2_minus_1_over_3);
   add_step(rop->line[rop->count++], t, x1, y1);
   add_step(rop->line[rop->count++], t, x2, &q->m_y);
+  normalize_lines(rop);
 }
 
 void optate_prepared(fp12e_t rop, const optate_prepared_struct* Q, const curvepoint_fp_t P) {
@@ -245,31 +327,30 @@ void optate_prepared(fp12e_t rop, const optate_prepared_struct* Q, const curvepo
 
 void optate_multi(fp12e_t rop, const optate_prepared_struct* const Q[], const curvepoint_fp_struct* const P[],
                   size_t k) {
-  // The pairs that contribute, with affine copies of their G1 points.
+  // The pairs that contribute.
   std::vector<const optate_prepared_struct*> lines;
-  std::vector<curvepoint_fp_struct> points;
+  std::vector<const curvepoint_fp_struct*> points;
   lines.reserve(k);
   points.reserve(k);
   for (size_t i = 0; i < k; ++i) {
     if (Q[i]->infinity || fpe_iszero(&P[i]->m_z)) continue;
     lines.push_back(Q[i]);
-    points.emplace_back();
-    curvepoint_fp_set(&points.back(), P[i]);
+    points.push_back(P[i]);
   }
   if (lines.empty()) {
     fp12e_setone(rop);
     return;
   }
-  curvepoint_fp_makeaffine_all(points.data(), points.size());
+  const std::vector<line_coordinates> at = coordinates_of(points);
   const size_t pairs = lines.size();
   auto mul_lines = [&](fp12e_t f, int step, size_t first) {
-    for (size_t j = first; j < pairs; ++j) mul_line(f, lines[j]->line[step], &points[j].m_x, &points[j].m_y);
+    for (size_t j = first; j < pairs; ++j) mul_line(f, lines[j]->line[step], &at[j].xs, &at[j].ys);
   };
 
   // The first step squares 1 and multiplies by its lines: f starts as the
   // first pair's line.
   fp12e_t f;
-  line_value(f, lines[0]->line[0], &points[0].m_x, &points[0].m_y);
+  line_value(f, lines[0]->line[0], &at[0].xs, &at[0].ys);
   mul_lines(f, 0, 1);
   int step = 1;
   for (int i = bn_naf_6u_plus_2_len - 2; i >= 0; i--) {

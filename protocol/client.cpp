@@ -12,10 +12,21 @@ const Curvepoint& KavoriClient::elGamalGenerator() {
   return generator;
 }
 
-KavoriClient::KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindingGenerator)
-    : bgnKey(bgnKey), blindingGenerator(blindingGenerator), longTermSecret(random_nonzero_scalar()) {
-  scoreTable.emplace(blindingGenerator * scoreTableTop, scoreTableTop);
+namespace {
+
+const Curvepoint& finite(const Curvepoint& blindingGenerator) {
+  if (blindingGenerator == Curvepoint())
+    throw std::invalid_argument("KavoriClient: the blinding generator is the point at infinity");
+  return blindingGenerator;
 }
+
+}  // namespace
+
+KavoriClient::KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindingGenerator)
+    : bgnKey(bgnKey),
+      blindingGenerator(finite(blindingGenerator)),
+      longTermSecret(random_nonzero_scalar()),
+      scoreTable(blindingGenerator) {}
 
 Curvepoint KavoriClient::get_short_term_public_key(std::string& proof) const {
   proof = generate_stpk_proof();
@@ -67,27 +78,24 @@ void KavoriClient::receive_vote_tally(const std::string& proof, const EGCipherte
   decrypt_score(tally);
 }
 
-void KavoriClient::decrypt_score(const EGCiphertext& tally, std::uint64_t searchLimit) {
+void KavoriClient::decrypt_score(const EGCiphertext& tally) {
   // t = -s^-1 mod n, so keyPart * t = -(F*r) and what is left is H*m.
   const Scalar unblinding = group_order() - inverse_modulo_order(longTermSecret);
-  Curvepoint target = tally.messagePart + tally.keyPart * unblinding;
-  target.make_affine();
-  if (const auto found = scoreTable.find(target); found != scoreTable.end()) {
-    score = found->second;
+  const auto found = scoreTable.find(tally.messagePart + tally.keyPart * unblinding, scoreLimit);
+  if (!found) {
+    report("Score not found: the tally is no multiple of the blinding generator up to " + std::to_string(scoreLimit) +
+           "; the score stays as it was.");
     return;
   }
-  // The table holds H*0 ... H*top, so its size is top + 1.
-  Curvepoint candidate = blindingGenerator * (scoreTableTop + Scalar(mpz_class(1)));
-  for (std::uint64_t k = scoreTable.size(); k <= searchLimit; ++k) {
-    candidate.make_affine();
-    ++scoreTableTop;
-    scoreTable.emplace(candidate, scoreTableTop);
-    if (candidate == target) {
-      score = scoreTableTop;
-      return;
-    }
-    candidate = candidate + blindingGenerator;
-  }
-  report("Score not found: the tally is no multiple of the blinding generator up to " + std::to_string(searchLimit) +
-         "; the score stays as it was.");
+  score = Scalar(mpz_class(static_cast<unsigned long>(*found)));
+}
+
+void KavoriClient::set_score_limit(std::uint64_t limit) {
+  if (limit < 1 || limit > maxScoreLimit)
+    throw std::invalid_argument("score limit " + std::to_string(limit) + " is not within 1 ... 2^32");
+  scoreLimit = limit;
+}
+
+Scalar KavoriClient::get_score_table_top() const {
+  return Scalar(mpz_class(static_cast<unsigned long>(scoreTable.top())));
 }

@@ -78,14 +78,14 @@ Curvepoint KavoriServer::get_blinding_generator() const { return blindingGenerat
 const BGN& KavoriServer::get_bgn_details() const { return bgnDetails; }
 
 void KavoriServer::add_new_client(const std::string& proof, std::string& proofOut,
-                                  const Curvepoint& shortTermPublicKey) {
+                                  const Curvepoint& shortTermPublicKey, const Scalar& startingScore) {
   if (!verify_valid_key_proof(proof, shortTermPublicKey)) {
     report("Could not verify proof of valid key.");
     return;
   }
   pseudonyms.push_back(shortTermPublicKey);
   TwistBipoint tally;
-  bgnDetails.encrypt(tally, defaultTally());
+  bgnDetails.encrypt(tally, startingScore);
   previousTallies.push_back(tally);
 
   // Every one of the 2R + 1 new cells is its own re-randomisation of one
@@ -109,14 +109,26 @@ void KavoriServer::add_new_client(const std::string& proof, std::string& proofOu
   newRow.push_back(cells[2 * existing]);
   voteMatrix.push_back(std::move(newRow));
 
-  order_data();
+  // The newcomer stays last until the next epoch re-sorts everyone, so every
+  // other participant keeps its position and the rows delivered since the
+  // last epoch still hold each vote at the position of its participant.
+  if (sortedPrefix == existing && (existing == 0 || !(shortTermPublicKey < pseudonyms[existing - 1])))
+    sortedPrefix = existing + 1;
   proofOut = generate_proof_of_added_user(shortTermPublicKey);
 }
 
 std::size_t KavoriServer::binary_search(const Curvepoint& pseudonym) const {
-  if (pseudonyms.size() <= 1) return 0;
+  const std::size_t stop = search_sorted_prefix(pseudonym);
+  if (stop < sortedPrefix && pseudonyms[stop] == pseudonym) return stop;
+  for (std::size_t i = sortedPrefix; i < pseudonyms.size(); ++i)
+    if (pseudonyms[i] == pseudonym) return i;
+  return stop;
+}
+
+std::size_t KavoriServer::search_sorted_prefix(const Curvepoint& pseudonym) const {
+  if (sortedPrefix <= 1) return 0;
   std::size_t lo = 0;
-  std::size_t hi = pseudonyms.size() - 1;
+  std::size_t hi = sortedPrefix - 1;
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
     if (pseudonyms[mid] < pseudonym) {
@@ -161,6 +173,7 @@ std::vector<std::size_t> KavoriServer::order_data() {
   for (std::size_t from : permutation) matrix.push_back(permuted(voteMatrix[from], permutation));
 
   pseudonyms = permuted(pseudonyms, permutation);
+  sortedPrefix = n;
   previousTallies = permuted(previousTallies, permutation);
   voteMatrix = std::move(matrix);
   return permutation;
@@ -191,7 +204,7 @@ void KavoriServer::receive_vote(const std::string& proof, const std::vector<Curv
 // sums are then added) when there are too few of them to keep every thread
 // busy. The sums, and so the scores, do not depend on the chunks or on the
 // thread count.
-std::vector<Scalar> KavoriServer::tally_scores(std::string& proof) {
+std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver* progress) {
   const std::size_t n = voteMatrix.size();
   require_one_per_participant(previousTallies.size(), n, "tally_scores: previous tallies");
   std::vector<PreparedTwistBipoint> prepared(n);
@@ -206,27 +219,24 @@ std::vector<Scalar> KavoriServer::tally_scores(std::string& proof) {
     for (std::size_t r = begin; r < end; ++r) votes.push_back(voteMatrix[r][c]);
     partial[k] = bgnDetails.homomorphic_sum_of_products_no_rerandomize(
         votes, std::span<const PreparedTwistBipoint>(prepared).subspan(begin, end - begin));
+    if (progress) progress->tally_progress(end - begin);
   });
 
+  // The key's tables lock themselves, so the columns decrypt in parallel too;
+  // if several sums lie beyond the limit, the lowest column's error surfaces.
   std::vector<Quadripoint> sums(n);
+  std::vector<Scalar> scores(n);
   kavori::parallel_for(n, [&](std::size_t c) {
     Quadripoint sum = partial[c * chunks];
     for (std::size_t part = 1; part < chunks; ++part)
       sum = bgnDetails.homomorphic_addition_no_rerandomize(sum, partial[c * chunks + part]);
     sums[c] = bgnDetails.rerandomize(sum);
-  });
-
-  // Decryption grows the key's tables, so it runs in column order on this
-  // thread: the first sum beyond the limit is the lowest column's.
-  std::vector<Scalar> scores;
-  scores.reserve(n);
-  for (std::size_t c = 0; c < n; ++c) {
     try {
-      scores.push_back(bgnDetails.decrypt(sums[c]));
+      scores[c] = bgnDetails.decrypt(sums[c]);
     } catch (const DecryptionLimitError& error) {
       throw TallyDecryptionError(error, c);
     }
-  }
+  });
   proof = generate_proof_of_correct_tally(sums, scores);
   return scores;
 }
@@ -295,4 +305,5 @@ void KavoriServer::import_updates(const std::string& proof, const std::vector<Tw
   this->previousTallies = previousTallies;
   this->pseudonyms = pseudonyms;
   this->voteMatrix = voteMatrix;
+  sortedPrefix = static_cast<std::size_t>(std::is_sorted_until(pseudonyms.begin(), pseudonyms.end()) - pseudonyms.begin());
 }

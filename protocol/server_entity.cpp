@@ -7,7 +7,19 @@
 #include "kavori/protocol/group_order.hpp"
 #include "protocol/detail/report.hpp"
 
-KavoriServerEntity::KavoriServerEntity(std::size_t serverCount) {
+namespace {
+
+// Runs step as one occurrence of phase.
+template <class Step>
+void observed(PhaseObserver* observer, Phase phase, Step&& step) {
+  const ObservedPhase scope(observer, phase);
+  step();
+}
+
+}  // namespace
+
+KavoriServerEntity::KavoriServerEntity(std::size_t serverCount, const Scalar& startingScore)
+    : startingScore(startingScore) {
   if (serverCount == 0) report("You have to have at least 1 server. I'm making it anyways.");
   servers.reserve(std::max<std::size_t>(serverCount, 1));
   servers.emplace_back();
@@ -19,6 +31,11 @@ BGNPublicKey KavoriServerEntity::get_bgn_public_key() const { return servers[0].
 
 Curvepoint KavoriServerEntity::get_blinding_generator() const { return servers[0].get_blinding_generator(); }
 
+void KavoriServerEntity::set_score_limit(std::uint64_t limit) {
+  for (auto& server : servers) server.set_score_limit(limit);
+  scoreLimit = limit;
+}
+
 Curvepoint KavoriServerEntity::get_fresh_generator(std::string& proof) const {
   Curvepoint generator = KavoriServer::elGamalGenerator();
   for (const auto& server : servers) generator = server.add_seed_to_generator(proof, generator);
@@ -26,11 +43,13 @@ Curvepoint KavoriServerEntity::get_fresh_generator(std::string& proof) const {
 }
 
 void KavoriServerEntity::add_new_client(KavoriClient& client) {
+  const ObservedPhase phase(observer, Phase::registration);
+  client.set_score_limit(scoreLimit);
   std::string generatorProof, keyProof, addedProof, tallyProof, votesProof;
   const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
   client.receive_fresh_generator(generatorProof, freshGenerator);
   const Curvepoint pseudonym = client.get_short_term_public_key(keyProof);
-  servers[0].add_new_client(keyProof, addedProof, pseudonym);
+  servers[0].add_new_client(keyProof, addedProof, pseudonym, startingScore);
   for (std::size_t j = 1; j < servers.size(); ++j) pass_state(0, j, addedProof);
   const EGCiphertext tally = get_default_tally(tallyProof, pseudonym);
   client.receive_vote_tally(tallyProof, tally, true);
@@ -48,8 +67,8 @@ EGCiphertext KavoriServerEntity::get_default_tally(std::string& proof, const Cur
   std::string generatorProof;
   const EGCiphertext tally{shortTermPublicKey * blinding,
                            get_fresh_generator(generatorProof) * blinding +
-                               get_blinding_generator() * KavoriServer::defaultTally()};
-  proof = generate_valid_default_tally_proof(tally, KavoriServer::defaultTally());
+                               get_blinding_generator() * startingScore};
+  proof = generate_valid_default_tally_proof(tally, startingScore);
   return tally;
 }
 
@@ -67,6 +86,8 @@ EGCiphertext KavoriServerEntity::get_current_tally(std::string& proof, const Cur
 }
 
 void KavoriServerEntity::transmit_score(KavoriClient& client) const {
+  const ObservedPhase phase(observer, Phase::score_delivery);
+  client.set_score_limit(scoreLimit);
   std::string generatorProof, keyProof, tallyProof, votesProof;
   const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
   client.receive_fresh_generator(generatorProof, freshGenerator);
@@ -88,49 +109,54 @@ void KavoriServerEntity::pass_state(std::size_t from, std::size_t to, const std:
 void KavoriServerEntity::epoch() {
   const std::size_t last = servers.size() - 1;
   std::string tallyProof;
-  std::vector<Scalar> scores = servers[0].tally_scores(tallyProof);
+  std::vector<Scalar> scores;
+  observed(observer, Phase::tally, [&] { scores = servers[0].tally_scores(tallyProof, observer); });
 
   // First halves: every new seed goes into the coming fresh generator and
   // into every pseudonym, and the scores follow each re-sort.
   std::string proof;
   Curvepoint nextGenerator = KavoriServer::elGamalGenerator();
-  for (std::size_t j = 0; j < last; ++j) {
-    servers[j].epoch_part_one(proof, nextGenerator, scores);
-    pass_state(j, j + 1, proof);
-  }
-  servers[last].epoch_part_one(proof, nextGenerator, scores);
   std::vector<TwistBipoint> tallies;
   std::vector<Curvepoint> pseudonyms;
   KavoriServer::VoteMatrix votes;
-  servers[last].export_updates(tallies, pseudonyms, votes);
+  for (std::size_t j = 0; j <= last; ++j) {
+    observed(observer, Phase::first_halves, [&] { servers[j].epoch_part_one(proof, nextGenerator, scores); });
+    if (j < last) observed(observer, Phase::update_exchanges, [&] { pass_state(j, j + 1, proof); });
+  }
+  observed(observer, Phase::update_exchanges, [&] { servers[last].export_updates(tallies, pseudonyms, votes); });
 
   // The new scores, under BGN as the next previous tallies and under ElGamal
   // for pseudonyms that still carry the old seeds beside the new ones; the
   // second halves remove the old seeds from both.
-  const BGN& bgn = servers[0].get_bgn_details();
-  const Curvepoint blindingGenerator = get_blinding_generator();
-  encryptedScores.assign(scores.size(), EGCiphertext());
-  kavori::parallel_for(scores.size(), [&](std::size_t i) {
-    const Scalar blinding = random_nonzero_scalar();
-    bgn.encrypt(tallies[i], scores[i]);
-    encryptedScores[i] = {pseudonyms[i] * blinding, nextGenerator * blinding + blindingGenerator * scores[i]};
+  observed(observer, Phase::score_encryption, [&] {
+    const BGN& bgn = servers[0].get_bgn_details();
+    const Curvepoint blindingGenerator = get_blinding_generator();
+    encryptedScores.assign(scores.size(), EGCiphertext());
+    kavori::parallel_for(scores.size(), [&](std::size_t i) {
+      const Scalar blinding = random_nonzero_scalar();
+      bgn.encrypt(tallies[i], scores[i]);
+      encryptedScores[i] = {pseudonyms[i] * blinding, nextGenerator * blinding + blindingGenerator * scores[i]};
+    });
   });
   proof = make_placeholder_proof();
-  servers[0].import_updates(proof, tallies, pseudonyms, votes);
+  observed(observer, Phase::update_exchanges, [&] { servers[0].import_updates(proof, tallies, pseudonyms, votes); });
 
-  for (std::size_t j = 0; j < last; ++j) {
-    servers[j].epoch_part_two(proof, encryptedScores);
-    pass_state(j, j + 1, proof);
+  for (std::size_t j = 0; j <= last; ++j) {
+    observed(observer, Phase::second_halves, [&] { servers[j].epoch_part_two(proof, encryptedScores); });
+    if (j < last) observed(observer, Phase::update_exchanges, [&] { pass_state(j, j + 1, proof); });
   }
-  servers[last].epoch_part_two(proof, encryptedScores);
-  servers[last].export_updates(tallies, pseudonyms, votes);
-  for (std::size_t j = 0; j < last; ++j) servers[j].import_updates(proof, tallies, pseudonyms, votes);
+  observed(observer, Phase::update_exchanges, [&] {
+    servers[last].export_updates(tallies, pseudonyms, votes);
+    for (std::size_t j = 0; j < last; ++j) servers[j].import_updates(proof, tallies, pseudonyms, votes);
+  });
 
   scoreProofs.assign(encryptedScores.size(), make_placeholder_proof());
   scoredPseudonyms = std::move(pseudonyms);
 }
 
-std::vector<Scalar> KavoriServerEntity::tally_scores(std::string& proof) { return servers[0].tally_scores(proof); }
+std::vector<Scalar> KavoriServerEntity::tally_scores(std::string& proof) {
+  return servers[0].tally_scores(proof, observer);
+}
 
 std::size_t KavoriServerEntity::binary_search(const Curvepoint& pseudonym) const {
   return servers[0].binary_search(pseudonym);

@@ -249,6 +249,38 @@ TEST_F(PrivateKeyTest, SearchStopsAtTheLimitAndTheKeyKeepsWorking) {
   }
 }
 
+// Past the linear window the search is baby-step giant-step: plaintexts up
+// to the limit decrypt and leave the tables as they were, one past the limit
+// throws, and a larger limit takes a larger baby-step table.
+TEST_F(PrivateKeyTest, BeyondTheWindowPlaintextsDecryptUpToTheLimitWithoutTabulating) {
+  const std::function<Scalar(BGNPrivateKey&, long)> decrypt[] = {
+      [](BGNPrivateKey& k, long m) { return k.decrypt(curve(m)); },
+      [](BGNPrivateKey& k, long m) { return k.decrypt(twist(m)); },
+      [](BGNPrivateKey& k, long m) { return k.decrypt(gt(m)); },
+  };
+  const CiphertextKind kinds[] = {CiphertextKind::curve, CiphertextKind::twist, CiphertextKind::gt};
+  for (std::size_t i = 0; i < 3; ++i) {
+    BGNPrivateKey k = key->priv;
+    k.set_linear_window(16);
+    k.set_decryption_limit(5000);
+    EXPECT_EQ(decrypt[i](k, 3), value(3));
+    expect_table(k, kinds[i], 3);
+    for (long m : {17L, 71L, 88L, 4999L, 5000L, 1234L}) {
+      EXPECT_EQ(decrypt[i](k, m), value(m)) << ciphertext_kind_name(kinds[i]);
+      expect_table(k, kinds[i], 16);
+    }
+    EXPECT_THROW(decrypt[i](k, 5001), DecryptionLimitError);
+    EXPECT_THROW(decrypt[i](k, -1), DecryptionLimitError);
+    EXPECT_EQ(decrypt[i](k, 12), value(12));
+    k.set_decryption_limit(40000);
+    EXPECT_EQ(decrypt[i](k, 39999), value(39999));
+    expect_table(k, kinds[i], 16);
+  }
+  BGNPrivateKey k = key->priv;
+  EXPECT_THROW(k.set_decryption_limit(BGNPrivateKey::max_decryption_limit + 1), std::invalid_argument);
+  EXPECT_EQ(k.get_decryption_limit(), BGNPrivateKey::default_decryption_limit);
+}
+
 TEST_F(PrivateKeyTest, SetEmptiesTheTables) {
   const KnownKey& k = *key;
   BGNPrivateKey reused = k.priv;
@@ -260,7 +292,7 @@ TEST_F(PrivateKeyTest, SetEmptiesTheTables) {
   EXPECT_EQ(reused.decrypt(curve(2)), value(2));
 }
 
-TEST_F(PrivateKeyTest, StreamRoundTripResetsTablesAndKeepsTheLimit) {
+TEST_F(PrivateKeyTest, StreamRoundTripResetsTablesAndKeepsTheSettings) {
   BGNPrivateKey source = key->priv;
   EXPECT_EQ(source.decrypt(curve(4)), value(4));
   std::stringstream stream;
@@ -270,10 +302,12 @@ TEST_F(PrivateKeyTest, StreamRoundTripResetsTablesAndKeepsTheLimit) {
 
   BGNPrivateKey target = key->priv;
   target.set_decryption_limit(9);
+  target.set_linear_window(5);
   EXPECT_EQ(target.decrypt(twist(3)), value(3));
   ASSERT_TRUE(stream >> target);
   EXPECT_EQ(stream.peek(), std::char_traits<char>::eof());
   EXPECT_EQ(target.get_decryption_limit(), 9u);
+  EXPECT_EQ(target.get_linear_window(), 5u);
   for (CiphertextKind kind : {CiphertextKind::curve, CiphertextKind::twist, CiphertextKind::gt})
     expect_table(target, kind, 0);
   std::ostringstream again;

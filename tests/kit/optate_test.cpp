@@ -200,6 +200,25 @@ TEST(Optate, PreparedEqualsUnprepared) {
   }
 }
 
+// Lines scaled by factors in F_p2 (so that line[0] != 1: the general
+// evaluation) pair like the prepared lines, which the final exponentiation
+// makes independent of such factors.
+TEST(Optate, LinesInAnyScalePairAlike) {
+  optate_prepared_struct prepared, scaled;
+  optate_prepare(&prepared, bn_twistgen);
+  scaled = prepared;
+  fp2e_t factor;
+  _2fpe_to_fp2e(factor, &bn_curvegen->m_y, &bn_curvegen->m_x);
+  for (int i = 0; i < scaled.count; ++i) {
+    ASSERT_TRUE(fp2e_isone(&prepared.line[i][0])) << i;
+    for (fp2e_struct& c : scaled.line[i]) fp2e_mul(&c, &c, factor);
+    fp2e_mul(factor, factor, factor);
+  }
+  fp12e_t e;
+  optate_prepared(e, &scaled, bn_curvegen);
+  EXPECT_TRUE(fp12e_iseq(e, &base_pairing()));
+}
+
 // The generators with z = lambda (and the matching x, y) pair like the affine
 // generators, and the inputs are left as they were.
 TEST(Optate, AcceptsJacobianInputs) {

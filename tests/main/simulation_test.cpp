@@ -1,11 +1,7 @@
-// The simulation driver: its generator and draws, one round, and the built
-// program itself.
+// The simulation driver: its generator and draws, one round, the score
+// model it checks against.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,15 +10,6 @@
 #include "simulation.hpp"
 
 using namespace kavori_test;
-
-namespace {
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
 
 TEST(SimulationGenerator, IsTheMinimalStandardGeneratorSeededFromAnEmptySequence) {
   SimulationGenerator generator = make_simulation_generator();
@@ -77,12 +64,102 @@ TEST(Simulation, ARoundKeepsEveryScoreAtZeroAndEveryRowComplete) {
   }
 }
 
-TEST(Simulation, TheProgramPrintsThreeRoundsAndNothingElse) {
-  const std::string out = testing::TempDir() + "kavori_stdout.txt";
-  const std::string err = testing::TempDir() + "kavori_stderr.txt";
-  const int status = std::system((std::string("'") + KAVORI_BINARY + "' >'" + out + "' 2>'" + err + "' </dev/null").c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(contents(out), "Round 0 commencing.\nRound 1 commencing.\nRound 2 commencing.\n");
-  EXPECT_EQ(contents(err), "");
+// Rounds from a starting score of 1, so that scores grow: every score the
+// clients decrypt matches the model (run_round checks it), and every vote the
+// servers store, decrypted, is the model's vote of that voter about the
+// participant at that position.
+TEST(Simulation, ScoresAndStoredVotesMatchThePlaintextModel) {
+  for (std::size_t servers : {1u, 2u, 3u}) {
+    SCOPED_TRACE(servers);
+    SimulationSettings settings;
+    settings.servers = servers;
+    settings.clients = 4;
+    settings.rounds = 2;
+    settings.initialScore = 1;
+    Simulation simulation(settings);
+    simulation.register_clients();
+    for (unsigned round = 0; round < settings.rounds; ++round) simulation.run_round(round);
+
+    const auto& clients = simulation.get_clients();
+    for (std::size_t i = 0; i < clients.size(); ++i)
+      EXPECT_EQ(clients[i].get_score().value(), simulation.get_model().get_scores()[i]);
+    EXPECT_GT(simulation.get_model().get_scores()[0], 1);
+    KavoriServer server = simulation.get_entity().get_servers().back();
+    BGN keys = server.get_bgn_details();
+    std::vector<std::size_t> position;
+    for (const auto& client : clients) {
+      std::string proof;
+      position.push_back(server.binary_search(client.get_short_term_public_key(proof)));
+    }
+    const auto matrix = state_of(server).votes;
+    for (std::size_t voter = 0; voter < clients.size(); ++voter)
+      for (std::size_t about = 0; about < clients.size(); ++about)
+        EXPECT_EQ(keys.decrypt(matrix[position[voter]][position[about]]),
+                  scalar(simulation.get_model().get_vote(voter, about)))
+            << voter << " about " << about;
+  }
+}
+
+TEST(Simulation, ASeedFixesEveryScore) {
+  SimulationSettings settings;
+  settings.initialScore = 1;
+  settings.seed = 12345;
+  std::vector<std::vector<Scalar>> scores;
+  for (int run = 0; run < 2; ++run) {
+    Simulation simulation(settings);
+    simulation.register_clients();
+    simulation.run_round(0);
+    scores.emplace_back();
+    for (const auto& client : simulation.get_clients()) scores.back().push_back(client.get_score());
+  }
+  EXPECT_EQ(scores[0], scores[1]);
+}
+
+// A model that expects another score makes the round fail, naming the first
+// client whose decrypted score differs.
+TEST(Simulation, TheCheckCatchesAWrongScore) {
+  SimulationSettings settings;
+  settings.initialScore = 1;
+  Simulation simulation(settings);
+  simulation.register_clients();
+  simulation.get_model().set_score(2, 1000);
+  try {
+    simulation.run_round(0);
+    FAIL() << "no check failure";
+  } catch (const ScoreCheckError& e) {
+    const auto& clients = simulation.get_clients();
+    std::size_t i = 0;
+    while (clients[i].get_score().value() == simulation.get_model().get_scores()[i]) ++i;
+    EXPECT_EQ(std::string(e.what()), "score check failed: round 0, client " + std::to_string(i) + ": decrypted " +
+                                         clients[i].get_score().value().get_str() + ", expected " +
+                                         simulation.get_model().get_scores()[i].get_str());
+  }
+}
+
+// A tally beyond the limit that the model did not foresee (here: a model
+// that expects every score to stay 0) is a check failure too.
+TEST(Simulation, AnUnforeseenDecryptionFailureIsACheckFailure) {
+  SimulationSettings settings;
+  settings.clients = 3;
+  settings.initialScore = 1;
+  settings.scoreLimit = 2;
+  Simulation simulation(settings);
+  simulation.register_clients();
+  for (std::size_t i = 0; i < settings.clients; ++i) simulation.get_model().set_score(i, 0);
+  try {
+    simulation.run_round(0);
+    FAIL() << "no check failure";
+  } catch (const ScoreCheckError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("score check failed: round 0: ", 0), 0u) << e.what();
+  }
+}
+
+TEST(Simulation, StopsBeforeAnEpochThatWouldPassTheLimit) {
+  SimulationSettings settings;
+  settings.initialScore = 1;
+  settings.scoreLimit = 2;
+  Simulation simulation(settings);
+  simulation.register_clients();
+  EXPECT_THROW(simulation.run_round(0), ScoreLimitError);
+  for (const auto& client : simulation.get_clients()) EXPECT_EQ(client.get_score(), scalar(1));
 }

@@ -2,6 +2,7 @@
 // its ElGamal-encrypted score through the growing score table.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -55,21 +56,59 @@ TEST_F(ClientTest, ScoreTableGrowsOnlyUpwardAndOnlyOnce) {
   }
 }
 
-TEST_F(ClientTest, SearchStopsAtItsBoundAndResumesFromThere) {
+TEST_F(ClientTest, SearchStopsAtTheScoreLimitAndResumesFromThere) {
+  EXPECT_EQ(client.get_score_limit(), 65536u);
   client.decrypt_score(score_ciphertext(2));
-  const std::string message = stderr_of([&] { client.decrypt_score(score_ciphertext(12), 10); });
+  client.set_score_limit(10);
+  const std::string message = stderr_of([&] { client.decrypt_score(score_ciphertext(12)); });
   EXPECT_NE(message.rfind("Score not found", 0), std::string::npos) << message;
+  EXPECT_NE(message.find(" 10;"), std::string::npos) << message;
   EXPECT_EQ(client.get_score(), scalar(2));
   EXPECT_EQ(client.get_score_table_size(), 11u);
   EXPECT_EQ(client.get_score_table_top(), scalar(10));
 
+  client.set_score_limit(12);
   client.decrypt_score(score_ciphertext(12));
   EXPECT_EQ(client.get_score(), scalar(12));
   EXPECT_EQ(client.get_score_table_size(), 13u);
 
   // A ciphertext for somebody else's pseudonym unblinds to no small multiple.
-  EXPECT_NE(stderr_of([&] { client.decrypt_score(score_ciphertext(1, random_point()), 20); }), "");
+  client.set_score_limit(20);
+  EXPECT_NE(stderr_of([&] { client.decrypt_score(score_ciphertext(1, random_point())); }), "");
   EXPECT_EQ(client.get_score(), scalar(12));
+  EXPECT_EQ(client.get_score_table_top(), scalar(20));
+  EXPECT_EQ(client.get_score_table_size(), 21u);
+
+  for (std::uint64_t bad : {std::uint64_t(0), KavoriClient::maxScoreLimit + 1})
+    EXPECT_THROW(client.set_score_limit(bad), std::invalid_argument) << bad;
+  EXPECT_EQ(client.get_score_limit(), 20u);
+}
+
+// Past the linear window of 2^16 scores the client searches by baby-step
+// giant-step and tabulates nothing more; the limit still holds exactly.
+TEST_F(ClientTest, ScoresBeyondTheWindowAreFoundUpToTheLimit) {
+  client.set_score_limit(KavoriClient::maxScoreLimit);
+  const unsigned long window = 65536;
+  for (unsigned long m : {window + 1, 3'000'000'000ul, KavoriClient::maxScoreLimit}) {
+    client.decrypt_score(score_ciphertext(m));
+    EXPECT_EQ(client.get_score(), scalar(m));
+    EXPECT_EQ(client.get_score_table_top(), scalar(window));
+    EXPECT_EQ(client.get_score_table_size(), window + 1);
+  }
+  client.set_score_limit(window + 1000);
+  EXPECT_EQ(stderr_of([&] { client.decrypt_score(score_ciphertext(window + 1001)); }).rfind("Score not found", 0),
+            0u);
+  client.decrypt_score(score_ciphertext(window + 1000));
+  EXPECT_EQ(client.get_score(), scalar(window + 1000));
+  // A copy keeps the whole linear table.
+  const KavoriClient copy = client;
+  EXPECT_EQ(copy.get_score_table_size(), window + 1);
+}
+
+TEST(ClientConstruction, BlindingGeneratorAtInfinityIsRefused) {
+  const BGN keys;
+  EXPECT_THROW(KavoriClient(keys.get_public_key(), Curvepoint()), std::invalid_argument);
+  EXPECT_NO_THROW(KavoriClient(keys.get_public_key(), random_point()));
 }
 
 TEST_F(ClientTest, RejectedProofsReportAndChangeNothing) {

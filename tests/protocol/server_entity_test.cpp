@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,4 +179,101 @@ TEST(ServerEntity, DeliveryBeforeAnyEpochAndAfterALateRegistration) {
     EXPECT_EQ(client.get_encrypted_votes().size(), 3u);
   }
   EXPECT_EQ(state_of(entity.get_servers()[0]), state);
+}
+
+// Kept votes follow their participants across a registration after an
+// epoch: positions stay as the epoch left them, the newcomer comes last, so
+// a row delivered after the epoch still holds each vote at its participant's
+// position and the stored votes are the ones the voter meant.
+TEST(ServerEntity, KeptVotesFollowTheirParticipantsAfterALateRegistration) {
+  KavoriServerEntity entity(2);
+  auto clients = register_clients(entity, 3);
+  std::vector<std::size_t> position(3);
+  for (std::size_t b = 0; b < 3; ++b) position[b] = entity.binary_search(pseudonym_of(clients[b]));
+  const std::vector<unsigned long> sent = {1, 2, 3};  // client 0's votes by position
+  std::vector<Scalar> votes;
+  for (unsigned long v : sent) votes.push_back(scalar(v));
+  std::string proof;
+  std::vector<CurveBipoint> row;
+  clients[0].make_votes(proof, row, votes, std::vector<bool>(3, true));
+  entity.receive_vote(proof, row, pseudonym_of(clients[0]));
+  entity.epoch();
+  for (auto& client : clients) entity.transmit_score(client);
+
+  // A newcomer whose pseudonym sorts before every other: sorting it in would
+  // move everybody else.
+  std::string generatorProof;
+  const Curvepoint fresh = entity.get_fresh_generator(generatorProof);
+  const auto pseudonyms = state_of(entity.get_servers()[0]).pseudonyms;
+  KavoriClient late(entity.get_bgn_public_key(), entity.get_blinding_generator());
+  for (late.receive_fresh_generator(generatorProof, fresh); !(pseudonym_of(late) < pseudonyms.front());
+       late.receive_fresh_generator(generatorProof, fresh))
+    late = KavoriClient(entity.get_bgn_public_key(), entity.get_blinding_generator());
+  entity.add_new_client(late);
+  clients[0].make_votes(proof, row, std::vector<Scalar>(4), std::vector<bool>(4, false));
+  EXPECT_EQ(stderr_of([&] { entity.receive_vote(proof, row, pseudonym_of(clients[0])); }), "");
+
+  BGN keys = entity.get_servers()[0].get_bgn_details();
+  for (const auto& server : entity.get_servers()) {
+    const ServerState state = state_of(server);
+    const auto stored = decrypt_row(keys, state.votes[server.binary_search(pseudonym_of(clients[0]))]);
+    ASSERT_EQ(stored.size(), 4u);
+    for (std::size_t b = 0; b < 3; ++b)
+      EXPECT_EQ(stored[server.binary_search(pseudonym_of(clients[b]))], scalar(sent[position[b]])) << b;
+    EXPECT_EQ(stored[server.binary_search(pseudonym_of(late))], Scalar());
+  }
+}
+
+// A starting score other than the class-wide default: every participant
+// registers with it, on the servers and at its client.
+TEST(ServerEntity, RegistersEveryParticipantWithItsStartingScore) {
+  KavoriServerEntity entity(2, scalar(7));
+  auto clients = register_clients(entity, 2);
+  BGN keys = entity.get_servers()[1].get_bgn_details();
+  for (const auto& tally : state_of(entity.get_servers()[1]).tallies) EXPECT_EQ(keys.decrypt(tally), scalar(7));
+  for (const auto& client : clients) EXPECT_EQ(client.get_score(), scalar(7));
+  EXPECT_EQ(KavoriServer::defaultTally(), Scalar());
+}
+
+namespace {
+
+// Records the phases announced, failing on a phase that begins inside
+// another or ends without having begun, and sums the tally's cells.
+class PhaseLog : public PhaseObserver {
+ public:
+  void phase_begin(Phase phase) override {
+    EXPECT_FALSE(open) << phase_name(phase) << " begins inside " << phase_name(*open);
+    open = phase;
+    phases.push_back(phase);
+  }
+  void phase_end(Phase phase) override {
+    EXPECT_EQ(open, phase);
+    open.reset();
+  }
+  void tally_progress(std::size_t done) override { cells += done; }
+
+  std::vector<Phase> phases;
+  std::optional<Phase> open;
+  std::atomic<std::size_t> cells{0};
+};
+
+}  // namespace
+
+TEST(ServerEntity, AnnouncesEveryPhaseInTurnToItsObserver) {
+  KavoriServerEntity entity(2);
+  PhaseLog log;
+  entity.set_phase_observer(&log);
+  auto clients = register_clients(entity, 3);
+  EXPECT_EQ(log.phases, std::vector<Phase>(3, Phase::registration));
+  log.phases.clear();
+  entity.epoch();
+  EXPECT_EQ(log.phases, (std::vector<Phase>{Phase::tally, Phase::first_halves, Phase::update_exchanges,
+                                            Phase::first_halves, Phase::update_exchanges, Phase::score_encryption,
+                                            Phase::update_exchanges, Phase::second_halves, Phase::update_exchanges,
+                                            Phase::second_halves, Phase::update_exchanges}));
+  EXPECT_EQ(log.cells, 9u);
+  log.phases.clear();
+  for (auto& client : clients) entity.transmit_score(client);
+  EXPECT_EQ(log.phases, std::vector<Phase>(3, Phase::score_delivery));
+  EXPECT_FALSE(log.open);
 }

@@ -45,13 +45,10 @@ bool is_ascending(const std::vector<Curvepoint>& points) {
 
 }  // namespace
 
-TEST_F(ServerTest, RegistrationAddsDistinctEncryptionsOfTheDefaultsInPseudonymOrder) {
+TEST_F(ServerTest, RegistrationAddsDistinctEncryptionsOfTheDefaultsInRegistrationOrder) {
   const auto registered = register_random(3);
   const ServerState state = state_of(server);
-  ASSERT_EQ(state.pseudonyms.size(), 3u);
-  EXPECT_TRUE(is_ascending(state.pseudonyms));
-  for (const auto& pseudonym : registered)
-    EXPECT_NE(std::find(state.pseudonyms.begin(), state.pseudonyms.end(), pseudonym), state.pseudonyms.end());
+  EXPECT_EQ(state.pseudonyms, registered);
   ASSERT_EQ(state.tallies.size(), 3u);
   for (const auto& tally : state.tallies) EXPECT_EQ(keys.decrypt(tally), Scalar());
 
@@ -344,8 +341,10 @@ TEST_F(ServerTest, UpdatesThatDoNotDescribeOneSetOfParticipantsAreNotImported) {
   }
 }
 
-TEST_F(ServerTest, RegistrationMovesEveryCellWithItsParticipants) {
-  // A below B: registering B first and then A moves B from position 0 to 1.
+// Registration keeps every position: with A below B, registering B and then
+// A leaves B at position 0 and its cells where they were; the next re-sort
+// moves both with their cells, and the search finds both before and after.
+TEST_F(ServerTest, RegistrationKeepsEveryPositionUntilTheNextResort) {
   Curvepoint a = random_point(), b = random_point();
   if (b < a) std::swap(a, b);
   std::string proofOut;
@@ -353,9 +352,33 @@ TEST_F(ServerTest, RegistrationMovesEveryCellWithItsParticipants) {
   const ServerState alone = state_of(server);
   server.add_new_client("PROOF", proofOut, a);
   const ServerState both = state_of(server);
-  EXPECT_EQ(both.pseudonyms, (std::vector<Curvepoint>{a, b}));
-  EXPECT_EQ(both.tallies[1], alone.tallies[0]);
-  EXPECT_EQ(both.votes[1][1], alone.votes[0][0]);
+  EXPECT_EQ(both.pseudonyms, (std::vector<Curvepoint>{b, a}));
+  EXPECT_EQ(both.tallies[0], alone.tallies[0]);
+  EXPECT_EQ(both.votes[0][0], alone.votes[0][0]);
+  EXPECT_EQ(server.binary_search(b), 0u);
+  EXPECT_EQ(server.binary_search(a), 1u);
+  EXPECT_EQ(server.order_data(), (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(state_of(server).pseudonyms, (std::vector<Curvepoint>{a, b}));
+  EXPECT_EQ(state_of(server).votes[1][1], alone.votes[0][0]);
+  EXPECT_EQ(server.binary_search(a), 0u);
+  EXPECT_EQ(server.binary_search(b), 1u);
+}
+
+// The search covers the sorted part and the participants registered after
+// it, on the server itself and on one that imported its state.
+TEST_F(ServerTest, BinarySearchFindsParticipantsRegisteredSinceTheLastResort) {
+  register_random(4);
+  server.order_data();
+  const auto later = register_random(3);
+  KavoriServer other = *prototype;
+  install(other, state_of(server));
+  for (const KavoriServer* s : {&server, &other}) {
+    const auto pseudonyms = state_of(*s).pseudonyms;
+    EXPECT_TRUE(is_ascending({pseudonyms.begin(), pseudonyms.begin() + 4}));
+    for (std::size_t i = 0; i < pseudonyms.size(); ++i) EXPECT_EQ(s->binary_search(pseudonyms[i]), i);
+    EXPECT_EQ(std::vector<Curvepoint>(pseudonyms.begin() + 4, pseudonyms.end()), later);
+    EXPECT_LT(s->binary_search(random_point()), pseudonyms.size());
+  }
 }
 
 TEST_F(ServerTest, ARepeatedPseudonymIsTwoParticipants) {
@@ -376,4 +399,47 @@ TEST_F(ServerTest, ACopyIsIndependentOfItsSource) {
   copy.add_new_client("PROOF", proofOut, random_point());
   EXPECT_EQ(state_of(server), before);
   EXPECT_EQ(state_of(copy).pseudonyms.size(), 2u);
+}
+
+// Each half of an epoch re-randomises the whole vote matrix: followed
+// through the half's permutation (which the scores, or the score
+// ciphertexts, carry along), no cell keeps its ciphertext, and each still
+// decrypts to its vote. Cells and tallies before and after a half thus
+// cannot be matched by their bytes.
+TEST_F(ServerTest, EachEpochHalfRerandomisesEveryStoredVote) {
+  const std::size_t n = 4;
+  register_random(n);
+  install(server, encrypted_state(keys, state_of(server).pseudonyms, {0, 0, 0, 0},
+                                  {{0, 1, 2, 3}, {1, 2, 3, 0}, {2, 3, 0, 1}, {3, 0, 1, 2}}));
+  // After each half, label[i] names the position before the half of the
+  // participant now at position i.
+  const auto expect_every_cell_changed = [&](const ServerState& before, const std::vector<std::size_t>& label) {
+    const ServerState after = state_of(server);
+    for (std::size_t r = 0; r < n; ++r)
+      for (std::size_t c = 0; c < n; ++c) {
+        EXPECT_NE(after.votes[r][c], before.votes[label[r]][label[c]]) << r << ", " << c;
+        EXPECT_EQ(keys.decrypt(after.votes[r][c]), keys.decrypt(before.votes[label[r]][label[c]]));
+      }
+  };
+  std::vector<Scalar> scores;
+  for (std::size_t i = 0; i < n; ++i) scores.push_back(scalar(i));
+  const ServerState start = state_of(server);
+  std::string proof;
+  Curvepoint next = KavoriServer::elGamalGenerator();
+  server.epoch_part_one(proof, next, scores);
+  std::vector<std::size_t> label;
+  for (const Scalar& s : scores) label.push_back(s.value().get_ui());
+  expect_every_cell_changed(start, label);
+
+  // Part two leaves messagePart alone: G * (i + 1) names position i.
+  const ServerState middle = state_of(server);
+  std::vector<EGCiphertext> encrypted;
+  for (std::size_t i = 0; i < n; ++i) encrypted.push_back({random_point(), KavoriServer::elGamalGenerator() * scalar(i + 1)});
+  server.epoch_part_two(proof, encrypted);
+  label.clear();
+  for (const EGCiphertext& e : encrypted)
+    for (std::size_t i = 0; i < n; ++i)
+      if (e.messagePart == KavoriServer::elGamalGenerator() * scalar(i + 1)) label.push_back(i);
+  ASSERT_EQ(label.size(), n);
+  expect_every_cell_changed(middle, label);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,15 @@ struct Outcome {
 
   bool operator==(const Outcome&) const = default;
 };
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  for (const auto& round : outcome.scores) {
+    *out << "scores";
+    for (const Scalar& s : round) *out << ' ' << s;
+    *out << "; ";
+  }
+  *out << "errors \"" << outcome.errors << '"';
+}
 
 Outcome run_rounds(std::size_t threads) {
   kavori::set_thread_limit(threads);

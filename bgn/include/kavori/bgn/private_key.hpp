@@ -4,10 +4,17 @@
 // decryption projects a ciphertext and looks the result up in a table of
 // multiples of the projected generator, which grows on demand.
 //
-// Each search is bounded: it stops when its counter would pass the key's
-// decryption limit and throws DecryptionLimitError. The entries reached stay
-// in the table, so the table always holds exactly generator*k -> k for
-// k = 0 ... counter.
+// Each kind has a DiscreteLogTable (discrete_log_table.hpp): a linear table
+// that holds exactly generator*k -> k for k = 0 ... counter and grows by
+// walking upward up to the key's linear window (2^16 by default), and beyond
+// it a baby-step giant-step search shared by all copies of the key. A
+// plaintext above the key's decryption limit (at most 2^32) throws
+// DecryptionLimitError; the entries the walk reached stay in the table.
+//
+// Threads: everything but set, stream input and the two setters may run on
+// one key from several threads at once (the tables lock themselves); copies
+// are independent, sharing only the immutable fixed-base and baby-step
+// tables.
 //
 // The GT table is keyed by one component of the projection: pi_T(Q)_j is
 // E^(x_j y_j) for one element E of GT, so a component whose exponent x_j y_j
@@ -20,11 +27,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "kavori/bgn/bipoint.hpp"
+#include "kavori/bgn/discrete_log_table.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
@@ -50,8 +58,13 @@ class DecryptionLimitError : public std::range_error {
 
 class BGNPrivateKey {
  public:
-  // The search limit of a new key, for each of the three kinds.
+  // The search limit of a new key, for each of the three kinds, and the
+  // largest limit taken.
   static constexpr std::uint64_t default_decryption_limit = 65536;
+  static constexpr std::uint64_t max_decryption_limit = std::uint64_t(1) << 32;
+  // The linear window of a new key: plaintexts 0 ... 2^16 are found by the
+  // walk and tabulated.
+  static constexpr std::uint64_t default_linear_window = 65536;
 
   // A placeholder: all scalars 0, generators neutral, tables empty.
   BGNPrivateKey() = default;
@@ -69,7 +82,8 @@ class BGNPrivateKey {
   Quadripoint pi_T(const Quadripoint& q) const;
 
   // The plaintext of c: a lookup once tabulated, otherwise a search from the
-  // counter upwards that tabulates every multiple it passes. Throws
+  // counter upwards that tabulates every multiple it passes up to the linear
+  // window, then baby-step giant-step up to the limit. Throws
   // DecryptionLimitError when the plaintext is not within the limit.
   Scalar decrypt(const CurveBipoint& c);
   Scalar decrypt(const TwistBipoint& c);
@@ -80,10 +94,13 @@ class BGNPrivateKey {
   void set(const BGNPublicKey& pub, const Scalar& a1, const Scalar& b1, const Scalar& c1, const Scalar& d1,
            const Scalar& a2, const Scalar& b2, const Scalar& c2, const Scalar& d2);
 
-  // The search limit: a setting of this key, copied with it and kept across
-  // stream input, but not part of the stream form.
-  void set_decryption_limit(std::uint64_t limit) { decryption_limit = limit; }
+  // The search limit and the linear window: settings of this key, copied
+  // with it and kept across stream input, but not part of the stream form. A
+  // limit above max_decryption_limit throws std::invalid_argument.
+  void set_decryption_limit(std::uint64_t limit);
   std::uint64_t get_decryption_limit() const { return decryption_limit; }
+  void set_linear_window(std::uint64_t window) { linear_window = window; }
+  std::uint64_t get_linear_window() const { return linear_window; }
 
   // The rules every key made by key generation satisfies, as far as the key
   // can tell alone: a1, a2 != 0 and a1 d1 - b1 c1 = a2 d2 - b2 c2 = 1 (mod
@@ -98,13 +115,9 @@ class BGNPrivateKey {
   bool matches(const BGNPublicKey& pub) const;
 
   // The largest multiplier tabulated for a kind, and the number of entries.
-  const Scalar& get_max_checked(CiphertextKind kind) const;
+  Scalar get_max_checked(CiphertextKind kind) const;
   std::size_t get_table_size(CiphertextKind kind) const;
 
-  friend std::ostream& operator<<(std::ostream& out, const BGNPrivateKey& key);
-  friend std::istream& operator>>(std::istream& in, BGNPrivateKey& key);
-
- private:
   // One component of pi_T as the key of the GT table, with the operations of
   // the search (the group law of GT written +, powers written *).
   struct GtKey {
@@ -117,6 +130,10 @@ class BGNPrivateKey {
     std::size_t operator()(const GtKey& key) const;
   };
 
+  friend std::ostream& operator<<(std::ostream& out, const BGNPrivateKey& key);
+  friend std::istream& operator>>(std::istream& in, BGNPrivateKey& key);
+
+ private:
   // The exponents of pi_T, from the eight scalars, and the component that
   // keys the GT table.
   void derive_exponents();
@@ -127,19 +144,21 @@ class BGNPrivateKey {
   GtKey gt_key_generator() const;
   // Empties the tables, enters the zero entries and sets the counters to 0.
   void reset_tables();
+  // The plaintext found, or DecryptionLimitError for kind.
+  Scalar found(std::optional<std::uint64_t> plaintext, CiphertextKind kind) const;
 
   Scalar a1, b1, c1, d1;
   Scalar a2, b2, c2, d2;
   CurveBipoint curvegen;
   TwistBipoint twistgen;
   Quadripoint gtgen;
-  std::unordered_map<CurveBipoint, Scalar, CurveBipointHash> curve_table;
-  std::unordered_map<TwistBipoint, Scalar, TwistBipointHash> twist_table;
-  std::unordered_map<GtKey, Scalar, GtKeyHash> gt_table;
-  Scalar curve_max_checked;
-  Scalar twist_max_checked;
-  Scalar gt_max_checked;
+  // The tables; each one's top is the counter (curve_max_checked,
+  // twist_max_checked, gt_max_checked).
+  DiscreteLogTable<CurveBipoint, CurveBipointHash> curve_table;
+  DiscreteLogTable<TwistBipoint, TwistBipointHash> twist_table;
+  DiscreteLogTable<GtKey, GtKeyHash> gt_table;
   std::uint64_t decryption_limit = default_decryption_limit;
+  std::uint64_t linear_window = default_linear_window;
   // Derived from the scalars (mod n): the exponents of E, b1 b2, -b1 a2,
   // -a1 b2, a1 a2, and the four products x y of the components of pi_T.
   std::array<GtExponent, 4> fold_exponents;
@@ -157,3 +176,5 @@ std::ostream& operator<<(std::ostream& out, const BGNPrivateKey& key);
 // failbit and leaves key unchanged. The caller's format flags are restored
 // on every path, a thrown stream exception included; likewise for output.
 std::istream& operator>>(std::istream& in, BGNPrivateKey& key);
+
+extern template class DiscreteLogTable<BGNPrivateKey::GtKey, BGNPrivateKey::GtKeyHash>;

@@ -14,7 +14,10 @@
 // The line coefficients of the Miller loop for one Q, so that one Q can be
 // paired with several P at the cost of the G1 side only. A line evaluated at
 // P = (xP, yP) is line[0] yP + line[1] xP w + line[2] w^3, w = Z: one line per
-// doubling and per addition of the loop, then the two closing lines.
+// doubling and per addition of the loop, then the two closing lines. Each
+// line is known up to a factor in F_p2, which the final exponentiation
+// removes; optate_prepare scales every line to line[0] = 1, the form that
+// is cheapest to evaluate, and lines in any other scale pair alike.
 enum { OPTATE_MAX_LINES = 96 };
 struct optate_prepared_struct {
   fp2e_struct line[OPTATE_MAX_LINES][3];
@@ -38,10 +41,13 @@ void optate_prepared(fp12e_t rop, const optate_prepared_struct* Q, const curvepo
 // then one final exponentiation (the final exponentiation is a homomorphism,
 // so the value, fully reduced like every stored element, is bit for bit the
 // product of the k single pairings). The P[i] may be in any Jacobian form:
-// affine copies are made in one batch with one inversion. A pair with either
-// point at infinity contributes 1, and k = 0 gives 1. Costs per pair one line
-// multiplication per step (about 85 in all); shared: about 65 F_p12 squarings
-// and the final exponentiation.
+// the lines are evaluated at P divided by yP (another factor the final
+// exponentiation removes), from xP/yP and 1/yP, which one inversion gives for
+// all P (simultaneous inversion of their Jacobian y; cheaper than making the
+// points affine first). The inputs are not changed. A pair with either point
+// at infinity contributes 1, and k = 0 gives 1. Costs per pair one line
+// multiplication per step (85 in all); shared: 64 F_p12 squarings and the
+// final exponentiation.
 void optate_multi(fp12e_t rop, const optate_prepared_struct* const Q[], const curvepoint_fp_struct* const P[],
                   size_t k);
 

@@ -3,7 +3,14 @@
 // fresh generator of the current epoch. It encrypts its votes under the
 // servers' BGN public key, keeps the vote row and the ElGamal-encrypted score
 // the servers deliver, and decrypts the score by a search over multiples of
-// the blinding generator H, cached in a table that only grows.
+// the blinding generator H (a DiscreteLogTable: a cached linear table up to
+// 2^16, then baby-step giant-step up to the client's score limit).
+//
+// Threads: the const operations may run on one client from several threads
+// at once, and the score table locks itself; the other operations change
+// the client and must not overlap with any other call on it. Copies are deep
+// and independent; clients of one blinding generator share only the
+// immutable baby-step table.
 //
 // Every message it receives carries a proof; a rejected proof writes one line
 // beginning "Could not verify" on standard error and changes nothing.
@@ -12,11 +19,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "kavori/bgn/bipoint.hpp"
 #include "kavori/bgn/curvepoint.hpp"
+#include "kavori/bgn/discrete_log_table.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/protocol/eg_ciphertext.hpp"
@@ -24,9 +31,10 @@
 
 class KavoriClient {
  public:
-  // The largest score decrypt_score looks for by default, the bound of the
-  // BGN decryption tables.
+  // The score limit of a new client (the default limit of BGN decryption),
+  // and the largest one taken.
   static constexpr std::uint64_t scoreSearchLimit = 65536;
+  static constexpr std::uint64_t maxScoreLimit = std::uint64_t(1) << 32;
 
   // The G1 generator, held by the client class too; built on first use.
   static const Curvepoint& elGamalGenerator();
@@ -37,6 +45,8 @@ class KavoriClient {
   static void set_malicious_client() { malicious_client = true; }
 
   // A client of the servers with this BGN public key and blinding generator.
+  // Throws std::invalid_argument for a blinding generator at infinity, on
+  // which no score could be told apart.
   KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindingGenerator);
 
   // The pseudonym freshGenerator * longTermSecret (the neutral point until a
@@ -54,17 +64,22 @@ class KavoriClient {
   // isDefault: the tally delivered at registration rather than after an
   // epoch. An accepted tally is stored and decrypted.
   void receive_vote_tally(const std::string& proof, const EGCiphertext& tally, bool isDefault);
-  // Sets score to m where tally unblinds to H*m. If no m up to searchLimit
-  // fits (a ciphertext for another pseudonym or fresh generator), reports it
-  // and leaves score unchanged; every point visited stays in the table.
-  void decrypt_score(const EGCiphertext& tally, std::uint64_t searchLimit = scoreSearchLimit);
+  // Sets score to m where tally unblinds to H*m. If no m up to the score
+  // limit fits (a ciphertext for another pseudonym or fresh generator),
+  // reports it and leaves score unchanged; every point the linear walk
+  // visited stays in the table.
+  void decrypt_score(const EGCiphertext& tally);
+  // The largest score decrypt_score looks for, 1 ... maxScoreLimit; other
+  // values throw std::invalid_argument.
+  void set_score_limit(std::uint64_t limit);
+  std::uint64_t get_score_limit() const { return scoreLimit; }
 
   const Curvepoint& get_fresh_generator() const { return freshGenerator; }
   const EGCiphertext& get_encrypted_score() const { return encryptedScore; }
   const Scalar& get_score() const { return score; }
   const std::vector<CurveBipoint>& get_encrypted_votes() const { return encryptedVotes; }
   // The largest k with H*k in the score table, which holds H*0 ... H*top.
-  const Scalar& get_score_table_top() const { return scoreTableTop; }
+  Scalar get_score_table_top() const;
   std::size_t get_score_table_size() const { return scoreTable.size(); }
 
   // Placeholder proofs: generators give "PROOF", verifiers accept exactly it.
@@ -97,7 +112,7 @@ class KavoriClient {
   Scalar longTermSecret;
   Scalar score;
   std::vector<CurveBipoint> encryptedVotes;
-  // H*k -> k for k = 0 ... scoreTableTop, and nothing else.
-  std::unordered_map<Curvepoint, Scalar, CurvepointHash> scoreTable;
-  Scalar scoreTableTop;
+  // H*k -> k for k = 0 ... its top, and nothing else.
+  DiscreteLogTable<Curvepoint, CurvepointHash> scoreTable;
+  std::uint64_t scoreLimit = scoreSearchLimit;
 };

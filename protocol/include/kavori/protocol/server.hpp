@@ -2,17 +2,24 @@
 // servers of an entity share, the blinding generator H on which scores are
 // encoded, its own epoch seeds, and three collections with one entry per
 // registered participant, all indexed by the participant's position in the
-// ascending list of pseudonyms: the pseudonym, the BGN encryption (in G2) of
-// the participant's score from the last epoch, and the participant's row of
-// BGN-encrypted votes (in G1). voteMatrix[r][c] is r's vote about c.
+// list of pseudonyms (ascending as the last epoch sorted it, followed by the
+// participants registered since, in registration order): the pseudonym, the
+// BGN encryption (in G2) of the participant's score from the last epoch, and
+// the participant's row of BGN-encrypted votes (in G1). voteMatrix[r][c] is
+// r's vote about c.
 //
 // The parties report and do not throw: a rejected proof writes one line
 // beginning "Could not verify" on standard error and changes nothing. Only a
 // call with vectors of the wrong size, which the system's own code never
 // makes, throws std::invalid_argument.
+//
+// Threads: a server is used from one thread at a time; its loops over
+// participants and cells run on the library's threads themselves
+// (kavori/bgn/threads.hpp), with the same results for any thread count.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +32,7 @@
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/protocol/eg_ciphertext.hpp"
+#include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/proof.hpp"
 #include "kavori/protocol/tally_error.hpp"
 
@@ -66,12 +74,21 @@ class KavoriServer {
   Curvepoint get_blinding_generator() const;
   const BGN& get_bgn_details() const;
 
-  // Registration: stores the pseudonym with an encrypted default score and a
-  // new row and column of distinct encryptions of the default vote, then
-  // re-sorts. proofOut is set only when the key proof is accepted.
-  void add_new_client(const std::string& proof, std::string& proofOut, const Curvepoint& shortTermPublicKey);
-  // The position of a registered pseudonym. For one that is not registered
-  // the result is where the search stopped (in [0, N) for N >= 1, 0 for N = 0).
+  // Registration: stores the pseudonym with an encryption of the starting
+  // score and a new row and column of distinct encryptions of the default
+  // vote, as the last participant. It does not re-sort: every other
+  // participant keeps its position until the next epoch re-sorts everyone,
+  // so a vote row delivered since the last epoch still has each vote at its
+  // participant's position, and the votes a client keeps land on the
+  // participants it meant. proofOut is set only when the key proof is
+  // accepted.
+  void add_new_client(const std::string& proof, std::string& proofOut, const Curvepoint& shortTermPublicKey,
+                      const Scalar& startingScore = defaultTally());
+  // The position of a registered pseudonym: a binary search over the
+  // ascending pseudonyms that the last re-sort left (or an import brought),
+  // then a look through the ones registered since. For one that is not
+  // registered the result is where the binary search stopped (in [0, N) for
+  // N >= 1, 0 for N = 0).
   std::size_t binary_search(const Curvepoint& pseudonym) const;
   // A copy of the participant's vote row; empty if the pseudonym is not
   // registered, so nobody is handed another participant's row.
@@ -90,8 +107,11 @@ class KavoriServer {
   // once; only the sums are decrypted. Runs on the library's threads with the
   // same scores for every thread count. A sum beyond the decryption limit
   // throws TallyDecryptionError (a DecryptionLimitError) for the lowest such
-  // participant.
-  std::vector<Scalar> tally_scores(std::string& proof);
+  // participant. The observer, if any, hears of the cells (one vote times one
+  // previous score) as they are done, from any thread.
+  std::vector<Scalar> tally_scores(std::string& proof, PhaseObserver* progress = nullptr);
+  // The largest score a tally decrypts (the BGN key's decryption limit).
+  void set_score_limit(std::uint64_t limit) { bgnDetails.set_decryption_limit(limit); }
   // Every vote ciphertext re-randomised.
   void rerandomize_vote_matrix();
 
@@ -110,7 +130,7 @@ class KavoriServer {
   // The state that travels between servers: tallies, pseudonyms, votes.
   void export_updates(std::vector<TwistBipoint>& previousTallies, std::vector<Curvepoint>& pseudonyms,
                       VoteMatrix& voteMatrix) const;
-  // Takes over another server's (already sorted) state if the proof holds
+  // Takes over another server's state (in its order) if the proof holds
   // and the three collections describe one set of participants (as many
   // tallies and rows as pseudonyms, every row that long); otherwise reports
   // and changes nothing.
@@ -142,6 +162,8 @@ class KavoriServer {
  private:
   // The position of a registered pseudonym; none if it is not registered.
   std::optional<std::size_t> registered_position(const Curvepoint& pseudonym) const;
+  // Where a binary search of the first sortedPrefix pseudonyms stops.
+  std::size_t search_sorted_prefix(const Curvepoint& pseudonym) const;
 
   BGN bgnDetails;
   Curvepoint blindingGenerator;
@@ -150,4 +172,7 @@ class KavoriServer {
   std::vector<TwistBipoint> previousTallies;
   std::vector<Curvepoint> pseudonyms;
   VoteMatrix voteMatrix;
+  // The leading pseudonyms in ascending order: all of them after a re-sort;
+  // the ones registered since follow in registration order.
+  std::size_t sortedPrefix = 0;
 };

@@ -6,9 +6,18 @@
 // new score into an ElGamal ciphertext for its owner's new pseudonym, and
 // delivers scores and vote rows. It checks no proof itself: each goes to the
 // party that checks it.
+//
+// Every participant registers with the entity's starting score (0, the
+// class-wide default tally, unless the constructor is given another). A
+// phase observer, if one is set, sees every phase the entity runs and the
+// tally's progress; it is not owned, and copies of the entity share it.
+//
+// Threads: like its servers, an entity is used from one thread at a time and
+// runs its own loops on the library's threads.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,13 +28,22 @@
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/protocol/eg_ciphertext.hpp"
 #include "kavori/protocol/client.hpp"
+#include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/proof.hpp"
 #include "kavori/protocol/server.hpp"
 
 class KavoriServerEntity {
  public:
   // max(serverCount, 1) servers; 0 is reported and builds one.
-  explicit KavoriServerEntity(std::size_t serverCount);
+  explicit KavoriServerEntity(std::size_t serverCount, const Scalar& startingScore = KavoriServer::defaultTally());
+
+  // The observer of every later phase; nullptr (the default) for none.
+  void set_phase_observer(PhaseObserver* observer) { this->observer = observer; }
+  // The largest score decrypted: by the servers in a tally (every server's
+  // BGN decryption limit) and by every client the entity registers or
+  // delivers a score to (its score limit). 1 ... 2^32.
+  void set_score_limit(std::uint64_t limit);
+  const Scalar& get_starting_score() const { return startingScore; }
 
   BGNPublicKey get_bgn_public_key() const;
   Curvepoint get_blinding_generator() const;
@@ -38,7 +56,7 @@ class KavoriServerEntity {
   // Hands the row to every server; each checks the proof itself.
   void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                     const Curvepoint& shortTermPublicKey);
-  // An encryption of the default score for the pseudonym; nothing is stored.
+  // An encryption of the starting score for the pseudonym; nothing is stored.
   EGCiphertext get_default_tally(std::string& proof, const Curvepoint& shortTermPublicKey) const;
   // The participant's score ciphertext from the last epoch, found by its
   // pseudonym; a participant without one (no epoch yet, or registered since)
@@ -72,6 +90,9 @@ class KavoriServerEntity {
   void pass_state(std::size_t from, std::size_t to, const std::string& proof);
 
   std::vector<KavoriServer> servers;
+  Scalar startingScore;
+  std::uint64_t scoreLimit = KavoriClient::scoreSearchLimit;
+  PhaseObserver* observer = nullptr;
   std::vector<EGCiphertext> encryptedScores;
   std::vector<std::string> scoreProofs;
   // The pseudonyms, sorted, that the entries of encryptedScores belong to, as

@@ -1,0 +1,11 @@
+#include "simulation/output.hpp"
+
+void write_text(std::ostream& out, std::string_view text) {
+  out << text << std::flush;
+  if (!out) throw OutputError();
+}
+
+void write_line(std::ostream& out, std::string_view line) {
+  out << line;
+  write_text(out, "\n");
+}

@@ -1,0 +1,69 @@
+#include "simulation/progress.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Carriage return and "erase to end of line".
+constexpr char clearLine[] = "\r\033[K";
+
+void write_stderr(const char* text, std::size_t length) {
+  // Best effort: a progress line that cannot be written is no reason to stop.
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, length);
+}
+
+// Ctrl-C: clear the line (write is async-signal-safe), then end as the
+// signal's default would.
+extern "C" void clear_and_stop(int signal) {
+  write_stderr(clearLine, sizeof clearLine - 1);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(const RunRecorder& recorder, unsigned rounds, std::size_t cellsPerTally)
+    : recorder(recorder), rounds(rounds), cellsPerTally(cellsPerTally) {
+  // A run that ignores Ctrl-C (started in the background) keeps ignoring it.
+  previousInterrupt = std::signal(SIGINT, clear_and_stop);
+  if (previousInterrupt == SIG_IGN) std::signal(SIGINT, SIG_IGN);
+  painter = std::thread([this] {
+    while (!stopping) {
+      show();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+}
+
+ProgressLine::~ProgressLine() {
+  stopping = true;
+  painter.join();
+  std::signal(SIGINT, previousInterrupt);
+  write_stderr(clearLine, sizeof clearLine - 1);
+}
+
+void ProgressLine::above(const std::function<void()>& write) {
+  const std::lock_guard lock(terminal);
+  write_stderr(clearLine, sizeof clearLine - 1);
+  write();
+}
+
+void ProgressLine::show() {
+  const std::lock_guard lock(terminal);
+  const int round = recorder.current_round();
+  const int phase = recorder.current_phase();
+  std::string line = clearLine;
+  line += round < 0 ? "registration" : "round " + std::to_string(round) + " (of " + std::to_string(rounds) + ")";
+  if (phase >= 0 && round >= 0) line += std::string(", ") + phase_name(allPhases[static_cast<std::size_t>(phase)]);
+  if (phase == static_cast<int>(Phase::tally))
+    line += ", " + std::to_string(recorder.tally_cells()) + " of " + std::to_string(cellsPerTally) + " cells";
+  char elapsed[32];
+  std::snprintf(elapsed, sizeof elapsed, ", %.1f s", recorder.elapsed_seconds());
+  line += elapsed;
+  write_stderr(line.data(), line.size());
+}

@@ -1,0 +1,42 @@
+#include "simulation/run_record.hpp"
+
+PhaseRecord& PhaseRecord::operator+=(const PhaseRecord& b) {
+  seconds += b.seconds;
+  counts += b.counts;
+  return *this;
+}
+
+PhaseRecord total(const PhaseRecords& records) {
+  PhaseRecord sum;
+  for (const auto& record : records) sum += record;
+  return sum;
+}
+
+RunRecorder::RunRecorder() : start(std::chrono::steady_clock::now()) {}
+
+void RunRecorder::begin_round(unsigned k) {
+  rounds.resize(k + 1);
+  cells = 0;
+  round = static_cast<int>(k);
+}
+
+PhaseRecords& RunRecorder::current() { return round < 0 ? registration : rounds[static_cast<std::size_t>(round.load())]; }
+
+void RunRecorder::phase_begin(Phase p) {
+  phase = static_cast<int>(p);
+  phaseStartCounts = kavori::operation_counts();
+  phaseStart = std::chrono::steady_clock::now();
+}
+
+void RunRecorder::phase_end(Phase p) {
+  PhaseRecord& record = current()[static_cast<std::size_t>(p)];
+  record.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - phaseStart).count();
+  record.counts += kavori::operation_counts() - phaseStartCounts;
+  phase = -1;
+}
+
+void RunRecorder::tally_progress(std::size_t done) { cells += done; }
+
+double RunRecorder::elapsed_seconds() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}

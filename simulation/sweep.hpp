@@ -1,0 +1,49 @@
+// A scaling sweep: the simulation run for every combination of client
+// count, server count and thread count, several times, each run's time and
+// operation counts recorded per round and phase; and its CSV form.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "kavori/protocol/phase_observer.hpp"
+#include "simulation/run_record.hpp"
+
+struct SweepSettings {
+  std::vector<std::size_t> clients;
+  std::vector<std::size_t> servers;
+  std::vector<std::size_t> threads;
+  // Rounds after the registration, and runs per combination.
+  unsigned rounds = 1;
+  unsigned repeats = 1;
+  // A starting score of 1 lets the scores grow, as in a run that matters.
+  std::uint64_t initialScore = 1;
+};
+
+// One phase of one round (none: the registration) of one run.
+struct SweepRow {
+  std::size_t clients;
+  std::size_t servers;
+  std::size_t threads;
+  unsigned repeat;
+  std::optional<unsigned> round;
+  Phase phase;
+  PhaseRecord record;
+};
+
+// Runs the sweep: for each client count, server count, thread count and
+// repeat, in that nesting, a run of the simulation with the default seed;
+// announce(text) hears of each run before it starts. Every run's scores are
+// checked against the model as in kavori (ScoreCheckError,
+// ScoreLimitError). Leaves the library's thread limit at the last count.
+std::vector<SweepRow> run_sweep(const SweepSettings& settings, const std::function<void(const std::string&)>& announce);
+
+// "clients,servers,threads,repeat,round,phase,seconds," and one column per
+// operation count; then one line per row (round empty for the
+// registration), each written with write_line.
+void write_csv(std::ostream& out, const std::vector<SweepRow>& rows);
