@@ -4,7 +4,9 @@
 # libraries, headers, programs and package files under PREFIX, and
 # `make clean` removes what the build made. `make scale` sweeps the
 # simulation over client and thread counts into $(BUILD)/scale.csv and, with
-# gnuplot, $(BUILD)/scale.png.
+# gnuplot, $(BUILD)/scale.png. `make fuzz` builds the libFuzzer targets with
+# clang under AddressSanitizer and UndefinedBehaviorSanitizer and runs each
+# for FUZZ_SECONDS (default 600), corpora kept in $(FUZZ_BUILD)/fuzz-corpus.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -12,7 +14,12 @@ PREFIX ?= /usr/local
 # to the benchmark program as one argument, whatever it contains.
 export FILTER
 
-.PHONY: run test bench scale install clean deps configure
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
+# Extra CMake settings of the fuzz build (CI adds -DKAVORI_WERROR=ON).
+FUZZ_FLAGS ?=
+
+.PHONY: run test bench scale install clean fuzz deps configure
 
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kavori
@@ -38,6 +45,13 @@ install: configure
 
 clean:
 	if [ -f $(BUILD)/CMakeCache.txt ]; then cmake --build $(BUILD) --target clean; fi
+
+fuzz:
+	@bash tools/deps.sh clang libclang-rt-14-dev
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKAVORI_FUZZ=ON \
+	  -DKAVORI_BUILD_TESTS=OFF -DKAVORI_BUILD_BENCH=OFF -DKAVORI_INSTALL=OFF -DKAVORI_MPI=OFF $(FUZZ_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+	bash tools/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release

@@ -65,10 +65,11 @@ void epoch(SimulationGenerator& generator, KavoriServerEntity& entity, std::vect
   for (auto& client : clients) entity.transmit_score(client);
 }
 
-Simulation::Simulation(const SimulationSettings& settings, PhaseObserver* observer)
+Simulation::Simulation(const SimulationSettings& settings, PhaseObserver* observer,
+                       const VoteMatrixStoreFactory& store)
     : settings(settings),
       observer(observer),
-      entity(settings.servers, Scalar(mpz_class(settings.initialScore))),
+      entity(settings.servers, Scalar(mpz_class(settings.initialScore)), store),
       generator(settings.seed),
       model(settings.clients, mpz_class(settings.initialScore)) {
   entity.set_phase_observer(observer);
@@ -79,11 +80,8 @@ void Simulation::register_clients() {
   const BGNPublicKey bgnKey = entity.get_bgn_public_key();
   const Curvepoint blindingGenerator = entity.get_blinding_generator();
   clients.reserve(settings.clients);
-  for (std::size_t i = 0; i < settings.clients; ++i) {
-    KavoriClient client(bgnKey, blindingGenerator);
-    entity.add_new_client(client);
-    clients.push_back(client);
-  }
+  for (std::size_t i = 0; i < settings.clients; ++i) clients.emplace_back(bgnKey, blindingGenerator);
+  entity.add_new_clients(clients);
 }
 
 void Simulation::run_round(unsigned round) {

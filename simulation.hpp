@@ -97,9 +97,12 @@ class ScoreLimitError : public std::runtime_error {
 // and the tally's progress.
 class Simulation {
  public:
-  explicit Simulation(const SimulationSettings& settings, PhaseObserver* observer = nullptr);
+  // The servers keep their vote matrices in stores that `store` builds.
+  explicit Simulation(const SimulationSettings& settings, PhaseObserver* observer = nullptr,
+                      const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory());
 
-  // Builds and registers every client (phase registration).
+  // Builds every client and registers all of them at once (phase
+  // registration).
   void register_clients();
   // Round k: voting, the model's look-ahead (ScoreLimitError), the epoch,
   // score delivery and the check of every client's score (ScoreCheckError).

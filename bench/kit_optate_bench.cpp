@@ -27,6 +27,7 @@ struct Points {
   }
 };
 
+// Labelled with the form of arithmetic the kit runs here (fpe_arithmetic).
 void BM_optate(benchmark::State& state) {
   Points points;
   fp12e_t e;
@@ -34,6 +35,7 @@ void BM_optate(benchmark::State& state) {
     optate(e, points.Q, points.P);
     benchmark::DoNotOptimize(e);
   }
+  state.SetLabel(fpe_arithmetic());
 }
 BENCHMARK(BM_optate);
 

@@ -5,6 +5,8 @@
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/multiscalar.hpp"
 
+KAVORI_KIT_BEGIN
+
 namespace {
 
 // E: y^2 = x^3 + 3 over F_p, for the shared Jacobian formulas.
@@ -71,3 +73,5 @@ void curvepoint_fp_scalarmult_vartime(curvepoint_fp_t rop, const curvepoint_fp_t
 }
 
 int curvepoint_fp_oncurve(const curvepoint_fp_t op) { return jacobian::oncurve<g1>(op); }
+
+KAVORI_KIT_END

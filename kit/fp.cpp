@@ -1,5 +1,7 @@
 #include "kavori/kit/fp.hpp"
 
+KAVORI_KIT_BEGIN
+
 namespace {
 
 using fp_words::p;
@@ -98,3 +100,13 @@ void fpe_get_words(uint64_t w[4], const fpe_t op) {
   fpdbl_reduce(r, t);
   for (int i = 0; i < 4; i++) w[i] = r->v[i];
 }
+
+const char* fpe_arithmetic() {
+#if defined(KAVORI_KIT_MULX)
+  return "mulx/adx";
+#else
+  return "portable";
+#endif
+}
+
+KAVORI_KIT_END

@@ -3,6 +3,8 @@
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/multiscalar.hpp"
 
+KAVORI_KIT_BEGIN
+
 // x = a Z + b with a = m_a, b = m_b and Z^2 = Y. Written over F_p2 with
 // w = Z (so w^6 = xi, Y = w^2), x = f0 + f1 w + ... + f5 w^5, where f_k is the
 // coefficient of Y^(k/2) in b for even k and in a for odd k. Every routine
@@ -317,3 +319,5 @@ void fp12e_cyclotomic_pow_u(fp12e_t rop, const fp12e_t op) {
   fp12e_mul(table[7], op10, table[2]);
   pow_digits(rop, table[0], digits, len, true);
 }
+
+KAVORI_KIT_END

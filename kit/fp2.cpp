@@ -1,5 +1,7 @@
 #include "kavori/kit/fp2.hpp"
 
+KAVORI_KIT_BEGIN
+
 void fp2e_setzero(fp2e_t rop) { *rop = fp2e_struct{}; }
 
 void fp2e_setone(fp2e_t rop) {
@@ -38,3 +40,5 @@ void fp2e_invert(fp2e_t rop, const fp2e_t op) {
   fpe_mul(&rop->m_a, &op->m_a, norm);
   fpe_neg(&rop->m_a, &rop->m_a);
 }
+
+KAVORI_KIT_END

@@ -2,6 +2,8 @@
 
 #include "kavori/kit/constants.hpp"
 
+KAVORI_KIT_BEGIN
+
 // Throughout, x = x2 Y^2 + x1 Y + x0 with x2 = m_a, x1 = m_b, x0 = m_c, and
 // Y^3 = xi. Every routine reads all of its operands before it writes rop, so
 // rop may alias any operand.
@@ -234,3 +236,5 @@ void fp6e_frobenius_p2(fp6e_t rop, const fp6e_t op) {
   static constexpr fp2e_struct gY2 = {{}, bn_xi_2p2_minus_2_over_3};
   fp6e_frobenius(rop, op, false, &gY, &gY2);
 }
+
+KAVORI_KIT_END

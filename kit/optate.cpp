@@ -4,6 +4,8 @@
 
 #include "kavori/kit/constants.hpp"
 
+KAVORI_KIT_BEGIN
+
 // Points of the D-type twist E': y^2 = x^3 + b', b' = 3/xi, map into E(F_p12)
 // by (x, y) -> (x w^2, y w^3), w = Z, w^6 = xi. The line through such points,
 // evaluated at P = (xP, yP) of E(F_p) and scaled by a factor in F_p2 (which
@@ -368,3 +370,5 @@ void optate(fp12e_t rop, const twistpoint_fp2_t Q, const curvepoint_fp_t P) {
   optate_prepare(&prepared, Q);
   optate_prepared(rop, &prepared, P);
 }
+
+KAVORI_KIT_END

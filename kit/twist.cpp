@@ -5,6 +5,8 @@
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/multiscalar.hpp"
 
+KAVORI_KIT_BEGIN
+
 namespace {
 
 // E': y^2 = x^3 + 3/xi over F_p2, for the shared Jacobian formulas.
@@ -77,3 +79,5 @@ int twistpoint_fp2_ingroup(const twistpoint_fp2_t op) {
   twistpoint_fp2_scalarmult_vartime(multiple, op, bn_n);
   return jacobian::isinfinity<g2>(multiple);
 }
+
+KAVORI_KIT_END

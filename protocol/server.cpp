@@ -30,16 +30,6 @@ Curvepoint affine_multiple(const Curvepoint& p, const Scalar& s) {
   return result;
 }
 
-// Row chunks per tally column: one while there are a few columns per thread;
-// otherwise enough to give every thread a few pieces, but no piece under
-// eight rows, since each piece costs four final exponentiations of its own.
-std::size_t tally_chunks(std::size_t participants, std::size_t threads) {
-  constexpr std::size_t pieces_per_thread = 4, min_rows = 8;
-  const std::size_t wanted = threads * pieces_per_thread;
-  if (participants == 0 || participants >= wanted) return 1;
-  return std::max<std::size_t>(1, std::min((wanted + participants - 1) / participants, participants / min_rows));
-}
-
 void require_one_per_participant(std::size_t given, std::size_t participants, const char* what) {
   if (given != participants)
     throw std::invalid_argument(std::string(what) + ": " + std::to_string(given) + " entries for " +
@@ -65,11 +55,16 @@ const Scalar& KavoriServer::defaultVote() {
   return zero;
 }
 
-KavoriServer::KavoriServer()
-    : blindingGenerator(elGamalGenerator() * random_nonzero_scalar()), currentSeed(random_nonzero_scalar()) {}
+KavoriServer::KavoriServer(const VoteMatrixStoreFactory& store)
+    : blindingGenerator(elGamalGenerator() * random_nonzero_scalar()),
+      currentSeed(random_nonzero_scalar()),
+      voteMatrix(store(bgnDetails.get_public_key())) {}
 
-KavoriServer::KavoriServer(const BGN& bgn, const Curvepoint& blindingGenerator)
-    : bgnDetails(bgn), blindingGenerator(blindingGenerator), currentSeed(random_nonzero_scalar()) {}
+KavoriServer::KavoriServer(const BGN& bgn, const Curvepoint& blindingGenerator, const VoteMatrixStoreFactory& store)
+    : bgnDetails(bgn),
+      blindingGenerator(blindingGenerator),
+      currentSeed(random_nonzero_scalar()),
+      voteMatrix(store(bgnDetails.get_public_key())) {}
 
 BGNPublicKey KavoriServer::get_bgn_public_key() const { return bgnDetails.get_public_key(); }
 
@@ -79,42 +74,54 @@ const BGN& KavoriServer::get_bgn_details() const { return bgnDetails; }
 
 void KavoriServer::add_new_client(const std::string& proof, std::string& proofOut,
                                   const Curvepoint& shortTermPublicKey, const Scalar& startingScore) {
-  if (!verify_valid_key_proof(proof, shortTermPublicKey)) {
-    report("Could not verify proof of valid key.");
-    return;
-  }
-  pseudonyms.push_back(shortTermPublicKey);
-  TwistBipoint tally;
-  bgnDetails.encrypt(tally, startingScore);
-  previousTallies.push_back(tally);
+  std::vector<std::string> proofsOut{proofOut};
+  add_new_clients({proof}, proofsOut, {shortTermPublicKey}, startingScore);
+  proofOut = proofsOut[0];
+}
 
-  // Every one of the 2R + 1 new cells is its own re-randomisation of one
-  // encryption of the default vote, so no two cells can be told apart. Each
-  // adds independent uniform randomness to that encryption, which gives the
-  // cells the same joint distribution as re-randomising one after another
-  // (the partial sums of independent uniform exponents are again independent
-  // and uniform), so they are drawn in parallel: cell 2r is r's vote about
-  // the newcomer, cell 2r + 1 the newcomer's about r, cell 2R its self-vote.
+// The newcomers are appended after everyone else, with encryptions of the
+// starting score, and one rebuild of the vote matrix gives every new cell
+// (the newcomers' rows and columns) its own re-randomisation of one
+// encryption of the default vote, so no two cells can be told apart. Each
+// re-randomisation adds independent uniform randomness, which gives the cells
+// the same joint distribution as re-randomising one after another (the
+// partial sums of independent uniform exponents are again independent and
+// uniform), so they are drawn in parallel.
+//
+// The newcomers stay last until the next epoch re-sorts everyone, so every
+// other participant keeps its position and the rows delivered since the last
+// epoch still hold each vote at the position of its participant.
+void KavoriServer::add_new_clients(const std::vector<std::string>& proofs, std::vector<std::string>& proofsOut,
+                                   const std::vector<Curvepoint>& shortTermPublicKeys, const Scalar& startingScore) {
+  if (proofs.size() != shortTermPublicKeys.size())
+    throw std::invalid_argument("add_new_clients: " + std::to_string(proofs.size()) + " proofs for " +
+                                std::to_string(shortTermPublicKeys.size()) + " pseudonyms");
+  proofsOut.resize(shortTermPublicKeys.size());
+  std::vector<std::size_t> accepted;
+  for (std::size_t i = 0; i < shortTermPublicKeys.size(); ++i) {
+    if (verify_valid_key_proof(proofs[i], shortTermPublicKeys[i]))
+      accepted.push_back(i);
+    else
+      report("Could not verify proof of valid key.");
+  }
+  if (accepted.empty()) return;
+
+  const std::size_t existing = pseudonyms.size();
+  std::vector<TwistBipoint> tallies(accepted.size());
+  kavori::parallel_for(accepted.size(), [&](std::size_t k) { bgnDetails.encrypt(tallies[k], startingScore); });
+  std::vector<std::size_t> source(existing + accepted.size(), ColumnBlock::fresh);
+  for (std::size_t i = 0; i < existing; ++i) source[i] = i;
+  for (std::size_t k = 0; k < accepted.size(); ++k) {
+    const Curvepoint& pseudonym = shortTermPublicKeys[accepted[k]];
+    if (sortedPrefix == pseudonyms.size() && (pseudonyms.empty() || !(pseudonym < pseudonyms.back())))
+      ++sortedPrefix;
+    pseudonyms.push_back(pseudonym);
+    previousTallies.push_back(tallies[k]);
+  }
   CurveBipoint vote;
   bgnDetails.encrypt(vote, defaultVote());
-  const std::size_t existing = voteMatrix.size();
-  std::vector<CurveBipoint> cells(2 * existing + 1);
-  kavori::parallel_for(cells.size(), [&](std::size_t k) { cells[k] = bgnDetails.rerandomize(vote); });
-  std::vector<CurveBipoint> newRow;
-  newRow.reserve(existing + 1);
-  for (std::size_t r = 0; r < existing; ++r) {
-    voteMatrix[r].push_back(cells[2 * r]);
-    newRow.push_back(cells[2 * r + 1]);
-  }
-  newRow.push_back(cells[2 * existing]);
-  voteMatrix.push_back(std::move(newRow));
-
-  // The newcomer stays last until the next epoch re-sorts everyone, so every
-  // other participant keeps its position and the rows delivered since the
-  // last epoch still hold each vote at the position of its participant.
-  if (sortedPrefix == existing && (existing == 0 || !(shortTermPublicKey < pseudonyms[existing - 1])))
-    sortedPrefix = existing + 1;
-  proofOut = generate_proof_of_added_user(shortTermPublicKey);
+  voteMatrix->rebuild(source, vote);
+  for (std::size_t i : accepted) proofsOut[i] = generate_proof_of_added_user(shortTermPublicKeys[i]);
 }
 
 std::size_t KavoriServer::binary_search(const Curvepoint& pseudonym) const {
@@ -154,7 +161,7 @@ std::vector<CurveBipoint> KavoriServer::get_current_votes_by(std::string& proof,
                                                              const Curvepoint& shortTermPublicKey) const {
   proof = make_placeholder_proof();
   const auto position = registered_position(shortTermPublicKey);
-  return position ? voteMatrix[*position] : std::vector<CurveBipoint>();
+  return position ? voteMatrix->row(*position) : std::vector<CurveBipoint>();
 }
 
 std::vector<std::size_t> KavoriServer::order_data() {
@@ -168,14 +175,10 @@ std::vector<std::size_t> KavoriServer::order_data() {
   permutation.reserve(n);
   for (const auto& entry : order) permutation.push_back(entry.index);
 
-  VoteMatrix matrix;
-  matrix.reserve(n);
-  for (std::size_t from : permutation) matrix.push_back(permuted(voteMatrix[from], permutation));
-
+  voteMatrix->rebuild(permutation, CurveBipoint());
   pseudonyms = permuted(pseudonyms, permutation);
   sortedPrefix = n;
   previousTallies = permuted(previousTallies, permutation);
-  voteMatrix = std::move(matrix);
   return permutation;
 }
 
@@ -195,60 +198,34 @@ void KavoriServer::receive_vote(const std::string& proof, const std::vector<Curv
            std::to_string(pseudonyms.size()) + " participants.");
     return;
   }
-  voteMatrix[*position] = votes;
+  voteMatrix->replace_row(*position, votes);
 }
 
-// Every column is one sum of products of its votes with the prepared
-// previous tallies, re-randomised once and decrypted. The sums are spread
-// over the threads by column, and columns are cut into row chunks (whose GT
-// sums are then added) when there are too few of them to keep every thread
-// busy. The sums, and so the scores, do not depend on the chunks or on the
-// thread count.
+// Every column is one sum of products of its votes with the previous
+// tallies, re-randomised once (in the store, on the library's threads), and
+// decrypted.
 std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver* progress) {
-  const std::size_t n = voteMatrix.size();
+  const std::size_t n = voteMatrix->participants();
   require_one_per_participant(previousTallies.size(), n, "tally_scores: previous tallies");
-  std::vector<PreparedTwistBipoint> prepared(n);
-  kavori::parallel_for(n, [&](std::size_t r) { prepared[r] = PreparedTwistBipoint(previousTallies[r]); });
-
-  const std::size_t chunks = tally_chunks(n, kavori::thread_limit());
-  std::vector<Quadripoint> partial(n * chunks);
-  kavori::parallel_for(n * chunks, [&](std::size_t k) {
-    const std::size_t c = k / chunks, begin = k % chunks * n / chunks, end = (k % chunks + 1) * n / chunks;
-    std::vector<CurveBipoint> votes;
-    votes.reserve(end - begin);
-    for (std::size_t r = begin; r < end; ++r) votes.push_back(voteMatrix[r][c]);
-    partial[k] = bgnDetails.homomorphic_sum_of_products_no_rerandomize(
-        votes, std::span<const PreparedTwistBipoint>(prepared).subspan(begin, end - begin));
-    if (progress) progress->tally_progress(end - begin);
-  });
-
-  // The key's tables lock themselves, so the columns decrypt in parallel too;
-  // if several sums lie beyond the limit, the lowest column's error surfaces.
-  std::vector<Quadripoint> sums(n);
+  // The sums are decrypted in column order on this thread: decryption grows
+  // the key's tables in steps that depend on the order of the values it
+  // meets, so this order keeps the operation counts the same for every
+  // thread count and number of processes, and the first sum beyond the
+  // limit is the lowest column's.
+  const std::vector<Quadripoint> sums = voteMatrix->column_sums(previousTallies, progress);
   std::vector<Scalar> scores(n);
-  kavori::parallel_for(n, [&](std::size_t c) {
-    Quadripoint sum = partial[c * chunks];
-    for (std::size_t part = 1; part < chunks; ++part)
-      sum = bgnDetails.homomorphic_addition_no_rerandomize(sum, partial[c * chunks + part]);
-    sums[c] = bgnDetails.rerandomize(sum);
+  for (std::size_t c = 0; c < n; ++c) {
     try {
       scores[c] = bgnDetails.decrypt(sums[c]);
     } catch (const DecryptionLimitError& error) {
       throw TallyDecryptionError(error, c);
     }
-  });
+  }
   proof = generate_proof_of_correct_tally(sums, scores);
   return scores;
 }
 
-// One cell per index, row by row; the matrix is square.
-void KavoriServer::rerandomize_vote_matrix() {
-  const std::size_t n = voteMatrix.size();
-  kavori::parallel_for(n * n, [&](std::size_t k) {
-    CurveBipoint& vote = voteMatrix[k / n][k % n];
-    vote = bgnDetails.rerandomize(vote);
-  });
-}
+void KavoriServer::rerandomize_vote_matrix() { voteMatrix->rerandomize(); }
 
 Curvepoint KavoriServer::add_seed_to_generator(std::string& proof, const Curvepoint& generator) const {
   proof = generate_valid_fresh_generator_proof(proof);
@@ -284,9 +261,14 @@ void KavoriServer::epoch_part_two(std::string& proof, std::vector<EGCiphertext>&
 
 void KavoriServer::export_updates(std::vector<TwistBipoint>& previousTallies, std::vector<Curvepoint>& pseudonyms,
                                   VoteMatrix& voteMatrix) const {
+  export_updates(previousTallies, pseudonyms);
+  voteMatrix = this->voteMatrix->cells();
+}
+
+void KavoriServer::export_updates(std::vector<TwistBipoint>& previousTallies,
+                                  std::vector<Curvepoint>& pseudonyms) const {
   previousTallies = this->previousTallies;
   pseudonyms = this->pseudonyms;
-  voteMatrix = this->voteMatrix;
 }
 
 void KavoriServer::import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
@@ -302,8 +284,28 @@ void KavoriServer::import_updates(const std::string& proof, const std::vector<Tw
     report("Update not imported: its tallies, pseudonyms and vote matrix do not describe one set of participants.");
     return;
   }
+  this->voteMatrix->set_cells(voteMatrix);
+  take_over(previousTallies, pseudonyms);
+}
+
+void KavoriServer::import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
+                                  const std::vector<Curvepoint>& pseudonyms, const VoteMatrixStore& voteMatrix) {
+  if (!verify_store_update_proof(proof, previousTallies, pseudonyms, voteMatrix)) {
+    report("Could not verify valid update.");
+    return;
+  }
+  const std::size_t participants = pseudonyms.size();
+  if (previousTallies.size() != participants || voteMatrix.participants() != participants) {
+    report("Update not imported: its tallies, pseudonyms and vote matrix do not describe one set of participants.");
+    return;
+  }
+  if (&voteMatrix != &*this->voteMatrix) this->voteMatrix->assign(voteMatrix);
+  take_over(previousTallies, pseudonyms);
+}
+
+void KavoriServer::take_over(const std::vector<TwistBipoint>& previousTallies,
+                             const std::vector<Curvepoint>& pseudonyms) {
   this->previousTallies = previousTallies;
   this->pseudonyms = pseudonyms;
-  this->voteMatrix = voteMatrix;
   sortedPrefix = static_cast<std::size_t>(std::is_sorted_until(pseudonyms.begin(), pseudonyms.end()) - pseudonyms.begin());
 }

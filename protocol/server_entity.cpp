@@ -18,13 +18,14 @@ void observed(PhaseObserver* observer, Phase phase, Step&& step) {
 
 }  // namespace
 
-KavoriServerEntity::KavoriServerEntity(std::size_t serverCount, const Scalar& startingScore)
+KavoriServerEntity::KavoriServerEntity(std::size_t serverCount, const Scalar& startingScore,
+                                       const VoteMatrixStoreFactory& store)
     : startingScore(startingScore) {
   if (serverCount == 0) report("You have to have at least 1 server. I'm making it anyways.");
   servers.reserve(std::max<std::size_t>(serverCount, 1));
-  servers.emplace_back();
+  servers.emplace_back(store);
   for (std::size_t i = 1; i < serverCount; ++i)
-    servers.emplace_back(servers[0].get_bgn_details(), servers[0].get_blinding_generator());
+    servers.emplace_back(servers[0].get_bgn_details(), servers[0].get_blinding_generator(), store);
 }
 
 BGNPublicKey KavoriServerEntity::get_bgn_public_key() const { return servers[0].get_bgn_public_key(); }
@@ -43,18 +44,34 @@ Curvepoint KavoriServerEntity::get_fresh_generator(std::string& proof) const {
 }
 
 void KavoriServerEntity::add_new_client(KavoriClient& client) {
+  std::vector<KavoriClient> batch{client};
+  add_new_clients(batch);
+  client = std::move(batch[0]);
+}
+
+void KavoriServerEntity::add_new_clients(std::vector<KavoriClient>& clients) {
   const ObservedPhase phase(observer, Phase::registration);
-  client.set_score_limit(scoreLimit);
-  std::string generatorProof, keyProof, addedProof, tallyProof, votesProof;
+  std::string generatorProof;
   const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
-  client.receive_fresh_generator(generatorProof, freshGenerator);
-  const Curvepoint pseudonym = client.get_short_term_public_key(keyProof);
-  servers[0].add_new_client(keyProof, addedProof, pseudonym, startingScore);
-  for (std::size_t j = 1; j < servers.size(); ++j) pass_state(0, j, addedProof);
-  const EGCiphertext tally = get_default_tally(tallyProof, pseudonym);
-  client.receive_vote_tally(tallyProof, tally, true);
-  const auto votes = servers[0].get_current_votes_by(votesProof, pseudonym);
-  client.receive_encrypted_votes(votesProof, votes, true);
+  std::vector<std::string> keyProofs(clients.size()), addedProofs;
+  std::vector<Curvepoint> pseudonyms(clients.size());
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    clients[i].set_score_limit(scoreLimit);
+    clients[i].receive_fresh_generator(generatorProof, freshGenerator);
+    pseudonyms[i] = clients[i].get_short_term_public_key(keyProofs[i]);
+  }
+  servers[0].add_new_clients(keyProofs, addedProofs, pseudonyms, startingScore);
+  // One update for the batch, with the proof of its first accepted
+  // participant (none if every key proof failed, as for one participant).
+  const auto added = std::find_if(addedProofs.begin(), addedProofs.end(), [](const auto& p) { return !p.empty(); });
+  for (std::size_t j = 1; j < servers.size(); ++j) pass_state(0, j, added == addedProofs.end() ? std::string() : *added);
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    std::string tallyProof, votesProof;
+    const EGCiphertext tally = get_default_tally(tallyProof, pseudonyms[i]);
+    clients[i].receive_vote_tally(tallyProof, tally, true);
+    const auto votes = servers[0].get_current_votes_by(votesProof, pseudonyms[i]);
+    clients[i].receive_encrypted_votes(votesProof, votes, true);
+  }
 }
 
 void KavoriServerEntity::receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
@@ -101,9 +118,8 @@ void KavoriServerEntity::transmit_score(KavoriClient& client) const {
 void KavoriServerEntity::pass_state(std::size_t from, std::size_t to, const std::string& proof) {
   std::vector<TwistBipoint> tallies;
   std::vector<Curvepoint> pseudonyms;
-  KavoriServer::VoteMatrix votes;
-  servers[from].export_updates(tallies, pseudonyms, votes);
-  servers[to].import_updates(proof, tallies, pseudonyms, votes);
+  servers[from].export_updates(tallies, pseudonyms);
+  servers[to].import_updates(proof, tallies, pseudonyms, servers[from].get_vote_matrix());
 }
 
 void KavoriServerEntity::epoch() {
@@ -118,12 +134,11 @@ void KavoriServerEntity::epoch() {
   Curvepoint nextGenerator = KavoriServer::elGamalGenerator();
   std::vector<TwistBipoint> tallies;
   std::vector<Curvepoint> pseudonyms;
-  KavoriServer::VoteMatrix votes;
   for (std::size_t j = 0; j <= last; ++j) {
     observed(observer, Phase::first_halves, [&] { servers[j].epoch_part_one(proof, nextGenerator, scores); });
     if (j < last) observed(observer, Phase::update_exchanges, [&] { pass_state(j, j + 1, proof); });
   }
-  observed(observer, Phase::update_exchanges, [&] { servers[last].export_updates(tallies, pseudonyms, votes); });
+  observed(observer, Phase::update_exchanges, [&] { servers[last].export_updates(tallies, pseudonyms); });
 
   // The new scores, under BGN as the next previous tallies and under ElGamal
   // for pseudonyms that still carry the old seeds beside the new ones; the
@@ -139,15 +154,17 @@ void KavoriServerEntity::epoch() {
     });
   });
   proof = make_placeholder_proof();
-  observed(observer, Phase::update_exchanges, [&] { servers[0].import_updates(proof, tallies, pseudonyms, votes); });
+  observed(observer, Phase::update_exchanges,
+           [&] { servers[0].import_updates(proof, tallies, pseudonyms, servers[last].get_vote_matrix()); });
 
   for (std::size_t j = 0; j <= last; ++j) {
     observed(observer, Phase::second_halves, [&] { servers[j].epoch_part_two(proof, encryptedScores); });
     if (j < last) observed(observer, Phase::update_exchanges, [&] { pass_state(j, j + 1, proof); });
   }
   observed(observer, Phase::update_exchanges, [&] {
-    servers[last].export_updates(tallies, pseudonyms, votes);
-    for (std::size_t j = 0; j < last; ++j) servers[j].import_updates(proof, tallies, pseudonyms, votes);
+    servers[last].export_updates(tallies, pseudonyms);
+    for (std::size_t j = 0; j < last; ++j)
+      servers[j].import_updates(proof, tallies, pseudonyms, servers[last].get_vote_matrix());
   });
 
   scoreProofs.assign(encryptedScores.size(), make_placeholder_proof());

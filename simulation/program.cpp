@@ -22,9 +22,10 @@ namespace {
 // The rounds of a run, with its lines on out and each round's result.
 class Run {
  public:
-  // recorder: the run's observer, or none.
-  Run(const SimulationOptions& options, std::ostream& out, RunRecorder* recorder)
-      : options(options), out(out), recorder(recorder), simulation(options.settings, recorder) {}
+  // recorder: the run's observer, or none; store: where the servers keep
+  // their vote matrices.
+  Run(const SimulationOptions& options, std::ostream& out, RunRecorder* recorder, const VoteMatrixStoreFactory& store)
+      : options(options), out(out), recorder(recorder), simulation(options.settings, recorder, store) {}
 
   // line: the progress line that standard output's lines go above, or none.
   void run(ProgressLine* line) {
@@ -81,7 +82,8 @@ void write_report(const std::string& path, std::ofstream& file, const nlohmann::
 
 }  // namespace
 
-int run_program(const SimulationOptions& options, std::ostream& out, std::ostream& err) {
+int run_program(const SimulationOptions& options, std::ostream& out, std::ostream& err,
+                const RunPlacement& placement) {
   std::ofstream report;
   if (options.report) {
     report.open(*options.report);
@@ -94,13 +96,13 @@ int run_program(const SimulationOptions& options, std::ostream& out, std::ostrea
   const bool progress = options.anyOption && !options.quiet && isatty(STDERR_FILENO);
   // Without a report, a summary or progress to feed, the run has no observer.
   std::optional<RunRecorder> recorder;
-  if (options.report || summary || progress) recorder.emplace();
+  if (options.report || summary || progress) recorder.emplace(placement.counts);
 
   // The run's failure first, then the report's.
   std::vector<std::string> failures;
   try {
     if (options.threads) kavori::set_thread_limit(*options.threads);
-    Run run(options, out, recorder ? &*recorder : nullptr);
+    Run run(options, out, recorder ? &*recorder : nullptr, placement.store);
     {
       std::unique_ptr<ProgressLine> line;
       if (progress)

@@ -2,11 +2,23 @@
 // standard output, and how it ends.
 #pragma once
 
+#include <functional>
 #include <ostream>
 
+#include "kavori/bgn/operation_counts.hpp"
+#include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "simulation/options.hpp"
+
+// Where a run keeps the servers' vote matrices, and how it counts the
+// operations of all its processes: in this one by default (kavori-mpi
+// spreads both over its ranks).
+struct RunPlacement {
+  VoteMatrixStoreFactory store = LocalVoteMatrixStore::factory();
+  std::function<kavori::OperationCounts()> counts = kavori::operation_counts;
+};
 
 // Runs the simulation as the options say and returns the exit status: 0, or
 // 1 after "kavori: <reason>" on err (a failed score check, a score beyond
 // the decryption limit, output that cannot be written, any other error).
-int run_program(const SimulationOptions& options, std::ostream& out, std::ostream& err);
+int run_program(const SimulationOptions& options, std::ostream& out, std::ostream& err,
+                const RunPlacement& placement = {});

@@ -12,7 +12,8 @@ PhaseRecord total(const PhaseRecords& records) {
   return sum;
 }
 
-RunRecorder::RunRecorder() : start(std::chrono::steady_clock::now()) {}
+RunRecorder::RunRecorder(std::function<kavori::OperationCounts()> counts)
+    : counts(std::move(counts)), start(std::chrono::steady_clock::now()) {}
 
 void RunRecorder::begin_round(unsigned k) {
   rounds.resize(k + 1);
@@ -24,14 +25,14 @@ PhaseRecords& RunRecorder::current() { return round < 0 ? registration : rounds[
 
 void RunRecorder::phase_begin(Phase p) {
   phase = static_cast<int>(p);
-  phaseStartCounts = kavori::operation_counts();
+  phaseStartCounts = counts();
   phaseStart = std::chrono::steady_clock::now();
 }
 
 void RunRecorder::phase_end(Phase p) {
   PhaseRecord& record = current()[static_cast<std::size_t>(p)];
   record.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - phaseStart).count();
-  record.counts += kavori::operation_counts() - phaseStartCounts;
+  record.counts += counts() - phaseStartCounts;
   phase = -1;
 }
 

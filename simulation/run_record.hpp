@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "kavori/bgn/operation_counts.hpp"
@@ -28,7 +29,9 @@ PhaseRecord total(const PhaseRecords& records);
 
 class RunRecorder : public PhaseObserver {
  public:
-  RunRecorder();
+  // counts: the operations counted so far by the whole run (by default this
+  // process's).
+  explicit RunRecorder(std::function<kavori::OperationCounts()> counts = kavori::operation_counts);
 
   // Phases from now on belong to this round (before the first call: to the
   // registration).
@@ -53,6 +56,7 @@ class RunRecorder : public PhaseObserver {
  private:
   PhaseRecords& current();
 
+  std::function<kavori::OperationCounts()> counts;
   std::chrono::steady_clock::time_point start;
   std::chrono::steady_clock::time_point phaseStart;
   kavori::OperationCounts phaseStartCounts;

@@ -10,24 +10,9 @@
 #include <kavori/protocol/client.hpp>
 #include <kavori/protocol/server_entity.hpp>
 
-namespace {
-
-// Every participant's score before the first epoch: the servers' encrypted
-// previous scores replaced, on every server, by encryptions of `score`.
-void set_starting_score(KavoriServerEntity& entity, const Scalar& score) {
-  std::vector<KavoriServer>& servers = entity.get_servers();
-  std::vector<TwistBipoint> tallies;
-  std::vector<Curvepoint> pseudonyms;
-  KavoriServer::VoteMatrix votes;
-  servers.front().export_updates(tallies, pseudonyms, votes);
-  for (TwistBipoint& tally : tallies) servers.front().get_bgn_details().encrypt(tally, score);
-  for (KavoriServer& server : servers) server.import_updates(make_placeholder_proof(), tallies, pseudonyms, votes);
-}
-
-}  // namespace
-
 int main() {
-  KavoriServerEntity entity(2);
+  // Two servers; every participant they register starts with score 2.
+  KavoriServerEntity entity(2, Scalar(mpz_class(2)));
 
   // Clients are built with the servers' public key and blinding generator,
   // then registered.
@@ -37,7 +22,6 @@ int main() {
     entity.add_new_client(client);
     clients.push_back(client);
   }
-  set_starting_score(entity, Scalar(mpz_class(2)));
 
   // Each client sends one encrypted vote per participant, in the servers'
   // order of pseudonyms, with the proof that goes with it.

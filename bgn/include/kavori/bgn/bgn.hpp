@@ -1,6 +1,9 @@
 // BGN: a complete key pair. Construction generates a fresh pair; encryption,
 // the homomorphic operations and re-randomisation go to the public key,
 // decryption to the private key.
+//
+// Threads: every operation but stream input and the setters may run on one
+// BGN from several threads at once (decryption's tables lock themselves).
 #pragma once
 
 #include <cstdint>

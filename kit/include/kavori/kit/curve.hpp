@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "kavori/kit/detail/variant.hpp"
 #include "kavori/kit/fp.hpp"
 #include "kavori/kit/scalar.hpp"
 
@@ -15,6 +16,8 @@ struct curvepoint_fp_struct {
   fpe_struct m_t;
 };
 typedef curvepoint_fp_struct curvepoint_fp_t[1];
+
+KAVORI_KIT_BEGIN
 
 // Copies x, y, z and zeroes t.
 void curvepoint_fp_set(curvepoint_fp_t rop, const curvepoint_fp_t op);
@@ -34,3 +37,5 @@ void curvepoint_fp_makeaffine_all(curvepoint_fp_struct* pts, size_t count);
 void curvepoint_fp_scalarmult_vartime(curvepoint_fp_t rop, const curvepoint_fp_t op, const scalar_t k);
 // 1 if op is on E or at infinity, else 0 (any z).
 int curvepoint_fp_oncurve(const curvepoint_fp_t op);
+
+KAVORI_KIT_END

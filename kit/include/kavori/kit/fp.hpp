@@ -6,10 +6,13 @@
 // additions keep the carry word.
 //
 // The hot routines (add, sub, mul, square and the lazy-reduction helpers) are
-// defined inline below so that the tower above can inline them.
+// defined inline below so that the tower above can inline them; see
+// kavori/kit/detail/variant.hpp for the two forms they take.
 #pragma once
 
 #include <cstdint>
+
+#include "kavori/kit/detail/variant.hpp"
 
 #if defined(__x86_64__)
 #include <x86intrin.h>
@@ -35,8 +38,26 @@ struct fpwide_struct {
 };
 typedef fpwide_struct fpwide_t[1];
 
+KAVORI_KIT_BEGIN
+
 void fpe_setzero(fpe_t rop);
 void fpe_setone(fpe_t rop);
+// op^-1; 0 gives 0.
+void fpe_invert(fpe_t rop, const fpe_t op);
+
+// The plain value (not Montgomery form) as four words, least significant first.
+// fpe_set_words returns 1 on success and 0, leaving rop unchanged, if w >= p.
+int fpe_set_words(fpe_t rop, const uint64_t w[4]);
+void fpe_get_words(uint64_t w[4], const fpe_t op);
+
+// The form of the kit's arithmetic that this process runs: "mulx/adx" or
+// "portable".
+const char* fpe_arithmetic();
+
+KAVORI_KIT_END
+
+KAVORI_KIT_INLINE_BEGIN
+
 void fpe_set(fpe_t rop, const fpe_t op);
 int fpe_iszero(const fpe_t op);
 int fpe_isone(const fpe_t op);
@@ -49,13 +70,6 @@ void fpe_double(fpe_t rop, const fpe_t op);
 void fpe_triple(fpe_t rop, const fpe_t op);
 void fpe_mul(fpe_t rop, const fpe_t a, const fpe_t b);
 void fpe_square(fpe_t rop, const fpe_t op);
-// op^-1; 0 gives 0.
-void fpe_invert(fpe_t rop, const fpe_t op);
-
-// The plain value (not Montgomery form) as four words, least significant first.
-// fpe_set_words returns 1 on success and 0, leaving rop unchanged, if w >= p.
-int fpe_set_words(fpe_t rop, const uint64_t w[4]);
-void fpe_get_words(uint64_t w[4], const fpe_t op);
 
 // Lazy reduction. fpdbl_mul: the exact 512-bit product a * b of the stored
 // words. fpdbl_add: exact sum, the caller keeps it below 2^512.
@@ -159,9 +173,7 @@ inline void subtract_p_once(uint64_t r[4], const uint64_t w[4], uint64_t top) {
 }
 #endif
 
-// The mulx/adx code needs an optimising build: unoptimised code has too few
-// registers left for its operands, and takes the portable path.
-#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__) && defined(__OPTIMIZE__)
+#if defined(KAVORI_KIT_MULX)
 
 // One row of the schoolbook product with mulx and the two carry chains of
 // adox (low halves) and adcx (high halves): x0..x3 += a[i] * b, the fifth
@@ -421,3 +433,5 @@ inline void fpwide_reduce(fpe_t rop, const fpwide_t op) {
   t[7] = fp_words::add_carry(op->v[7] & ~((uint64_t)1 << 63), 0, carry);
   fp_words::redc_once(rop->v, t);
 }
+
+KAVORI_KIT_INLINE_END

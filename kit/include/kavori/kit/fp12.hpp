@@ -2,6 +2,7 @@
 // GT is the subgroup of order n of F_p12*.
 #pragma once
 
+#include "kavori/kit/detail/variant.hpp"
 #include "kavori/kit/fp6.hpp"
 #include "kavori/kit/scalar.hpp"
 
@@ -10,6 +11,8 @@ struct fp12e_struct {
   fp6e_struct m_b;
 };
 typedef fp12e_struct fp12e_t[1];
+
+KAVORI_KIT_BEGIN
 
 void fp12e_setzero(fp12e_t rop);
 void fp12e_setone(fp12e_t rop);
@@ -46,3 +49,5 @@ void fp12e_cyclotomic_pow_u(fp12e_t rop, const fp12e_t op);
 // fp12e_cyclotomic_pow_vartime: splits k along the p-power Frobenius, which
 // is x -> x^(p mod n) on GT only. For other elements the result is not op^k.
 void fp12e_gt_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k);
+
+KAVORI_KIT_END

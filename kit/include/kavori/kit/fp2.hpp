@@ -4,6 +4,7 @@
 // The hot routines are defined inline below, for the tower above.
 #pragma once
 
+#include "kavori/kit/detail/variant.hpp"
 #include "kavori/kit/fp.hpp"
 
 struct fp2e_struct {
@@ -20,9 +21,10 @@ struct fp2wide_struct {
 };
 typedef fp2wide_struct fp2wide_t[1];
 
+KAVORI_KIT_BEGIN
+
 void fp2e_setzero(fp2e_t rop);
 void fp2e_setone(fp2e_t rop);
-void fp2e_set(fp2e_t rop, const fp2e_t op);
 int fp2e_iszero(const fp2e_t op);
 int fp2e_isone(const fp2e_t op);
 int fp2e_iseq(const fp2e_t a, const fp2e_t b);
@@ -31,6 +33,14 @@ int fp2e_iseq(const fp2e_t a, const fp2e_t b);
 void fp2e_to_2fpe(fpe_t a, fpe_t b, const fp2e_t op);
 void _2fpe_to_fp2e(fp2e_t rop, const fpe_t a, const fpe_t b);
 
+// op^-1; 0 gives 0.
+void fp2e_invert(fp2e_t rop, const fp2e_t op);
+
+KAVORI_KIT_END
+
+KAVORI_KIT_INLINE_BEGIN
+
+void fp2e_set(fp2e_t rop, const fp2e_t op);
 void fp2e_add(fp2e_t rop, const fp2e_t a, const fp2e_t b);
 void fp2e_sub(fp2e_t rop, const fp2e_t a, const fp2e_t b);
 void fp2e_neg(fp2e_t rop, const fp2e_t op);
@@ -39,8 +49,6 @@ void fp2e_triple(fp2e_t rop, const fp2e_t op);
 void fp2e_mul(fp2e_t rop, const fp2e_t a, const fp2e_t b);
 void fp2e_mul_fpe(fp2e_t rop, const fp2e_t a, const fpe_t b);
 void fp2e_square(fp2e_t rop, const fp2e_t op);
-// op^-1; 0 gives 0.
-void fp2e_invert(fp2e_t rop, const fp2e_t op);
 // Conjugate a * i + b -> -a * i + b, which is also the p-power Frobenius.
 void fp2e_conjugate(fp2e_t rop, const fp2e_t op);
 // Multiplication by xi = i + 3.
@@ -194,3 +202,5 @@ inline void fp2wide_reduce(fp2e_t rop, const fp2wide_t op) {
   fpwide_reduce(&rop->m_a, &op->m_a);
   fpwide_reduce(&rop->m_b, &op->m_b);
 }
+
+KAVORI_KIT_INLINE_END

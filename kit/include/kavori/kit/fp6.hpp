@@ -2,6 +2,7 @@
 // stored in that order.
 #pragma once
 
+#include "kavori/kit/detail/variant.hpp"
 #include "kavori/kit/fp2.hpp"
 
 struct fp6e_struct {
@@ -18,6 +19,8 @@ struct fp6wide_struct {
   fp2wide_struct m_c;
 };
 typedef fp6wide_struct fp6wide_t[1];
+
+KAVORI_KIT_BEGIN
 
 void fp6e_setzero(fp6e_t rop);
 void fp6e_setone(fp6e_t rop);
@@ -48,3 +51,5 @@ void fp6wide_add(fp6wide_t rop, const fp6wide_t a, const fp6wide_t b);
 void fp6wide_sub(fp6wide_t rop, const fp6wide_t a, const fp6wide_t b);
 void fp6wide_multau(fp6wide_t rop, const fp6wide_t op);
 void fp6wide_reduce(fp6e_t rop, const fp6wide_t op);
+
+KAVORI_KIT_END

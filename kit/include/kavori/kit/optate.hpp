@@ -6,13 +6,10 @@
 
 #include <cstddef>
 
+#include "kavori/kit/detail/variant.hpp"
 #include "kavori/kit/curve.hpp"
 #include "kavori/kit/fp12.hpp"
 #include "kavori/kit/twist.hpp"
-
-// rop = e(P, Q); 1 if either point is at infinity. P and Q may be in any
-// Jacobian form.
-void optate(fp12e_t rop, const twistpoint_fp2_t Q, const curvepoint_fp_t P);
 
 // The line coefficients of the Miller loop for one Q, so that one Q can be
 // paired with several P at the cost of the G1 side only. A line evaluated at
@@ -27,6 +24,13 @@ struct optate_prepared_struct {
   int count;
   int infinity;
 };
+
+KAVORI_KIT_BEGIN
+
+// rop = e(P, Q); 1 if either point is at infinity. P and Q may be in any
+// Jacobian form.
+void optate(fp12e_t rop, const twistpoint_fp2_t Q, const curvepoint_fp_t P);
+
 void optate_prepare(optate_prepared_struct* rop, const twistpoint_fp2_t Q);
 // rop = e(P, Q) for the Q that Q was prepared from; P in any Jacobian form.
 void optate_prepared(fp12e_t rop, const optate_prepared_struct* Q, const curvepoint_fp_t P);
@@ -46,3 +50,5 @@ void optate_prepared(fp12e_t rop, const optate_prepared_struct* Q, const curvepo
 // final exponentiation.
 void optate_multi(fp12e_t rop, const optate_prepared_struct* const Q[], const curvepoint_fp_struct* const P[],
                   size_t k);
+
+KAVORI_KIT_END

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "kavori/kit/detail/variant.hpp"
 #include "kavori/kit/fp2.hpp"
 #include "kavori/kit/scalar.hpp"
 
@@ -14,6 +15,8 @@ struct twistpoint_fp2_struct {
   fp2e_struct m_t;
 };
 typedef twistpoint_fp2_struct twistpoint_fp2_t[1];
+
+KAVORI_KIT_BEGIN
 
 // Copies x, y, z and zeroes t.
 void twistpoint_fp2_set(twistpoint_fp2_t rop, const twistpoint_fp2_t op);
@@ -41,3 +44,5 @@ void twistpoint_fp2_scalarmult_g2_vartime(twistpoint_fp2_t rop, const twistpoint
 int twistpoint_fp2_oncurve(const twistpoint_fp2_t op);
 // 1 if op (on E') lies in G2, i.e. n * op is infinity.
 int twistpoint_fp2_ingroup(const twistpoint_fp2_t op);
+
+KAVORI_KIT_END

@@ -32,9 +32,11 @@
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/protocol/eg_ciphertext.hpp"
+#include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/proof.hpp"
 #include "kavori/protocol/tally_error.hpp"
+#include "kavori/protocol/vote_matrix_store.hpp"
 
 class KavoriServer {
  public:
@@ -64,11 +66,14 @@ class KavoriServer {
   static void set_malicious_server() { malicious_server = true; }
   static void set_malicious_client() { malicious_client = true; }
 
-  // A server with a newly generated key pair and blinding generator.
-  KavoriServer();
+  // A server with a newly generated key pair and blinding generator. Its
+  // vote matrix lives in the store that `store` builds for its key (by
+  // default in this process).
+  explicit KavoriServer(const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory());
   // A server that shares an existing key pair and blinding generator; it
   // draws its own seed.
-  KavoriServer(const BGN& bgn, const Curvepoint& blindingGenerator);
+  KavoriServer(const BGN& bgn, const Curvepoint& blindingGenerator,
+               const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory());
 
   BGNPublicKey get_bgn_public_key() const;
   Curvepoint get_blinding_generator() const;
@@ -84,6 +89,14 @@ class KavoriServer {
   // accepted.
   void add_new_client(const std::string& proof, std::string& proofOut, const Curvepoint& shortTermPublicKey,
                       const Scalar& startingScore = defaultTally());
+  // The same for several participants at once, in order, with one growth of
+  // the vote matrix: entry i of each vector belongs to one participant, and
+  // proofsOut[i] is set only when proofs[i] is accepted (proofsOut is first
+  // given one entry per pseudonym, keeping those it had). Throws
+  // std::invalid_argument for vectors of different lengths.
+  void add_new_clients(const std::vector<std::string>& proofs, std::vector<std::string>& proofsOut,
+                       const std::vector<Curvepoint>& shortTermPublicKeys,
+                       const Scalar& startingScore = defaultTally());
   // The position of a registered pseudonym: a binary search over the
   // ascending pseudonyms that the last re-sort left (or an import brought),
   // then a look through the ones registered since. For one that is not
@@ -130,12 +143,22 @@ class KavoriServer {
   // The state that travels between servers: tallies, pseudonyms, votes.
   void export_updates(std::vector<TwistBipoint>& previousTallies, std::vector<Curvepoint>& pseudonyms,
                       VoteMatrix& voteMatrix) const;
+  // The tallies and pseudonyms of an update; its cells stay in
+  // get_vote_matrix().
+  void export_updates(std::vector<TwistBipoint>& previousTallies, std::vector<Curvepoint>& pseudonyms) const;
   // Takes over another server's state (in its order) if the proof holds
   // and the three collections describe one set of participants (as many
   // tallies and rows as pseudonyms, every row that long); otherwise reports
   // and changes nothing.
   void import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
                       const std::vector<Curvepoint>& pseudonyms, const VoteMatrix& voteMatrix);
+  // The same with the vote matrix taken from another server's store, so
+  // that the cells pass from store to store (and, for stores spread over
+  // processes, stay where they are) instead of through a copy here.
+  void import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
+                      const std::vector<Curvepoint>& pseudonyms, const VoteMatrixStore& voteMatrix);
+  // The store that holds the vote matrix.
+  const VoteMatrixStore& get_vote_matrix() const { return *voteMatrix; }
 
   // Placeholder proofs: generators give "PROOF", verifiers accept exactly it.
   static std::string generate_valid_fresh_generator_proof(const std::string&) { return make_placeholder_proof(); }
@@ -158,12 +181,20 @@ class KavoriServer {
                                   const std::vector<Curvepoint>&, const VoteMatrix&) {
     return is_placeholder_proof(proof);
   }
+  // The same statement with the votes in a store.
+  static bool verify_store_update_proof(const std::string& proof, const std::vector<TwistBipoint>&,
+                                        const std::vector<Curvepoint>&, const VoteMatrixStore&) {
+    return is_placeholder_proof(proof);
+  }
 
  private:
   // The position of a registered pseudonym; none if it is not registered.
   std::optional<std::size_t> registered_position(const Curvepoint& pseudonym) const;
   // Where a binary search of the first sortedPrefix pseudonyms stops.
   std::size_t search_sorted_prefix(const Curvepoint& pseudonym) const;
+  // Takes over tallies and pseudonyms of an import and finds their sorted
+  // prefix.
+  void take_over(const std::vector<TwistBipoint>& previousTallies, const std::vector<Curvepoint>& pseudonyms);
 
   BGN bgnDetails;
   Curvepoint blindingGenerator;
@@ -171,7 +202,7 @@ class KavoriServer {
   Scalar nextSeed;
   std::vector<TwistBipoint> previousTallies;
   std::vector<Curvepoint> pseudonyms;
-  VoteMatrix voteMatrix;
+  OwnedVoteMatrixStore voteMatrix;
   // The leading pseudonyms in ascending order: all of them after a re-sort;
   // the ones registered since follow in registration order.
   std::size_t sortedPrefix = 0;

@@ -31,11 +31,14 @@
 #include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/proof.hpp"
 #include "kavori/protocol/server.hpp"
+#include "kavori/protocol/vote_matrix_store.hpp"
 
 class KavoriServerEntity {
  public:
-  // max(serverCount, 1) servers; 0 is reported and builds one.
-  explicit KavoriServerEntity(std::size_t serverCount, const Scalar& startingScore = KavoriServer::defaultTally());
+  // max(serverCount, 1) servers; 0 is reported and builds one. Every
+  // server keeps its vote matrix in a store that `store` builds.
+  explicit KavoriServerEntity(std::size_t serverCount, const Scalar& startingScore = KavoriServer::defaultTally(),
+                              const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory());
 
   // The observer of every later phase; nullptr (the default) for none.
   void set_phase_observer(PhaseObserver* observer) { this->observer = observer; }
@@ -53,6 +56,10 @@ class KavoriServerEntity {
   // Registers the client with every server and hands it the fresh
   // generator, its default tally and its vote row.
   void add_new_client(KavoriClient& client);
+  // The same for several clients at once, in order: every server grows its
+  // matrix and passes its state on once for the whole batch, not once per
+  // client, and every client's row covers all of them.
+  void add_new_clients(std::vector<KavoriClient>& clients);
   // Hands the row to every server; each checks the proof itself.
   void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                     const Curvepoint& shortTermPublicKey);

@@ -1,0 +1,20 @@
+# KAVORI_KIT_DISPATCH: whether the kit is built for any x86-64 CPU with both
+# forms of its arithmetic and a run-time choice between them (kit/dispatch.cpp,
+# kavori/kit/detail/variant.hpp). It needs x86-64, a compiler that takes
+# -mbmi2 -madx, and GNU indirect functions; KAVORI_NATIVE builds one form for
+# the building machine instead. KAVORI_MULX_FLAGS compile the mulx/adx form.
+set(KAVORI_MULX_FLAGS -mbmi2 -madx)
+include(CheckCXXSourceCompiles)
+list(JOIN KAVORI_MULX_FLAGS " " CMAKE_REQUIRED_FLAGS)
+check_cxx_source_compiles([[
+  namespace a { int f() { return 0; } }
+  extern "C" decltype(&a::f) resolve_f() { return &a::f; }
+  decltype(a::f) f __attribute__((ifunc("resolve_f")));
+  int main() { return f(); }
+]] KAVORI_HAS_IFUNC_AND_MULX)
+unset(CMAKE_REQUIRED_FLAGS)
+if(NOT KAVORI_NATIVE AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND KAVORI_HAS_IFUNC_AND_MULX)
+  set(KAVORI_KIT_DISPATCH ON)
+else()
+  set(KAVORI_KIT_DISPATCH OFF)
+endif()

@@ -1,0 +1,138 @@
+#include "kavori/mpi/byte_forms.hpp"
+
+#include <cstring>
+#include <ios>
+#include <sstream>
+#include <string>
+
+#include "kavori/bgn/threads.hpp"
+#include "kavori/mpi/fault.hpp"
+
+namespace kavori::mpi {
+
+namespace {
+
+[[noreturn]] void wrong_length(const Bytes& bytes, std::size_t expected, int sender, std::string_view what) {
+  end_run("rank " + std::to_string(sender) + " sent " + std::to_string(bytes.size()) + " bytes of " +
+          std::string(what) + ", expected " + std::to_string(expected));
+}
+
+[[noreturn]] void invalid(std::size_t entry, int sender, std::string_view what) {
+  end_run("bytes from rank " + std::to_string(sender) + " failed validation: " + std::string(what) + ", entry " +
+          std::to_string(entry));
+}
+
+template <class T>
+Bytes form_of(const T& value) {
+  std::ostringstream out(std::ios::binary);
+  out << value;
+  return std::move(out).str();
+}
+
+// Reads one T from all of bytes; false if the form is invalid or does not
+// fill them exactly.
+template <class T>
+bool read_whole(std::string_view bytes, T& value) {
+  std::istringstream in(std::string(bytes), std::ios::binary);
+  in >> value;
+  return !in.fail() && in.peek() == std::char_traits<char>::eof();
+}
+
+// The index that failed, for parallel_for to carry out as its lowest one.
+struct InvalidEntry {
+  std::size_t index;
+};
+
+}  // namespace
+
+template <class T>
+std::size_t form_length() {
+  static const std::size_t length = form_of(T()).size();
+  return length;
+}
+
+template <class T>
+Bytes encode(const std::vector<T>& values) {
+  const std::size_t length = form_length<T>();
+  Bytes bytes(values.size() * length, '\0');
+  kavori::parallel_for(values.size(), [&](std::size_t i) {
+    const Bytes form = form_of(values[i]);
+    std::memcpy(bytes.data() + i * length, form.data(), length);
+  });
+  return bytes;
+}
+
+template <class T>
+std::vector<T> decode(const Bytes& bytes, std::size_t count, int sender, std::string_view what) {
+  const std::size_t length = form_length<T>();
+  if (bytes.size() != count * length) wrong_length(bytes, count * length, sender, what);
+  std::vector<T> values(count);
+  try {
+    kavori::parallel_for(count, [&](std::size_t i) {
+      if (!read_whole(std::string_view(bytes).substr(i * length, length), values[i])) throw InvalidEntry{i};
+    });
+  } catch (const InvalidEntry& e) {
+    invalid(e.index, sender, what);
+  }
+  return values;
+}
+
+template std::size_t form_length<CurveBipoint>();
+template std::size_t form_length<TwistBipoint>();
+template std::size_t form_length<Quadripoint>();
+template std::size_t form_length<Curvepoint>();
+template Bytes encode(const std::vector<CurveBipoint>&);
+template Bytes encode(const std::vector<TwistBipoint>&);
+template Bytes encode(const std::vector<Quadripoint>&);
+template Bytes encode(const std::vector<Curvepoint>&);
+template std::vector<CurveBipoint> decode(const Bytes&, std::size_t, int, std::string_view);
+template std::vector<TwistBipoint> decode(const Bytes&, std::size_t, int, std::string_view);
+template std::vector<Quadripoint> decode(const Bytes&, std::size_t, int, std::string_view);
+template std::vector<Curvepoint> decode(const Bytes&, std::size_t, int, std::string_view);
+
+Bytes encode_scalars(const std::vector<Scalar>& values) {
+  std::ostringstream out;
+  out << std::hex;
+  for (const auto& value : values) out << value << '\n';
+  return std::move(out).str();
+}
+
+std::size_t scalars_limit(std::size_t count) { return count * 65; }
+
+std::vector<Scalar> decode_scalars(const Bytes& bytes, std::size_t count, int sender, std::string_view what) {
+  if (bytes.size() > scalars_limit(count)) wrong_length(bytes, scalars_limit(count), sender, what);
+  std::istringstream in(bytes);
+  in >> std::hex;
+  std::vector<Scalar> values(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!(in >> values[i]) || values[i].value() >= Scalar::mpz_bn_p() || in.get() != '\n') invalid(i, sender, what);
+  }
+  if (in.peek() != std::char_traits<char>::eof()) invalid(count, sender, what);
+  return values;
+}
+
+Bytes encode_key(const BGNPublicKey& key) { return form_of(key); }
+
+BGNPublicKey decode_key(const Bytes& bytes, int sender, std::string_view what) {
+  BGNPublicKey key;
+  if (!read_whole(bytes, key)) invalid(0, sender, what);
+  return key;
+}
+
+Bytes encode_words(const std::vector<std::uint64_t>& words) {
+  Bytes bytes(words.size() * 8, '\0');
+  for (std::size_t i = 0; i < words.size(); ++i)
+    for (std::size_t b = 0; b < 8; ++b) bytes[i * 8 + b] = static_cast<char>((words[i] >> (8 * b)) & 0xff);
+  return bytes;
+}
+
+std::vector<std::uint64_t> decode_words(const Bytes& bytes, std::size_t count, int sender, std::string_view what) {
+  if (bytes.size() != count * 8) wrong_length(bytes, count * 8, sender, what);
+  std::vector<std::uint64_t> words(count, 0);
+  for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t b = 0; b < 8; ++b)
+      words[i] |= std::uint64_t{static_cast<unsigned char>(bytes[i * 8 + b])} << (8 * b);
+  return words;
+}
+
+}  // namespace kavori::mpi

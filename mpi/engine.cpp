@@ -1,0 +1,408 @@
+#include "kavori/mpi/engine.hpp"
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "kavori/bgn/threads.hpp"
+#include "kavori/mpi/byte_forms.hpp"
+#include "kavori/mpi/column_layout.hpp"
+#include "kavori/mpi/distributed_vote_matrix_store.hpp"
+#include "kavori/mpi/fault.hpp"
+
+namespace kavori::mpi {
+
+namespace {
+
+constexpr std::uint64_t freshWord = ~std::uint64_t{0};
+
+std::vector<std::size_t> identity(std::size_t n) {
+  std::vector<std::size_t> source(n);
+  for (std::size_t i = 0; i < n; ++i) source[i] = i;
+  return source;
+}
+
+}  // namespace
+
+Engine::Engine(const Transport& transport) : net(transport), fault(fault_from_environment()) {}
+
+Engine::Fault Engine::fault_from_environment() {
+  const char* text = std::getenv("KAVORI_MPI_TEST_FAULT");
+  if (text == nullptr) return {};
+  const std::string value(text);
+  const auto colon = value.find(':');
+  const std::string kind = value.substr(0, colon);
+  Fault fault;
+  fault.kind = kind == "kill" ? Fault::Kind::kill : kind == "corrupt" ? Fault::Kind::corrupt
+               : kind == "short" ? Fault::Kind::shorten : Fault::Kind::none;
+  if (fault.kind == Fault::Kind::none || colon == std::string::npos)
+    end_run("KAVORI_MPI_TEST_FAULT must be kill:RANK, corrupt:RANK or short:RANK");
+  fault.rank = std::atoi(value.c_str() + colon + 1);
+  return fault;
+}
+
+VoteMatrixStoreFactory Engine::factory() {
+  return [this](const BGNPublicKey& key) { return std::make_unique<DistributedVoteMatrixStore>(*this, key); };
+}
+
+void Engine::announce(Op op, std::uint64_t id, std::uint64_t other, std::uint64_t value) {
+  net.broadcast(encode_words({static_cast<std::uint64_t>(op), id, other, value}), 0, 32, "an announcement");
+}
+
+template <class Work>
+auto Engine::collective(Work&& work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    end_run(e.what());
+  }
+}
+
+Engine::Announcement Engine::next_announcement() {
+  const auto words = decode_words(net.broadcast(Bytes(), 0, 32, "an announcement"), 4, 0, "an announcement");
+  if (words[0] > static_cast<std::uint64_t>(Op::operation_counts)) end_run("rank 0 announced an unknown operation");
+  return {static_cast<Op>(words[0]), words[1], words[2], words[3]};
+}
+
+Engine::Matrices& Engine::matrix(std::uint64_t id) {
+  const auto found = matrices.find(id);
+  if (found == matrices.end()) end_run("rank 0 named matrix " + std::to_string(id) + ", which this rank does not hold");
+  return found->second;
+}
+
+void Engine::serve() {
+  for (;;) {
+    const Announcement a = next_announcement();
+    if (a.op == Op::stop) return;
+    collective([&] { serve_one(a); });
+  }
+}
+
+void Engine::serve_one(const Announcement& a) {
+  switch (a.op) {
+    case Op::stop:
+      break;
+    case Op::create:
+      do_create(a.id, a.other != 0, nullptr);
+      break;
+    case Op::release:
+      matrix(a.id);
+      matrices.erase(a.id);
+      break;
+    case Op::copy:
+      matrix(a.id) = matrix(a.other);
+      break;
+    case Op::rebuild:
+      do_rebuild(a.id, a.value, {}, CurveBipoint());
+      break;
+    case Op::rerandomize:
+      matrix(a.id).block.rerandomize(*matrix(a.id).key);
+      break;
+    case Op::replace_row:
+      do_replace_row(a.id, a.other, {});
+      break;
+    case Op::row:
+      do_row(a.id, a.other);
+      break;
+    case Op::column_sums:
+      do_column_sums(a.id, {}, nullptr);
+      break;
+    case Op::cells:
+      do_cells(a.id);
+      break;
+    case Op::set_cells:
+      do_set_cells(a.id, a.value, {});
+      break;
+    case Op::operation_counts:
+      do_operation_counts();
+      break;
+  }
+}
+
+void Engine::stop() { announce(Op::stop, 0); }
+
+std::uint64_t Engine::create(const BGNPublicKey& key) {
+  const std::uint64_t id = nextId++;
+  const Bytes form = encode_key(key);
+  const bool newKey = form != lastKeyForm;
+  if (newKey) {
+    lastKeyForm = form;
+    lastKey = std::make_shared<const BGNPublicKey>(key);
+  }
+  announce(Op::create, id, newKey ? 1 : 0);
+  collective([&] { do_create(id, newKey, &key); });
+  return id;
+}
+
+void Engine::do_create(std::uint64_t id, bool newKey, const BGNPublicKey* key) {
+  if (newKey) {
+    const Bytes form = net.broadcast(lastKeyForm, 0, encode_key(BGNPublicKey()).size(), "the public key");
+    if (key == nullptr) lastKey = std::make_shared<const BGNPublicKey>(decode_key(form, 0, "the public key"));
+  }
+  if (!lastKey) end_run("rank 0 created a matrix before sending its key");
+  if (!matrices.emplace(id, Matrices{lastKey, ColumnBlock()}).second)
+    end_run("rank 0 created matrix " + std::to_string(id) + " twice");
+}
+
+void Engine::release(std::uint64_t id) {
+  announce(Op::release, id);
+  matrices.erase(id);
+}
+
+void Engine::copy(std::uint64_t target, std::uint64_t source) {
+  if (target == source) return;
+  announce(Op::copy, target, source);
+  collective([&] { matrix(target) = matrix(source); });
+}
+
+std::size_t Engine::participants(std::uint64_t id) const { return matrices.at(id).block.rows(); }
+
+void Engine::rebuild(std::uint64_t id, const std::vector<std::size_t>& source, const CurveBipoint& fill) {
+  announce(Op::rebuild, id, 0, source.size());
+  collective([&] { do_rebuild(id, source.size(), source, fill); });
+}
+
+void Engine::do_rebuild(std::uint64_t id, std::size_t participants, const std::vector<std::size_t>& rootSource,
+                        const CurveBipoint& rootFill) {
+  Matrices& m = matrix(id);
+  const int me = net.rank();
+  const int ranks = net.size();
+  const std::size_t oldN = m.block.rows();
+
+  // Rank 0's source map and fill, checked on every rank: each entry an old
+  // position at most once, or fresh.
+  std::vector<std::uint64_t> words;
+  if (me == 0)
+    for (std::size_t from : rootSource) words.push_back(from == ColumnBlock::fresh ? freshWord : from);
+  words = decode_words(net.broadcast(encode_words(words), 0, participants * 8, "a source map"), participants, 0,
+                       "a source map");
+  std::vector<std::size_t> source(participants);
+  std::vector<bool> taken(oldN, false);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < participants; ++i) {
+    if (words[i] == freshWord) {
+      source[i] = ColumnBlock::fresh;
+      continue;
+    }
+    if (words[i] >= oldN || taken[words[i]]) end_run("rank 0 sent a source map that is not one-to-one");
+    taken[words[i]] = true;
+    source[i] = words[i];
+    ++kept;
+  }
+  const Bytes fillForm = net.broadcast(me == 0 ? encode(std::vector<CurveBipoint>{rootFill}) : Bytes(), 0,
+                                       form_length<CurveBipoint>(), "the fill ciphertext");
+  const CurveBipoint fill = decode<CurveBipoint>(fillForm, 1, 0, "the fill ciphertext")[0];
+
+  // Every new column whose old column this rank holds goes to its new
+  // owner, its rows already in the new order.
+  const ColumnRange oldMine = column_range(oldN, ranks, me);
+  const ColumnRange newMine = column_range(participants, ranks, me);
+  std::vector<Bytes> outgoing(static_cast<std::size_t>(ranks));
+  std::vector<CurveBipoint> own;
+  for (int q = 0; q < ranks; ++q) {
+    const ColumnRange range = column_range(participants, ranks, q);
+    std::vector<std::size_t> columns;
+    for (std::size_t j = range.first; j < range.first + range.count; ++j)
+      if (source[j] != ColumnBlock::fresh && column_owner(oldN, ranks, source[j]) == me) columns.push_back(j);
+    std::vector<CurveBipoint> cells(columns.size() * kept);
+    kavori::parallel_for(columns.size(), [&](std::size_t k) {
+      const auto column = m.block.extract(source[columns[k]] - oldMine.first, source);
+      std::copy(column.begin(), column.end(), cells.begin() + static_cast<std::ptrdiff_t>(k * kept));
+    });
+    if (q == me)
+      own = std::move(cells);
+    else
+      outgoing[static_cast<std::size_t>(q)] = encode(cells);
+  }
+  m.block = ColumnBlock(participants, 0);
+
+  // What each rank sends here: kept cells of the new columns here whose old
+  // column it held.
+  std::vector<std::size_t> columnsFrom(static_cast<std::size_t>(ranks), 0);
+  for (std::size_t j = newMine.first; j < newMine.first + newMine.count; ++j)
+    if (source[j] != ColumnBlock::fresh) ++columnsFrom[static_cast<std::size_t>(column_owner(oldN, ranks, source[j]))];
+  std::vector<std::size_t> limits(static_cast<std::size_t>(ranks));
+  for (std::size_t q = 0; q < limits.size(); ++q) limits[q] = columnsFrom[q] * kept * form_length<CurveBipoint>();
+  const std::vector<Bytes> incoming = net.exchange(outgoing, limits, "re-sorted columns");
+  outgoing.clear();
+  std::vector<std::vector<CurveBipoint>> from(static_cast<std::size_t>(ranks));
+  for (int q = 0; q < ranks; ++q) {
+    const auto k = static_cast<std::size_t>(q);
+    from[k] = q == me ? std::move(own) : decode<CurveBipoint>(incoming[k], columnsFrom[k] * kept, q, "re-sorted columns");
+  }
+
+  ColumnBlock rebuilt(participants, newMine.count);
+  std::vector<const CurveBipoint*> starts(newMine.count, nullptr);
+  std::vector<std::size_t> offsets(static_cast<std::size_t>(ranks), 0);
+  for (std::size_t k = 0; k < newMine.count; ++k) {
+    const std::size_t s = source[newMine.first + k];
+    if (s == ColumnBlock::fresh) continue;
+    const auto owner = static_cast<std::size_t>(column_owner(oldN, ranks, s));
+    starts[k] = from[owner].data() + offsets[owner];
+    offsets[owner] += kept;
+  }
+  kavori::parallel_for(newMine.count, [&](std::size_t k) { rebuilt.place_column(k, starts[k], source, *m.key, fill); });
+  m.block = std::move(rebuilt);
+}
+
+void Engine::rerandomize(std::uint64_t id) {
+  announce(Op::rerandomize, id);
+  collective([&] { matrix(id).block.rerandomize(*matrix(id).key); });
+}
+
+void Engine::replace_row(std::uint64_t id, std::size_t voter, const std::vector<CurveBipoint>& votes) {
+  const std::size_t n = participants(id);
+  if (voter >= n || votes.size() != n) throw std::invalid_argument("replace_row: no such voter, or a row of the wrong length");
+  announce(Op::replace_row, id, voter);
+  collective([&] { do_replace_row(id, voter, votes); });
+}
+
+void Engine::do_replace_row(std::uint64_t id, std::size_t voter, const std::vector<CurveBipoint>& votes) {
+  Matrices& m = matrix(id);
+  const std::size_t n = m.block.rows();
+  if (voter >= n) end_run("rank 0 named voter " + std::to_string(voter) + " of " + std::to_string(n));
+  std::vector<Bytes> pieces;
+  if (net.rank() == 0)
+    for (int q = 0; q < net.size(); ++q) {
+      const ColumnRange range = column_range(n, net.size(), q);
+      pieces.push_back(encode(std::vector<CurveBipoint>(votes.begin() + static_cast<std::ptrdiff_t>(range.first),
+                                                        votes.begin() + static_cast<std::ptrdiff_t>(range.first + range.count))));
+    }
+  const std::size_t mine = m.block.columns();
+  const Bytes piece = net.scatter(pieces, 0, mine * form_length<CurveBipoint>(), "a vote row");
+  m.block.set_row_piece(voter, decode<CurveBipoint>(piece, mine, 0, "a vote row").data());
+}
+
+std::vector<CurveBipoint> Engine::row(std::uint64_t id, std::size_t voter) {
+  if (voter >= participants(id)) throw std::invalid_argument("row: no such voter");
+  announce(Op::row, id, voter);
+  return collective([&] { return do_row(id, voter); });
+}
+
+std::vector<CurveBipoint> Engine::do_row(std::uint64_t id, std::size_t voter) {
+  Matrices& m = matrix(id);
+  const std::size_t n = m.block.rows();
+  if (voter >= n) end_run("rank 0 named voter " + std::to_string(voter) + " of " + std::to_string(n));
+  const auto pieces = net.gather(encode(m.block.row_piece(voter)), 0,
+                                 column_range(n, net.size(), 0).count * form_length<CurveBipoint>() + form_length<CurveBipoint>(),
+                                 "pieces of a vote row");
+  std::vector<CurveBipoint> row;
+  if (net.rank() != 0) return row;
+  for (int q = 0; q < net.size(); ++q) {
+    const auto piece = decode<CurveBipoint>(pieces[static_cast<std::size_t>(q)], column_range(n, net.size(), q).count, q,
+                                            "pieces of a vote row");
+    row.insert(row.end(), piece.begin(), piece.end());
+  }
+  return row;
+}
+
+std::vector<Quadripoint> Engine::column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,
+                                             PhaseObserver* progress) {
+  if (weights.size() != participants(id)) throw std::invalid_argument("column_sums: one weight per voter needed");
+  announce(Op::column_sums, id);
+  return collective([&] { return do_column_sums(id, weights, progress); });
+}
+
+std::vector<Quadripoint> Engine::do_column_sums(std::uint64_t id, const std::vector<TwistBipoint>& rootWeights,
+                                                PhaseObserver* progress) {
+  Matrices& m = matrix(id);
+  const std::size_t n = m.block.rows();
+  const int me = net.rank();
+  const Bytes form = net.broadcast(me == 0 ? encode(rootWeights) : Bytes(), 0, n * form_length<TwistBipoint>(),
+                                   "the tally weights");
+  const std::vector<TwistBipoint> weights = me == 0 ? rootWeights : decode<TwistBipoint>(form, n, 0, "the tally weights");
+  if (me == fault.rank && fault.kind == Fault::Kind::kill) std::raise(SIGKILL);
+  Bytes mine = encode(m.block.column_sums(*m.key, weights, progress));
+  if (me == fault.rank && fault.kind == Fault::Kind::corrupt && !mine.empty()) mine[0] ^= 1;
+  if (me == fault.rank && fault.kind == Fault::Kind::shorten && !mine.empty()) mine.pop_back();
+  const auto pieces = net.gather(mine, 0,
+                                 (column_range(n, net.size(), 0).count + 1) * form_length<Quadripoint>(), "column sums");
+  std::vector<Quadripoint> sums;
+  if (me != 0) return sums;
+  for (int q = 0; q < net.size(); ++q) {
+    const auto part = decode<Quadripoint>(pieces[static_cast<std::size_t>(q)], column_range(n, net.size(), q).count, q,
+                                          "column sums");
+    sums.insert(sums.end(), part.begin(), part.end());
+  }
+  if (progress) progress->tally_progress((n - m.block.columns()) * n);
+  return sums;
+}
+
+Engine::Matrix Engine::cells(std::uint64_t id) {
+  announce(Op::cells, id);
+  return collective([&] { return do_cells(id); });
+}
+
+Engine::Matrix Engine::do_cells(std::uint64_t id) {
+  Matrices& m = matrix(id);
+  const std::size_t n = m.block.rows();
+  std::vector<CurveBipoint> mine;
+  const auto all = identity(n);
+  for (std::size_t c = 0; c < m.block.columns(); ++c) {
+    const auto column = m.block.extract(c, all);
+    mine.insert(mine.end(), column.begin(), column.end());
+  }
+  const auto pieces = net.gather(encode(mine), 0, (column_range(n, net.size(), 0).count + 1) * n * form_length<CurveBipoint>(),
+                                 "vote matrix columns");
+  Matrix matrix;
+  if (net.rank() != 0) return matrix;
+  matrix.assign(n, std::vector<CurveBipoint>(n));
+  for (int q = 0; q < net.size(); ++q) {
+    const ColumnRange range = column_range(n, net.size(), q);
+    const auto columns = decode<CurveBipoint>(pieces[static_cast<std::size_t>(q)], range.count * n, q, "vote matrix columns");
+    for (std::size_t c = 0; c < range.count; ++c)
+      for (std::size_t r = 0; r < n; ++r) matrix[r][range.first + c] = columns[c * n + r];
+  }
+  return matrix;
+}
+
+void Engine::set_cells(std::uint64_t id, const Matrix& cells) {
+  for (const auto& row : cells)
+    if (row.size() != cells.size()) throw std::invalid_argument("set_cells: the matrix is not square");
+  announce(Op::set_cells, id, 0, cells.size());
+  collective([&] { do_set_cells(id, cells.size(), cells); });
+}
+
+void Engine::do_set_cells(std::uint64_t id, std::size_t participants, const Matrix& cells) {
+  Matrices& m = matrix(id);
+  std::vector<Bytes> pieces;
+  if (net.rank() == 0)
+    for (int q = 0; q < net.size(); ++q) {
+      const ColumnRange range = column_range(participants, net.size(), q);
+      std::vector<CurveBipoint> columns;
+      for (std::size_t c = range.first; c < range.first + range.count; ++c)
+        for (std::size_t r = 0; r < participants; ++r) columns.push_back(cells[r][c]);
+      pieces.push_back(encode(columns));
+    }
+  const std::size_t mine = column_range(participants, net.size(), net.rank()).count;
+  const auto columns = decode<CurveBipoint>(
+      net.scatter(pieces, 0, mine * participants * form_length<CurveBipoint>(), "vote matrix columns"),
+      mine * participants, 0, "vote matrix columns");
+  ColumnBlock block(participants, mine);
+  const auto all = identity(participants);
+  for (std::size_t c = 0; c < mine; ++c) block.place_column(c, columns.data() + c * participants, all, *m.key, CurveBipoint());
+  m.block = std::move(block);
+}
+
+kavori::OperationCounts Engine::operation_counts() {
+  announce(Op::operation_counts, 0);
+  return collective([&] { return do_operation_counts(); });
+}
+
+kavori::OperationCounts Engine::do_operation_counts() {
+  const kavori::OperationCounts mine = kavori::operation_counts();
+  const std::vector<std::uint64_t> words(mine.values.begin(), mine.values.end());
+  const auto all = net.gather(encode_words(words), 0, words.size() * 8, "operation counts");
+  kavori::OperationCounts sum;
+  if (net.rank() != 0) return sum;
+  for (int q = 0; q < net.size(); ++q) {
+    const auto counts = decode_words(all[static_cast<std::size_t>(q)], words.size(), q, "operation counts");
+    kavori::OperationCounts theirs;
+    std::copy(counts.begin(), counts.end(), theirs.values.begin());
+    sum += theirs;
+  }
+  return sum;
+}
+
+}  // namespace kavori::mpi

@@ -1,0 +1,48 @@
+// The library's byte forms as messages between ranks: a run of values of one
+// type, each in the form its stream output writes, read back through its
+// stream input, which validates it (coordinates below p, points on their
+// curve, G2 points and GT elements in their subgroup). A message of the wrong
+// length, or one value that fails validation, ends the run naming the
+// sending rank, the message and the entry (fault.hpp).
+//
+// Fixed-length forms: CurveBipoint, TwistBipoint, Quadripoint, Curvepoint.
+// Scalars travel as hexadecimal text, one per line. Control words (counts,
+// positions) travel as little-endian 64-bit words.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "kavori/bgn/bipoint.hpp"
+#include "kavori/bgn/curvepoint.hpp"
+#include "kavori/bgn/public_key.hpp"
+#include "kavori/bgn/quadripoint.hpp"
+#include "kavori/bgn/scalar.hpp"
+#include "kavori/mpi/transport.hpp"
+
+namespace kavori::mpi {
+
+// The length of T's fixed byte form.
+template <class T>
+std::size_t form_length();
+
+template <class T>
+Bytes encode(const std::vector<T>& values);
+// Exactly count values of T from bytes sent by rank `sender`.
+template <class T>
+std::vector<T> decode(const Bytes& bytes, std::size_t count, int sender, std::string_view what);
+
+Bytes encode_scalars(const std::vector<Scalar>& values);
+std::vector<Scalar> decode_scalars(const Bytes& bytes, std::size_t count, int sender, std::string_view what);
+// The longest text of count scalars.
+std::size_t scalars_limit(std::size_t count);
+
+Bytes encode_key(const BGNPublicKey& key);
+BGNPublicKey decode_key(const Bytes& bytes, int sender, std::string_view what);
+
+Bytes encode_words(const std::vector<std::uint64_t>& words);
+std::vector<std::uint64_t> decode_words(const Bytes& bytes, std::size_t count, int sender, std::string_view what);
+
+}  // namespace kavori::mpi

@@ -1,0 +1,132 @@
+// Engine: the vote matrices of a run spread over its ranks. Rank 0 runs the
+// simulation and holds the servers; the cells of every server's matrix are
+// held in blocks of columns (column_layout.hpp), one block per rank and
+// matrix, and every operation on a matrix is done by all ranks, each on its
+// own block: rank 0 announces it, every other rank serves announcements in
+// a loop (serve) until rank 0 stops them.
+//
+// What travels: the announcement (control words), rank 0's inputs (a source
+// map, the fill ciphertext, a vote row, the tally weights) to every rank,
+// pieces of rows and column sums back to rank 0, and whole columns between
+// ranks when a rebuild re-sorts them (all-to-all), all as validated byte
+// forms (byte_forms.hpp).
+//
+// A test hook for the fault handling: with KAVORI_MPI_TEST_FAULT=kind:q in
+// the environment, rank q misbehaves in its share of a tally. Kinds: kill
+// (it kills itself with SIGKILL before its share), corrupt (it flips a bit
+// in the column sums it sends), short (it sends one byte too few).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "kavori/bgn/operation_counts.hpp"
+#include "kavori/bgn/public_key.hpp"
+#include "kavori/mpi/transport.hpp"
+#include "kavori/protocol/column_block.hpp"
+#include "kavori/protocol/vote_matrix_store.hpp"
+
+namespace kavori::mpi {
+
+class Engine {
+ public:
+  using Matrix = VoteMatrixStore::Matrix;
+
+  explicit Engine(const Transport& transport);
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  const Transport& transport() const { return net; }
+
+  // Rank 0: stores on this engine, for servers (VoteMatrixStoreFactory).
+  VoteMatrixStoreFactory factory();
+  // Other ranks: serves rank 0's announcements until it calls stop.
+  void serve();
+  // Rank 0: ends the other ranks' serve.
+  void stop();
+
+  // Rank 0's side of the matrix operations (each is announced, then done
+  // by all ranks); id names a matrix.
+  std::uint64_t create(const BGNPublicKey& key);
+  void release(std::uint64_t id);
+  void copy(std::uint64_t target, std::uint64_t source);
+  std::size_t participants(std::uint64_t id) const;
+  void rebuild(std::uint64_t id, const std::vector<std::size_t>& source, const CurveBipoint& fill);
+  void rerandomize(std::uint64_t id);
+  void replace_row(std::uint64_t id, std::size_t voter, const std::vector<CurveBipoint>& votes);
+  std::vector<CurveBipoint> row(std::uint64_t id, std::size_t voter);
+  // The observer hears of rank 0's cells as they are done and of the other
+  // ranks' cells when their sums arrive.
+  std::vector<Quadripoint> column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,
+                                       PhaseObserver* progress);
+  Matrix cells(std::uint64_t id);
+  // Every rank's operation counts, added up.
+  kavori::OperationCounts operation_counts();
+  void set_cells(std::uint64_t id, const Matrix& matrix);
+
+ private:
+  enum class Op : std::uint64_t {
+    stop,
+    create,
+    release,
+    copy,
+    rebuild,
+    rerandomize,
+    replace_row,
+    row,
+    column_sums,
+    cells,
+    set_cells,
+    operation_counts,
+  };
+  struct Announcement {
+    Op op;
+    std::uint64_t id;
+    std::uint64_t other;
+    std::uint64_t value;
+  };
+  struct Matrices {
+    std::shared_ptr<const BGNPublicKey> key;
+    ColumnBlock block;
+  };
+
+  void announce(Op op, std::uint64_t id, std::uint64_t other = 0, std::uint64_t value = 0);
+  // Runs one rank's part of an announced operation; an error there leaves
+  // the ranks out of step, so it ends the run.
+  template <class Work>
+  auto collective(Work&& work) -> decltype(work());
+  Announcement next_announcement();
+  void serve_one(const Announcement& a);
+  Matrices& matrix(std::uint64_t id);
+
+  // The collective work of each operation, on every rank; rank 0's
+  // arguments are its inputs and its results the results, other ranks pass
+  // empty ones.
+  void do_create(std::uint64_t id, bool newKey, const BGNPublicKey* key);
+  void do_rebuild(std::uint64_t id, std::size_t participants, const std::vector<std::size_t>& source,
+                  const CurveBipoint& fill);
+  void do_replace_row(std::uint64_t id, std::size_t voter, const std::vector<CurveBipoint>& votes);
+  std::vector<CurveBipoint> do_row(std::uint64_t id, std::size_t voter);
+  std::vector<Quadripoint> do_column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,
+                                          PhaseObserver* progress);
+  Matrix do_cells(std::uint64_t id);
+  void do_set_cells(std::uint64_t id, std::size_t participants, const Matrix& matrix);
+  kavori::OperationCounts do_operation_counts();
+
+  const Transport& net;
+  std::map<std::uint64_t, Matrices> matrices;
+  std::uint64_t nextId = 1;
+  std::shared_ptr<const BGNPublicKey> lastKey;
+  Bytes lastKeyForm;
+  struct Fault {
+    enum class Kind { none, kill, corrupt, shorten } kind = Kind::none;
+    int rank = -1;
+  };
+  static Fault fault_from_environment();
+
+  Fault fault;
+};
+
+}  // namespace kavori::mpi

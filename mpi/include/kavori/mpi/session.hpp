@@ -1,0 +1,24 @@
+// Session: MPI for the lifetime of one object. MPI is initialised with only
+// the main thread calling it (the library's worker threads never do), and
+// every MPI call on the world communicator returns its errors instead of
+// ending the process, so that each is checked (fault.hpp).
+#pragma once
+
+namespace kavori::mpi {
+
+class Session {
+ public:
+  Session(int& argc, char**& argv);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  int rank() const { return rankNumber; }
+  int size() const { return rankCount; }
+
+ private:
+  int rankNumber = 0;
+  int rankCount = 1;
+};
+
+}  // namespace kavori::mpi

@@ -1,0 +1,20 @@
+#include "kavori/mpi/session.hpp"
+
+#include <mpi.h>
+
+#include "kavori/mpi/fault.hpp"
+
+namespace kavori::mpi {
+
+Session::Session(int& argc, char**& argv) {
+  int provided = 0;
+  check(MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided), "MPI_Init_thread");
+  check(MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN), "MPI_Comm_set_errhandler");
+  if (provided < MPI_THREAD_FUNNELED) end_run("MPI does not allow threads beside the one calling it");
+  check(MPI_Comm_rank(MPI_COMM_WORLD, &rankNumber), "MPI_Comm_rank");
+  check(MPI_Comm_size(MPI_COMM_WORLD, &rankCount), "MPI_Comm_size");
+}
+
+Session::~Session() { MPI_Finalize(); }
+
+}  // namespace kavori::mpi

@@ -1,0 +1,28 @@
+// The form of arithmetic the kit runs: with the run-time choice, mulx/adx
+// exactly where the CPU has BMI2 and ADX (portable everywhere when the build
+// forces it); built for one machine, the form it was compiled in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kavori/kit/fp.hpp"
+#if defined(KAVORI_KIT_DISPATCH)
+#include "kit/detail/cpu.hpp"
+#endif
+
+namespace {
+
+TEST(KitArithmetic, IsTheFormThisProcessCanRun) {
+#if defined(KAVORI_KIT_FORCE_PORTABLE)
+  const bool mulx = false;
+#elif defined(KAVORI_KIT_DISPATCH)
+  const bool mulx = kit_cpu::runs_mulx();
+#elif defined(KAVORI_KIT_MULX)
+  const bool mulx = true;
+#else
+  const bool mulx = false;
+#endif
+  EXPECT_EQ(std::string(fpe_arithmetic()), mulx ? "mulx/adx" : "portable");
+}
+
+}  // namespace
