@@ -49,8 +49,8 @@ clean:
 fuzz:
 	@bash tools/deps.sh clang libclang-rt-14-dev
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKAVORI_FUZZ=ON \
-	  -DKAVORI_BUILD_TESTS=OFF -DKAVORI_BUILD_BENCH=OFF -DKAVORI_INSTALL=OFF $(FUZZ_FLAGS)
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	  -DKAVORI_BUILD_TESTS=OFF -DKAVORI_BUILD_BENCH=OFF -DKAVORI_INSTALL=OFF -DKAVORI_MPI=OFF $(FUZZ_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 	bash tools/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 configure: deps

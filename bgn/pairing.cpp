@@ -1,6 +1,7 @@
 #include "kavori/bgn/pairing.hpp"
 
 #include "bgn/detail/operation_counter.hpp"
+#include "kavori/bgn/threads.hpp"
 
 #include <stdexcept>
 #include <vector>
@@ -21,20 +22,27 @@ Quadripoint pairing(const CurveBipoint& c, const TwistBipoint& t) {
   return result;
 }
 
-// The G1 points of each multi-pairing are made affine by the kit in one batch.
+// The four components are independent multi-pairings, computed on the
+// library's threads (each writes its own component, so the value does not
+// depend on the thread count); inside a parallel loop over many sums, as the
+// tally's, they are four pieces of work each.
 Quadripoint pairing_sum(std::span<const CurveBipoint> c, std::span<const PreparedTwistBipoint> t) {
   if (c.size() != t.size()) throw std::invalid_argument("pairing_sum: rows of different lengths");
   Quadripoint result;
-  std::vector<const curvepoint_fp_struct*> points(c.size());
-  std::vector<const optate_prepared_struct*> lines(c.size());
   kavori::detail::count_operation(kavori::Operation::miller_loop, 4 * c.size());
   if (!c.empty()) kavori::detail::count_operation(kavori::Operation::final_exponentiation, 4);
-  for (std::size_t i = 0; i < 2; ++i) {
-    for (std::size_t r = 0; r < c.size(); ++r) points[r] = c[r][i];
-    for (std::size_t j = 0; j < 2; ++j) {
-      for (std::size_t r = 0; r < t.size(); ++r) lines[r] = &t[r][j];
-      optate_multi(result[2 * i + j], lines.data(), points.data(), c.size());
-    }
-  }
+  kavori::parallel_for(
+      4,
+      [&](std::size_t k) {
+        const std::size_t i = k / 2, j = k % 2;
+        std::vector<const curvepoint_fp_struct*> points(c.size());
+        std::vector<const optate_prepared_struct*> lines(c.size());
+        for (std::size_t r = 0; r < c.size(); ++r) {
+          points[r] = c[r][i];
+          lines[r] = &t[r][j];
+        }
+        optate_multi(result[k], lines.data(), points.data(), c.size());
+      },
+      1);
   return result;
 }

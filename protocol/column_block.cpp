@@ -14,15 +14,15 @@ namespace {
 std::atomic<std::size_t> heldCells{0};
 std::atomic<std::size_t> peakCells{0};
 
-// Row chunks per column of a sum: one while there are a few columns per
-// thread; otherwise enough to give every thread a few pieces, but no piece
-// under eight rows, since each piece costs four final exponentiations of its
+// Row chunks per column of a sum. Each chunk's sum is four pieces of work
+// (its GT components run in parallel too), so one chunk per column while
+// there are a few pieces per thread; otherwise enough chunks for that, but
+// none under eight rows, since each costs four final exponentiations of its
 // own.
 std::size_t tally_chunks(std::size_t columns, std::size_t rows, std::size_t threads) {
-  constexpr std::size_t pieces_per_thread = 4, min_rows = 8;
-  const std::size_t wanted = threads * pieces_per_thread;
-  if (columns == 0 || columns >= wanted) return 1;
-  return std::max<std::size_t>(1, std::min((wanted + columns - 1) / columns, rows / min_rows));
+  constexpr std::size_t min_rows = 8;
+  if (columns == 0 || columns >= threads) return 1;
+  return std::max<std::size_t>(1, std::min((threads + columns - 1) / columns, rows / min_rows));
 }
 
 }  // namespace

@@ -166,8 +166,8 @@ TEST_F(ServerTest, TallyWeighsEveryVoteByTheVotersPreviousScore) {
   EXPECT_EQ(proof, "PROOF");
 }
 
-// Thread limits of 1, 4 and 8: with 8 the 16 columns are fewer than a few
-// per thread, so each is cut into two row chunks.
+// Thread limits of 1, 4 and 40: with 40 the 16 columns are fewer than a
+// few pieces per thread, so each is cut into two row chunks.
 TEST_F(ServerTest, TallyGivesThePlaintextModelsScoresForEveryThreadCount) {
   constexpr std::size_t n = 16;
   std::vector<unsigned long> scores;
@@ -185,7 +185,7 @@ TEST_F(ServerTest, TallyGivesThePlaintextModelsScoresForEveryThreadCount) {
     expected.push_back(scalar(sum));
   }
   install(server, encrypted_state(keys, pseudonyms, scores, votes));
-  for (std::size_t threads : {1u, 4u, 8u}) {
+  for (std::size_t threads : {1u, 4u, 40u}) {
     const ThreadLimit limit(threads);
     std::string proof;
     EXPECT_EQ(server.tally_scores(proof), expected) << threads << " threads";

@@ -16,6 +16,6 @@ Quadripoint pairing(const CurveBipoint& c, const TwistBipoint& t);
 // pairing(c[0], t[0]) + ... + pairing(c[k-1], t[k-1]) for the TwistBipoints
 // that t was prepared from: component 2i + j is one multi-pairing of the k
 // pairs (c[r][i], t[r][j]), bit for bit the componentwise product of the k
-// pairings. Empty rows give Quadripoint(); rows of different lengths throw
+// pairings. The four components run in parallel on the library's threads. Empty rows give Quadripoint(); rows of different lengths throw
 // std::invalid_argument.
 Quadripoint pairing_sum(std::span<const CurveBipoint> c, std::span<const PreparedTwistBipoint> t);
