@@ -1,16 +1,35 @@
 #include "kavori/mpi/distributed_vote_matrix_store.hpp"
 
 #include <exception>
+#include <stdexcept>
 
 namespace kavori::mpi {
+
+namespace {
+
+constexpr std::size_t largestPendingCells = std::size_t{1} << 20;
+
+}  // namespace
 
 DistributedVoteMatrixStore::DistributedVoteMatrixStore(Engine& engine, const BGNPublicKey& key)
     : engine(engine), key(key), id(engine.create(key)) {}
 
 DistributedVoteMatrixStore::~DistributedVoteMatrixStore() {
   // While an error unwinds, the run is about to end anyway; the other ranks
-  // may no longer be listening.
+  // may no longer be listening. Rows held back die with the matrix.
   if (std::uncaught_exceptions() == 0) engine.release(id);
+}
+
+void DistributedVoteMatrixStore::flush() const {
+  if (pendingRows.empty()) return;
+  std::vector<std::size_t> voters;
+  std::vector<std::vector<CurveBipoint>> rows;
+  for (auto& [voter, row] : pendingRows) {
+    voters.push_back(voter);
+    rows.push_back(std::move(row));
+  }
+  pendingRows.clear();
+  engine.replace_rows(id, voters, rows);
 }
 
 std::unique_ptr<VoteMatrixStore> DistributedVoteMatrixStore::clone() const {
@@ -19,12 +38,53 @@ std::unique_ptr<VoteMatrixStore> DistributedVoteMatrixStore::clone() const {
   return copy;
 }
 
+void DistributedVoteMatrixStore::rebuild(const std::vector<std::size_t>& source, const CurveBipoint& fill) {
+  flush();
+  engine.rebuild(id, source, fill);
+}
+
+void DistributedVoteMatrixStore::rerandomize() {
+  flush();
+  engine.rerandomize(id);
+}
+
+void DistributedVoteMatrixStore::replace_row(std::size_t voter, const std::vector<CurveBipoint>& votes) {
+  const std::size_t n = participants();
+  if (voter >= n || votes.size() != n) throw std::invalid_argument("replace_row: no such voter, or a row of the wrong length");
+  pendingRows[voter] = votes;
+  if (pendingRows.size() * n >= largestPendingCells) flush();
+}
+
+std::vector<CurveBipoint> DistributedVoteMatrixStore::row(std::size_t voter) const {
+  flush();
+  return engine.row(id, voter);
+}
+
+std::vector<Quadripoint> DistributedVoteMatrixStore::column_sums(const std::vector<TwistBipoint>& weights,
+                                                                PhaseObserver* progress) const {
+  flush();
+  return engine.column_sums(id, weights, progress);
+}
+
 void DistributedVoteMatrixStore::assign(const VoteMatrixStore& other) {
+  pendingRows.clear();
   if (const auto* distributed = dynamic_cast<const DistributedVoteMatrixStore*>(&other);
-      distributed != nullptr && &distributed->engine == &engine)
+      distributed != nullptr && &distributed->engine == &engine) {
+    distributed->flush();
     engine.copy(id, distributed->id);
-  else
+  } else {
     set_cells(other.cells());
+  }
+}
+
+VoteMatrixStore::Matrix DistributedVoteMatrixStore::cells() const {
+  flush();
+  return engine.cells(id);
+}
+
+void DistributedVoteMatrixStore::set_cells(const Matrix& matrix) {
+  pendingRows.clear();
+  engine.set_cells(id, matrix);
 }
 
 }  // namespace kavori::mpi

@@ -99,8 +99,8 @@ void Engine::serve_one(const Announcement& a) {
     case Op::rerandomize:
       matrix(a.id).block.rerandomize(*matrix(a.id).key);
       break;
-    case Op::replace_row:
-      do_replace_row(a.id, a.other, {});
+    case Op::replace_rows:
+      do_replace_rows(a.id, a.value, {}, {});
       break;
     case Op::row:
       do_row(a.id, a.other);
@@ -254,27 +254,44 @@ void Engine::rerandomize(std::uint64_t id) {
   collective([&] { matrix(id).block.rerandomize(*matrix(id).key); });
 }
 
-void Engine::replace_row(std::uint64_t id, std::size_t voter, const std::vector<CurveBipoint>& votes) {
+void Engine::replace_rows(std::uint64_t id, const std::vector<std::size_t>& voters,
+                          const std::vector<std::vector<CurveBipoint>>& rows) {
   const std::size_t n = participants(id);
-  if (voter >= n || votes.size() != n) throw std::invalid_argument("replace_row: no such voter, or a row of the wrong length");
-  announce(Op::replace_row, id, voter);
-  collective([&] { do_replace_row(id, voter, votes); });
+  if (rows.size() != voters.size()) throw std::invalid_argument("replace_rows: one row per voter needed");
+  for (std::size_t k = 0; k < voters.size(); ++k)
+    if (voters[k] >= n || rows[k].size() != n)
+      throw std::invalid_argument("replace_rows: no such voter, or a row of the wrong length");
+  announce(Op::replace_rows, id, 0, voters.size());
+  collective([&] { do_replace_rows(id, voters.size(), voters, rows); });
 }
 
-void Engine::do_replace_row(std::uint64_t id, std::size_t voter, const std::vector<CurveBipoint>& votes) {
+void Engine::do_replace_rows(std::uint64_t id, std::size_t count, const std::vector<std::size_t>& rootVoters,
+                             const std::vector<std::vector<CurveBipoint>>& rows) {
   Matrices& m = matrix(id);
   const std::size_t n = m.block.rows();
-  if (voter >= n) end_run("rank 0 named voter " + std::to_string(voter) + " of " + std::to_string(n));
+  const bool root = net.rank() == 0;
+  const auto voters = decode_words(
+      net.broadcast(root ? encode_words(std::vector<std::uint64_t>(rootVoters.begin(), rootVoters.end())) : Bytes(), 0,
+                    count * 8, "voters of vote rows"),
+      count, 0, "voters of vote rows");
+  for (std::uint64_t voter : voters)
+    if (voter >= n) end_run("rank 0 named voter " + std::to_string(voter) + " of " + std::to_string(n));
+  // Every rank's piece: its columns of each row, row after row.
   std::vector<Bytes> pieces;
-  if (net.rank() == 0)
+  if (root)
     for (int q = 0; q < net.size(); ++q) {
       const ColumnRange range = column_range(n, net.size(), q);
-      pieces.push_back(encode(std::vector<CurveBipoint>(votes.begin() + static_cast<std::ptrdiff_t>(range.first),
-                                                        votes.begin() + static_cast<std::ptrdiff_t>(range.first + range.count))));
+      std::vector<CurveBipoint> piece;
+      piece.reserve(count * range.count);
+      for (const auto& row : rows)
+        piece.insert(piece.end(), row.begin() + static_cast<std::ptrdiff_t>(range.first),
+                     row.begin() + static_cast<std::ptrdiff_t>(range.first + range.count));
+      pieces.push_back(encode(piece));
     }
   const std::size_t mine = m.block.columns();
-  const Bytes piece = net.scatter(pieces, 0, mine * form_length<CurveBipoint>(), "a vote row");
-  m.block.set_row_piece(voter, decode<CurveBipoint>(piece, mine, 0, "a vote row").data());
+  const auto cells = decode<CurveBipoint>(net.scatter(pieces, 0, count * mine * form_length<CurveBipoint>(), "vote rows"),
+                                          count * mine, 0, "vote rows");
+  for (std::size_t k = 0; k < count; ++k) m.block.set_row_piece(voters[k], cells.data() + k * mine);
 }
 
 std::vector<CurveBipoint> Engine::row(std::uint64_t id, std::size_t voter) {

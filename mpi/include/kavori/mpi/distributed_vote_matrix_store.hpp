@@ -1,9 +1,15 @@
 // DistributedVoteMatrixStore: rank 0's handle on one vote matrix whose cells
 // are spread over the ranks of an Engine. Every operation is announced to
 // the other ranks and done by all of them, each on its block of columns.
+//
+// Replaced rows are held back on rank 0 and sent out together, as one
+// operation, before the next operation of any other kind (or once they hold
+// a million cells), so that a round's vote rows cost one message per rank
+// and server instead of one per row.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -21,26 +27,24 @@ class DistributedVoteMatrixStore final : public VoteMatrixStore {
 
   std::unique_ptr<VoteMatrixStore> clone() const override;
   std::size_t participants() const override { return engine.participants(id); }
-  void rebuild(const std::vector<std::size_t>& source, const CurveBipoint& fill) override {
-    engine.rebuild(id, source, fill);
-  }
-  void rerandomize() override { engine.rerandomize(id); }
-  void replace_row(std::size_t voter, const std::vector<CurveBipoint>& votes) override {
-    engine.replace_row(id, voter, votes);
-  }
-  std::vector<CurveBipoint> row(std::size_t voter) const override { return engine.row(id, voter); }
+  void rebuild(const std::vector<std::size_t>& source, const CurveBipoint& fill) override;
+  void rerandomize() override;
+  void replace_row(std::size_t voter, const std::vector<CurveBipoint>& votes) override;
+  std::vector<CurveBipoint> row(std::size_t voter) const override;
   std::vector<Quadripoint> column_sums(const std::vector<TwistBipoint>& weights,
-                                       PhaseObserver* progress) const override {
-    return engine.column_sums(id, weights, progress);
-  }
+                                       PhaseObserver* progress) const override;
   void assign(const VoteMatrixStore& other) override;
-  Matrix cells() const override { return engine.cells(id); }
-  void set_cells(const Matrix& matrix) override { engine.set_cells(id, matrix); }
+  Matrix cells() const override;
+  void set_cells(const Matrix& matrix) override;
 
  private:
+  // Sends the rows held back.
+  void flush() const;
+
   Engine& engine;
   BGNPublicKey key;
   std::uint64_t id;
+  mutable std::map<std::size_t, std::vector<CurveBipoint>> pendingRows;
 };
 
 }  // namespace kavori::mpi

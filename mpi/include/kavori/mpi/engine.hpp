@@ -56,7 +56,9 @@ class Engine {
   std::size_t participants(std::uint64_t id) const;
   void rebuild(std::uint64_t id, const std::vector<std::size_t>& source, const CurveBipoint& fill);
   void rerandomize(std::uint64_t id);
-  void replace_row(std::uint64_t id, std::size_t voter, const std::vector<CurveBipoint>& votes);
+  // Rows voters[k] replaced by rows[k] (N cells each), in order.
+  void replace_rows(std::uint64_t id, const std::vector<std::size_t>& voters,
+                    const std::vector<std::vector<CurveBipoint>>& rows);
   std::vector<CurveBipoint> row(std::uint64_t id, std::size_t voter);
   // The observer hears of rank 0's cells as they are done and of the other
   // ranks' cells when their sums arrive.
@@ -77,7 +79,7 @@ class Engine {
     copy,
     rebuild,
     rerandomize,
-    replace_row,
+    replace_rows,
     row,
     column_sums,
     cells,
@@ -111,7 +113,8 @@ class Engine {
   void do_create(std::uint64_t id, bool newKey, const BGNPublicKey* key);
   void do_rebuild(std::uint64_t id, std::size_t participants, const std::vector<std::size_t>& source,
                   const CurveBipoint& fill);
-  void do_replace_row(std::uint64_t id, std::size_t voter, const std::vector<CurveBipoint>& votes);
+  void do_replace_rows(std::uint64_t id, std::size_t count, const std::vector<std::size_t>& voters,
+                       const std::vector<std::vector<CurveBipoint>>& rows);
   std::vector<CurveBipoint> do_row(std::uint64_t id, std::size_t voter);
   std::vector<Quadripoint> do_column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,
                                           PhaseObserver* progress);
