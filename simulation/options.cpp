@@ -33,7 +33,7 @@ std::string gigabytes(double bytes) {
   return text.str();
 }
 
-void check(const SimulationOptions& options) {
+void check(const SimulationOptions& options, std::size_t processes) {
   const SimulationSettings& s = options.settings;
   require(s.clients >= 1, "--clients must be at least 1");
   require(s.servers >= 1, "--servers must be at least 1");
@@ -47,7 +47,7 @@ void check(const SimulationOptions& options) {
                                               " is beyond the decryption limit " + std::to_string(s.scoreLimit) +
                                               " (raise it with --score-limit)");
   require(!options.threads || *options.threads >= 1, "--threads must be at least 1");
-  const double needed = estimated_memory_bytes(s.clients, s.servers);
+  const double needed = estimated_memory_bytes(s.clients, s.servers, processes);
   const double available = physical_memory_bytes();
   require(needed <= available, "a run of " + std::to_string(s.clients) + " clients and " +
                                    std::to_string(s.servers) + " servers needs about " + gigabytes(needed) +
@@ -81,16 +81,17 @@ int print(std::ostream& out, std::ostream& err, const std::string& text) {
 
 }  // namespace
 
-double estimated_memory_bytes(std::size_t clients, std::size_t servers) {
+double estimated_memory_bytes(std::size_t clients, std::size_t servers, std::size_t processes) {
   const double n = static_cast<double>(clients);
-  return n * n * 256.0 * (static_cast<double>(servers) + 3.0);
+  return n * n * 256.0 * (1.0 + (static_cast<double>(servers) + 2.0) / static_cast<double>(processes));
 }
 
 double physical_memory_bytes() {
   return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
 }
 
-ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                                     std::size_t processes) {
   SimulationOptions options;
   SimulationSettings& s = options.settings;
   std::size_t threads = 0;
@@ -141,7 +142,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
   for (const CLI::Option* option : app.get_options())
     if (option != quietOption && option->count() > 0) options.anyOption = true;
   try {
-    check(options);
+    check(options, processes);
   } catch (const InvalidOptions& e) {
     return {std::nullopt, refuse(err, e.what())};
   }

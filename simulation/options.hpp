@@ -35,11 +35,15 @@ struct ParsedCommandLine {
   int exitStatus = 0;
 };
 
-ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// processes: how many processes (MPI ranks) the run's vote matrices are
+// spread over; the memory check is then that of its largest process.
+ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                                     std::size_t processes = 1);
 
 // About N^2 * 256 bytes * (S + 3): the vote matrices of S servers, the copies
 // that travel between them and the entity's, at about 256 bytes per
-// encrypted vote.
-double estimated_memory_bytes(std::size_t clients, std::size_t servers);
+// encrypted vote. Over P processes the largest (rank 0, which keeps the
+// clients' rows) needs about N^2 * 256 bytes * (1 + (S + 2) / P).
+double estimated_memory_bytes(std::size_t clients, std::size_t servers, std::size_t processes = 1);
 // The machine's physical memory in bytes.
 double physical_memory_bytes();

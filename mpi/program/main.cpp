@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   std::ostream& out = root ? std::cout : elsewhere;
   std::ostream& err = root ? std::cerr : elsewhere;
 
-  const ParsedCommandLine parsed = parse_command_line(argc, argv, out, err);
+  const ParsedCommandLine parsed =
+      parse_command_line(argc, argv, out, err, static_cast<std::size_t>(session.size()));
   if (!parsed.options) return parsed.exitStatus;
   const auto timeout = watchdog_timeout();
   if (!timeout) {
