@@ -19,7 +19,7 @@ FUZZ_SECONDS ?= 600
 # Extra CMake settings of the fuzz build (CI adds -DKAVORI_WERROR=ON).
 FUZZ_FLAGS ?=
 
-.PHONY: run test bench scale install clean fuzz deps configure
+.PHONY: run test bench scale scale-mpi install clean fuzz deps configure
 
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kavori
@@ -38,6 +38,16 @@ scale: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kavori-scale
 	./$(BUILD)/kavori-scale --clients 5,10,20,40,80 --servers 2 --rounds 1 --repeats 3 --threads 1,all \
 	  --initial-score 1 --csv $(BUILD)/scale.csv --png $(BUILD)/scale.png
+
+# The same sweep's runs over MPI ranks: strong scaling at N = 320 (1, 2 and
+# 4 ranks of 3 threads against one process of 3, 6 and 12 threads) and weak
+# scaling (N = 160 sqrt P), into $(BUILD)/scale-mpi.csv and .png. Rows that
+# need more cores than the machine has are skipped and named.
+scale-mpi: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kavori-scale
+	./$(BUILD)/kavori-scale --clients 5,10,20,40 --servers 2 --rounds 1 --repeats 3 --threads 1,all \
+	  --initial-score 1 --ranks 1,2,4 --rank-threads 3 --strong-clients 320 --weak-clients 160 \
+	  --csv $(BUILD)/scale-mpi.csv --png $(BUILD)/scale-mpi.png
 
 install: configure
 	cmake --build $(BUILD) -j $(JOBS)

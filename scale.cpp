@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "simulation/output.hpp"
+#include "simulation/rank_sweep.hpp"
 #include "simulation/scale_plot.hpp"
 #include "simulation/sweep.hpp"
 
@@ -70,6 +71,11 @@ int main(int argc, char** argv) {
   SweepSettings settings;
   settings.repeats = 3;
   std::string csvPath = "scale.csv", pngPath = "scale.png";
+  std::vector<std::string> ranks;
+  RankSweepSettings rankSettings;
+  rankSettings.mpirun = KAVORI_SCALE_MPIRUN;
+  rankSettings.kavoriMpi = KAVORI_SCALE_KAVORI_MPI;
+  rankSettings.kavori = KAVORI_SCALE_KAVORI;
   CLI::App app("Runs the Kavori simulation over lists of sizes and thread counts and writes its times and "
                "operation counts as CSV and, with gnuplot, as a PNG.",
                "kavori-scale");
@@ -82,6 +88,17 @@ int main(int argc, char** argv) {
   app.add_option("--repeats", settings.repeats, "Runs per combination")->capture_default_str();
   app.add_option("--initial-score", settings.initialScore, "The score each participant registers with")
       ->capture_default_str();
+  app.add_option("--ranks", ranks, "MPI rank counts P for the strong and weak scaling runs (none by default)")
+      ->delimiter(',');
+  app.add_option("--rank-threads", rankSettings.rankThreads, "Threads T of every rank")->capture_default_str();
+  app.add_option("--strong-clients", rankSettings.strongClients, "N of the strong-scaling runs")
+      ->capture_default_str();
+  app.add_option("--weak-clients", rankSettings.weakClients, "N of the weak-scaling run on one rank (N grows as sqrt P)")
+      ->capture_default_str();
+  app.add_option("--mpirun", rankSettings.mpirun, "The MPI launcher")->capture_default_str();
+  app.add_option("--kavori-mpi", rankSettings.kavoriMpi, "The kavori-mpi program")->capture_default_str();
+  app.add_option("--kavori", rankSettings.kavori, "The kavori program (the strong-scaling baseline)")
+      ->capture_default_str();
   app.add_option("--csv", csvPath, "Where the CSV goes")->type_name("FILE")->capture_default_str();
   app.add_option("--png", pngPath, "Where the picture goes")->type_name("FILE")->capture_default_str();
   try {
@@ -90,6 +107,15 @@ int main(int argc, char** argv) {
     settings.servers = counts("--servers", servers);
     settings.threads = counts("--threads", threads);
     if (settings.repeats == 0) throw std::invalid_argument("--repeats must be at least 1");
+    rankSettings.ranks = counts("--ranks", ranks);
+    if (!rankSettings.ranks.empty() && rankSettings.kavoriMpi.empty())
+      throw std::invalid_argument("--ranks needs kavori-mpi, which this build lacks (MPI was not found)");
+    if (rankSettings.rankThreads == 0 || rankSettings.strongClients == 0 || rankSettings.weakClients == 0)
+      throw std::invalid_argument("--rank-threads, --strong-clients and --weak-clients must be at least 1");
+    rankSettings.servers = settings.servers.front();
+    rankSettings.rounds = settings.rounds;
+    rankSettings.repeats = settings.repeats;
+    rankSettings.initialScore = settings.initialScore;
   } catch (const CLI::Success&) {
     std::cout << app.help();
     return 0;
@@ -101,9 +127,15 @@ int main(int argc, char** argv) {
 
   try {
     const bool terminal = isatty(STDERR_FILENO);
-    const std::vector<SweepRow> rows = run_sweep(settings, [&](const std::string& run) {
+    const auto announce = [&](const std::string& run) {
       if (terminal) std::cerr << "\r\033[Kkavori-scale: " << run << std::flush;
+    };
+    std::vector<SweepRow> rows = run_sweep(settings, announce);
+    const auto rankRows = run_rank_sweep(rankSettings, announce, [&](const std::string& skipped) {
+      if (terminal) std::cerr << "\r\033[K" << std::flush;
+      write_line(std::cout, "kavori-scale: skipped " + skipped);
     });
+    rows.insert(rows.end(), rankRows.begin(), rankRows.end());
     if (terminal) std::cerr << "\r\033[K" << std::flush;
     std::ostringstream csv;
     write_csv(csv, rows);

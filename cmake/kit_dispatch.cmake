@@ -18,3 +18,20 @@ if(NOT KAVORI_NATIVE AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
 else()
   set(KAVORI_KIT_DISPATCH OFF)
 endif()
+
+# KAVORI_BUILD_MACHINE_RUNS_MULX: whether code compiled with KAVORI_MULX_FLAGS
+# runs here, for the tests and benchmarks of the inline mulx/adx routines,
+# which run on the building machine.
+if(KAVORI_KIT_DISPATCH)
+  include(CheckCXXSourceRuns)
+  list(JOIN KAVORI_MULX_FLAGS " " CMAKE_REQUIRED_FLAGS)
+  check_cxx_source_runs([[
+    int main() {
+      unsigned long long lo, hi, a = 3, b = 5;
+      __asm__("xorl %%ecx, %%ecx; mulxq %3, %0, %1; adoxq %0, %1; adcxq %0, %1"
+              : "=&r"(lo), "=&r"(hi), "+d"(a) : "r"(b) : "rcx", "cc");
+      return hi == 30 ? 0 : 1;
+    }
+  ]] KAVORI_BUILD_MACHINE_RUNS_MULX)
+  unset(CMAKE_REQUIRED_FLAGS)
+endif()

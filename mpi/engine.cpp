@@ -61,7 +61,7 @@ auto Engine::collective(Work&& work) -> decltype(work()) {
 
 Engine::Announcement Engine::next_announcement() {
   const auto words = decode_words(net.broadcast(Bytes(), 0, 32, "an announcement"), 4, 0, "an announcement");
-  if (words[0] > static_cast<std::uint64_t>(Op::operation_counts)) end_run("rank 0 announced an unknown operation");
+  if (words[0] > static_cast<std::uint64_t>(Op::memory)) end_run("rank 0 announced an unknown operation");
   return {static_cast<Op>(words[0]), words[1], words[2], words[3]};
 }
 
@@ -116,6 +116,9 @@ void Engine::serve_one(const Announcement& a) {
       break;
     case Op::operation_counts:
       do_operation_counts();
+      break;
+    case Op::memory:
+      do_memory();
       break;
   }
 }
@@ -403,6 +406,23 @@ kavori::OperationCounts Engine::do_operation_counts() {
     sum += theirs;
   }
   return sum;
+}
+
+std::vector<ProcessMemory> Engine::memory() {
+  announce(Op::memory, 0);
+  return collective([&] { return do_memory(); });
+}
+
+std::vector<ProcessMemory> Engine::do_memory() {
+  const ProcessMemory mine = process_memory();
+  const auto all = net.gather(encode_words({mine.peakCellBytes, mine.peakResidentBytes}), 0, 16, "memory figures");
+  std::vector<ProcessMemory> figures;
+  if (net.rank() != 0) return figures;
+  for (int q = 0; q < net.size(); ++q) {
+    const auto words = decode_words(all[static_cast<std::size_t>(q)], 2, q, "memory figures");
+    figures.push_back({words[0], words[1]});
+  }
+  return figures;
 }
 
 }  // namespace kavori::mpi

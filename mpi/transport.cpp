@@ -29,11 +29,15 @@ class Requests {
     peers.push_back(peer);
   }
 
-  // Polls until every request has completed, sleeping a little longer each
-  // time nothing moved, so that a waiting rank leaves the cores to ranks
-  // that compute. Ends the run when nothing has completed for `timeout`.
+  // Polls until every request has completed: first yielding the core
+  // between polls, so that a reply that comes soon is seen at once, then,
+  // once nothing has moved for a while, sleeping up to a millisecond
+  // between polls, so that a waiting rank leaves the cores to ranks that
+  // compute. Ends the run when nothing has completed for `timeout`.
   void wait(std::chrono::milliseconds timeout, std::string_view what) {
     using Clock = std::chrono::steady_clock;
+    constexpr auto eager = std::chrono::milliseconds(2);
+    constexpr auto longestPause = std::chrono::microseconds(1000);
     std::vector<int> done(requests.size());
     std::size_t open = requests.size();
     auto lastProgress = Clock::now();
@@ -43,13 +47,14 @@ class Requests {
       check(MPI_Testsome(static_cast<int>(requests.size()), requests.data(), &count, done.data(),
                          MPI_STATUSES_IGNORE),
             "MPI_Testsome");
+      const auto now = Clock::now();
       if (count > 0 && count != MPI_UNDEFINED) {
         open -= static_cast<std::size_t>(count);
-        lastProgress = Clock::now();
+        lastProgress = now;
         pause = std::chrono::microseconds(0);
         continue;
       }
-      if (Clock::now() - lastProgress > timeout) {
+      if (now - lastProgress > timeout) {
         const auto pending = std::find_if(requests.begin(), requests.end(),
                                           [](MPI_Request r) { return r != MPI_REQUEST_NULL; });
         const int peer = peers[static_cast<std::size_t>(pending - requests.begin())];
@@ -58,8 +63,12 @@ class Requests {
               << what << "; that rank has stopped or hangs";
         end_run(cause.str());
       }
+      if (now - lastProgress < eager) {
+        std::this_thread::yield();
+        continue;
+      }
+      pause = std::min(longestPause, pause * 2 + std::chrono::microseconds(20));
       std::this_thread::sleep_for(pause);
-      pause = std::min(std::chrono::microseconds(5000), pause * 2 + std::chrono::microseconds(20));
     }
     requests.clear();
     peers.clear();
@@ -112,58 +121,94 @@ Transport::Transport(std::chrono::milliseconds timeout) : timeout(timeout) {
   check(MPI_Comm_size(MPI_COMM_WORLD, &rankCount), "MPI_Comm_size");
 }
 
-std::vector<Bytes> Transport::exchange(const std::vector<Bytes>& outgoing, const std::vector<std::size_t>& limits,
+std::vector<Bytes> Transport::transfer(const std::vector<const Bytes*>& outgoing,
+                                       const std::vector<std::optional<std::size_t>>& limits,
                                        std::string_view what) const {
   const auto ranks = static_cast<std::size_t>(rankCount);
-  if (outgoing.size() != ranks || limits.size() != ranks) end_run("exchange of " + std::string(what) + ": one entry per rank needed");
   std::vector<Bytes> incoming(ranks);
   std::vector<std::uint64_t> sentLengths(ranks), lengths(ranks);
   Requests sends, receives;
-  for (int q = 0; q < rankCount; ++q) {
-    const auto k = static_cast<std::size_t>(q);
-    if (q == rankNumber) {
-      if (outgoing[k].size() > limits[k]) end_run("this rank's own " + std::string(what) + " is too long");
-      incoming[k] = outgoing[k];
-      continue;
+  for (std::size_t q = 0; q < ranks; ++q) {
+    if (outgoing[q] != nullptr) {
+      sentLengths[q] = outgoing[q]->size();
+      start_send(sends, *outgoing[q], sentLengths[q], static_cast<int>(q));
     }
-    sentLengths[k] = outgoing[k].size();
-    start_send(sends, outgoing[k], sentLengths[k], q);
-    start_receive_length(receives, lengths[k], q);
+    if (limits[q]) start_receive_length(receives, lengths[q], static_cast<int>(q));
   }
   receives.wait(timeout, what);
-  for (int q = 0; q < rankCount; ++q) {
-    const auto k = static_cast<std::size_t>(q);
-    if (q != rankNumber) start_receive_pieces(receives, incoming[k], lengths[k], limits[k], q, describe(what, q));
-  }
+  for (std::size_t q = 0; q < ranks; ++q)
+    if (limits[q])
+      start_receive_pieces(receives, incoming[q], lengths[q], *limits[q], static_cast<int>(q),
+                           describe(what, static_cast<int>(q)));
   receives.wait(timeout, what);
   sends.wait(timeout, what);
   return incoming;
 }
 
+std::vector<Bytes> Transport::exchange(const std::vector<Bytes>& outgoing, const std::vector<std::size_t>& limits,
+                                       std::string_view what) const {
+  const auto ranks = static_cast<std::size_t>(rankCount);
+  const auto me = static_cast<std::size_t>(rankNumber);
+  if (outgoing.size() != ranks || limits.size() != ranks)
+    end_run("exchange of " + std::string(what) + ": one entry per rank needed");
+  std::vector<const Bytes*> sends(ranks, nullptr);
+  std::vector<std::optional<std::size_t>> receives(ranks);
+  for (std::size_t q = 0; q < ranks; ++q)
+    if (q != me) {
+      sends[q] = &outgoing[q];
+      receives[q] = limits[q];
+    }
+  std::vector<Bytes> incoming = transfer(sends, receives, what);
+  incoming[me] = outgoing[me];
+  return incoming;
+}
+
 Bytes Transport::broadcast(const Bytes& bytes, int root, std::size_t limit, std::string_view what) const {
-  std::vector<Bytes> outgoing(static_cast<std::size_t>(rankCount));
-  std::vector<std::size_t> limits(static_cast<std::size_t>(rankCount), 0);
-  if (rankNumber == root)
-    std::fill(outgoing.begin(), outgoing.end(), bytes);
-  limits[static_cast<std::size_t>(root)] = limit;
-  return std::move(exchange(outgoing, limits, what)[static_cast<std::size_t>(root)]);
+  const auto ranks = static_cast<std::size_t>(rankCount);
+  const auto r = static_cast<std::size_t>(root);
+  std::vector<const Bytes*> sends(ranks, nullptr);
+  std::vector<std::optional<std::size_t>> receives(ranks);
+  if (rankNumber == root) {
+    for (std::size_t q = 0; q < ranks; ++q)
+      if (q != r) sends[q] = &bytes;
+    transfer(sends, receives, what);
+    return bytes;
+  }
+  receives[r] = limit;
+  return std::move(transfer(sends, receives, what)[r]);
 }
 
 std::vector<Bytes> Transport::gather(const Bytes& bytes, int root, std::size_t limit, std::string_view what) const {
-  std::vector<Bytes> outgoing(static_cast<std::size_t>(rankCount));
-  outgoing[static_cast<std::size_t>(root)] = bytes;
-  std::vector<std::size_t> limits(static_cast<std::size_t>(rankCount), rankNumber == root ? limit : 0);
-  auto incoming = exchange(outgoing, limits, what);
-  if (rankNumber != root) incoming.assign(incoming.size(), Bytes());
+  const auto ranks = static_cast<std::size_t>(rankCount);
+  const auto r = static_cast<std::size_t>(root);
+  std::vector<const Bytes*> sends(ranks, nullptr);
+  std::vector<std::optional<std::size_t>> receives(ranks);
+  if (rankNumber != root) {
+    sends[r] = &bytes;
+    transfer(sends, receives, what);
+    return std::vector<Bytes>(ranks);
+  }
+  for (std::size_t q = 0; q < ranks; ++q)
+    if (q != r) receives[q] = limit;
+  std::vector<Bytes> incoming = transfer(sends, receives, what);
+  incoming[r] = bytes;
   return incoming;
 }
 
 Bytes Transport::scatter(const std::vector<Bytes>& pieces, int root, std::size_t limit, std::string_view what) const {
-  std::vector<Bytes> outgoing(static_cast<std::size_t>(rankCount));
-  if (rankNumber == root) outgoing = pieces;
-  std::vector<std::size_t> limits(static_cast<std::size_t>(rankCount), 0);
-  limits[static_cast<std::size_t>(root)] = limit;
-  return std::move(exchange(outgoing, limits, what)[static_cast<std::size_t>(root)]);
+  const auto ranks = static_cast<std::size_t>(rankCount);
+  const auto r = static_cast<std::size_t>(root);
+  std::vector<const Bytes*> sends(ranks, nullptr);
+  std::vector<std::optional<std::size_t>> receives(ranks);
+  if (rankNumber == root) {
+    if (pieces.size() != ranks) end_run("scatter of " + std::string(what) + ": one piece per rank needed");
+    for (std::size_t q = 0; q < ranks; ++q)
+      if (q != r) sends[q] = &pieces[q];
+    transfer(sends, receives, what);
+    return pieces[r];
+  }
+  receives[r] = limit;
+  return std::move(transfer(sends, receives, what)[r]);
 }
 
 }  // namespace kavori::mpi

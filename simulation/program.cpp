@@ -116,7 +116,8 @@ int run_program(const SimulationOptions& options, std::ostream& out, std::ostrea
     }
     if (options.report)
       write_report(*options.report, report,
-                   run_report(options, *recorder, run.get_results(), failures.empty() ? "" : failures[0]));
+                   run_report(options, *recorder, run.get_results(), failures.empty() ? "" : failures[0],
+                              placement.memory()));
     if (failures.empty() && summary) write_summary(out, *recorder);
   } catch (const std::exception& e) {
     failures.push_back(e.what());

@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <ostream>
+#include <vector>
 
 #include "kavori/bgn/operation_counts.hpp"
 #include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "simulation/options.hpp"
+#include "simulation/process_memory.hpp"
 
 // Where a run keeps the servers' vote matrices, and how it counts the
 // operations of all its processes: in this one by default (kavori-mpi
@@ -15,6 +17,8 @@
 struct RunPlacement {
   VoteMatrixStoreFactory store = LocalVoteMatrixStore::factory();
   std::function<kavori::OperationCounts()> counts = kavori::operation_counts;
+  // The memory figures of every process, by rank.
+  std::function<std::vector<ProcessMemory>()> memory = [] { return std::vector<ProcessMemory>{process_memory()}; };
 };
 
 // Runs the simulation as the options say and returns the exit status: 0, or

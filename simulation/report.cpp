@@ -25,6 +25,23 @@ nlohmann::json phases_json(const PhaseRecords& records) {
   return json;
 }
 
+}  // namespace
+
+PhaseRecords phases_of(const nlohmann::json& phases) {
+  PhaseRecords records;
+  for (Phase phase : allPhases) {
+    if (!phases.contains(phase_name(phase))) continue;
+    const nlohmann::json& json = phases.at(phase_name(phase));
+    PhaseRecord& record = records[static_cast<std::size_t>(phase)];
+    record.seconds = json.at("seconds").get<double>();
+    for (std::size_t k = 0; k < kavori::operationKinds; ++k)
+      record.counts.values[k] = json.at("counts").at(kavori::operation_name(static_cast<kavori::Operation>(k))).get<std::uint64_t>();
+  }
+  return records;
+}
+
+namespace {
+
 // Registration and rounds together.
 PhaseRecords whole_run(const RunRecorder& recorder) {
   PhaseRecords sum = recorder.get_registration();
@@ -48,7 +65,13 @@ std::string row(const std::string& name, const std::string& value) {
 }  // namespace
 
 nlohmann::json run_report(const SimulationOptions& options, const RunRecorder& recorder,
-                          const std::vector<RoundResult>& results, const std::string& failure) {
+                          const std::vector<RoundResult>& results, const std::string& failure,
+                          const std::vector<ProcessMemory>& memory) {
+  nlohmann::json processes = nlohmann::json::array();
+  for (std::size_t rank = 0; rank < memory.size(); ++rank)
+    processes.push_back({{"rank", rank},
+                         {"peak_cell_bytes", memory[rank].peakCellBytes},
+                         {"peak_resident_bytes", memory[rank].peakResidentBytes}});
   const SimulationSettings& s = options.settings;
   nlohmann::json rounds = nlohmann::json::array();
   for (std::size_t k = 0; k < recorder.get_rounds().size(); ++k) {
@@ -88,6 +111,7 @@ nlohmann::json run_report(const SimulationOptions& options, const RunRecorder& r
       {"rounds", rounds},
       {"status", failure.empty() ? "completed" : "failed"},
       {"failure", failure},
+      {"memory", processes},
   };
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "simulation/options.hpp"
+#include "simulation/process_memory.hpp"
 #include "simulation/run_record.hpp"
 
 // How a round ended, as the program saw it.
@@ -24,10 +25,16 @@ struct RoundResult {
 
 // The report: program, version, build type, parameters, seed, thread
 // count, cores, the registration's and every round's time and counts per
-// phase, every round's scores and check, and how the run ended (status
-// "completed" or "failed", with the message of a failure).
+// phase, every round's scores and check, how the run ended (status
+// "completed" or "failed", with the message of a failure), and the memory
+// of every process (rank) of the run.
 nlohmann::json run_report(const SimulationOptions& options, const RunRecorder& recorder,
-                          const std::vector<RoundResult>& results, const std::string& failure);
+                          const std::vector<RoundResult>& results, const std::string& failure,
+                          const std::vector<ProcessMemory>& memory);
+
+// The phases of a stage as the report gives them ("phases" of the
+// registration or of a round), read back; phases it lacks stay empty.
+PhaseRecords phases_of(const nlohmann::json& phases);
 
 // A table of seconds per phase (registration and rounds together) and of
 // the operation counts of the whole run, written with write_line.

@@ -72,6 +72,77 @@ std::string plot_command(const std::vector<std::string>& plots) {
   return command + "\n";
 }
 
+// The bottom panels, for the runs over MPI ranks: seconds per round against
+// ranks P (strong scaling against one process of as many threads, and weak
+// scaling), and the memory of the largest rank against P.
+std::string rank_panels(const std::vector<SweepRow>& rows) {
+  // (kind, P) -> round totals, per (repeat, round); (P) -> memory of strong runs.
+  std::map<std::pair<std::string, std::size_t>, std::map<std::pair<unsigned, unsigned>, double>> rounds;
+  std::map<std::pair<std::string, std::size_t>, std::size_t> clientsOf;
+  std::map<std::size_t, std::vector<double>> cells, resident;
+  std::size_t rankThreads = 1, strongN = 0;
+  for (const SweepRow& row : rows) {
+    if (row.kind == "threads") continue;
+    const bool baseline = row.kind == "strong baseline";
+    if (!baseline) rankThreads = row.threads;
+    // A baseline of P·T threads stands beside the runs of P ranks.
+    const std::size_t p = baseline ? row.threads / std::max<std::size_t>(rankThreads, 1) : row.ranks;
+    if (row.round) rounds[{row.kind, p}][{row.repeat, *row.round}] += row.record.seconds;
+    clientsOf[{row.kind, p}] = row.clients;
+    if (row.kind == "strong" && row.memory && !row.round) {
+      strongN = row.clients;
+      cells[p].push_back(static_cast<double>(row.memory->peakCellBytes) / 1e6);
+      resident[p].push_back(static_cast<double>(row.memory->peakResidentBytes) / 1e6);
+    }
+  }
+  std::set<std::size_t> rankCounts;
+  for (const auto& [key, samples] : rounds) rankCounts.insert(key.second);
+  if (rankCounts.empty()) return "";
+  const std::string t = std::to_string(rankThreads);
+  std::ostringstream script;
+  script << "unset logscale\nset format y '%g'\nset xlabel 'MPI ranks P'\nset xrange [0.5:" << *rankCounts.rbegin() + 0.5
+         << "]\nset xtics (" << list_text(rankCounts) << ")\nset yrange [0:*]\n"
+         << "set ylabel 'seconds per round (median of repeats)'\n"
+         << "set title " << quoted("scaling over ranks of " + thread_text(rankThreads) + "; strong at N = " + std::to_string(strongN)) << "\n";
+  const struct {
+    const char* kind;
+    std::string title;
+    const char* colour;
+  } lines[] = {{"strong", "N fixed: P ranks of " + t + " threads", "#0072b2"},
+               {"strong baseline", "N fixed: one process of P x " + t + " threads", "#e69f00"},
+               {"weak", "N growing as sqrt P: P ranks of " + t + " threads (N at each point)", "#009e73"}};
+  std::vector<std::string> plots;
+  for (std::size_t k = 0; k < std::size(lines); ++k) {
+    script << "$ranks" << k << " << EOD\n";
+    for (std::size_t p : rankCounts) {
+      const auto found = rounds.find({lines[k].kind, p});
+      if (found == rounds.end()) continue;
+      std::vector<double> totals;
+      for (const auto& [round, seconds] : found->second) totals.push_back(seconds);
+      script << p << ' ' << number(median(totals)) << ' ' << clientsOf[{lines[k].kind, p}] << '\n';
+    }
+    script << "EOD\n";
+    plots.push_back("$ranks" + std::to_string(k) + " using 1:2 with linespoints lw 2 pt 7 lc rgb '" + lines[k].colour +
+                    "' title " + quoted(lines[k].title));
+  }
+  plots.push_back("$ranks2 using 1:2:3 with labels offset 0,1 notitle");
+  script << plot_command(plots);
+
+  script << "set logscale y\nset yrange [*:*]\nset ylabel 'MB (largest rank, median of repeats)'\nset title "
+         << quoted("memory per rank at peak, strong scaling at N = " + std::to_string(strongN)) << "\n$memory << EOD\n";
+  double cellsAtOne = 0;
+  for (const auto& [p, values] : cells) {
+    if (p == *rankCounts.begin()) cellsAtOne = median(values) * static_cast<double>(p);
+    script << p << ' ' << number(median(values)) << ' ' << number(median(resident[p])) << '\n';
+  }
+  script << "EOD\n";
+  plots = {"$memory using 1:2 with linespoints lw 2 pt 7 lc rgb '#0072b2' title 'vote-matrix cells (counted)'",
+           "$memory using 1:3 with linespoints lw 2 pt 7 lc rgb '#e51e10' title 'peak resident memory'",
+           number(cellsAtOne) + " / x with lines dt 2 lc 'gray' title 'cells: ideal 1/P'"};
+  script << plot_command(plots);
+  return script.str();
+}
+
 }  // namespace
 
 double fitted_slope(const std::vector<std::pair<double, double>>& points) {
@@ -100,7 +171,7 @@ std::string gnuplot_script(const std::vector<SweepRow>& rows, const std::string&
   // Round totals: (N, threads, repeat, round) -> seconds.
   std::map<std::tuple<std::size_t, std::size_t, unsigned, unsigned>, double> roundTotals;
   for (const SweepRow& row : rows) {
-    if (row.servers != servers) continue;
+    if (row.servers != servers || row.kind != "threads") continue;
     clientCounts.insert(row.clients);
     threadCounts.insert(row.threads);
     samples[phase_name(row.phase)].seconds[{row.clients, row.threads}].push_back(row.record.seconds);
@@ -111,10 +182,11 @@ std::string gnuplot_script(const std::vector<SweepRow>& rows, const std::string&
   const std::size_t fewestThreads = *threadCounts.begin();
   const std::size_t largestN = *clientCounts.rbegin();
 
+  const bool ranked = std::any_of(rows.begin(), rows.end(), [](const SweepRow& row) { return row.ranks > 1 || row.kind != "threads"; });
   std::ostringstream script;
-  script << "set terminal pngcairo size 1500,720 font 'DejaVu Sans,11'\n"
+  script << "set terminal pngcairo size 1500," << (ranked ? 1440 : 720) << " font 'DejaVu Sans,11'\n"
          << "set output " << quoted(pngPath) << "\n"
-         << "set multiplot layout 1,2 title " << quoted("kavori-scale: S = " + std::to_string(servers) +
+         << "set multiplot layout " << (ranked ? 2 : 1) << ",2 title " << quoted("kavori-scale: S = " + std::to_string(servers) +
                                                        " servers, on " + machine)
          << "\n"
          << "set grid\nset key outside below maxrows 3 box spacing 1.2\nset bmargin 11\nset xlabel offset 0,0.6\n";
@@ -164,7 +236,9 @@ std::string gnuplot_script(const std::vector<SweepRow>& rows, const std::string&
     plots.push_back("$right" + std::to_string(k) + " using 1:2" + line_style(k) + " title " + quoted(stages[k]));
   }
   plots.push_back("x / " + std::to_string(fewestThreads) + ".0 with lines dt 2 lc 'gray' title 'ideal'");
-  script << plot_command(plots) << "unset multiplot\n";
+  script << plot_command(plots);
+  if (ranked) script << rank_panels(rows);
+  script << "unset multiplot\n";
   return script.str();
 }
 

@@ -49,7 +49,8 @@ std::vector<SweepRow> run_sweep(const SweepSettings& settings, const std::functi
             recorder.begin_round(round);
             simulation.run_round(round);
           }
-          const SweepRow base{clients, servers, threads, repeat, std::nullopt, Phase::registration, {}};
+          const SweepRow base{clients, servers, threads, repeat, std::nullopt, Phase::registration, {}, 1, "threads",
+                              std::nullopt};
           append_rows(rows, base, std::nullopt, recorder.get_registration());
           for (unsigned round = 0; round < settings.rounds; ++round)
             append_rows(rows, base, round, recorder.get_rounds()[round]);
@@ -61,7 +62,7 @@ void write_csv(std::ostream& out, const std::vector<SweepRow>& rows) {
   std::string header = "clients,servers,threads,repeat,round,phase,seconds";
   for (std::size_t k = 0; k < kavori::operationKinds; ++k)
     header += std::string(",") + kavori::operation_name(static_cast<kavori::Operation>(k));
-  write_line(out, header);
+  write_line(out, header + ",ranks,kind,peak_cell_bytes,peak_resident_bytes");
   for (const SweepRow& row : rows) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.6f", row.record.seconds);
@@ -69,6 +70,11 @@ void write_csv(std::ostream& out, const std::vector<SweepRow>& rows) {
                        std::to_string(row.threads) + "," + std::to_string(row.repeat) + "," +
                        (row.round ? std::to_string(*row.round) : "") + "," + phase_name(row.phase) + "," + seconds;
     for (std::uint64_t count : row.record.counts.values) line.append(",").append(std::to_string(count));
+    line.append(",").append(std::to_string(row.ranks)).append(",").append(row.kind).append(",");
+    if (row.memory)
+      line += std::to_string(row.memory->peakCellBytes) + "," + std::to_string(row.memory->peakResidentBytes);
+    else
+      line += ",";
     write_line(out, line);
   }
 }

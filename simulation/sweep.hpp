@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kavori/protocol/phase_observer.hpp"
+#include "simulation/process_memory.hpp"
 #include "simulation/run_record.hpp"
 
 struct SweepSettings {
@@ -34,6 +35,15 @@ struct SweepRow {
   std::optional<unsigned> round;
   Phase phase;
   PhaseRecord record;
+  // The run's processes (MPI ranks) and what the run measured: "threads"
+  // (the sweep over thread counts, in this process), "strong" (ranks of
+  // rank_sweep.hpp at a fixed N), "strong baseline" (one process of as many
+  // threads as those ranks have together, at that N) or "weak" (ranks with
+  // N growing as the square root of their number).
+  std::size_t ranks = 1;
+  std::string kind = "threads";
+  // The largest figures of any of the run's processes, where measured.
+  std::optional<ProcessMemory> memory;
 };
 
 // Runs the sweep: for each client count, server count, thread count and
@@ -43,7 +53,8 @@ struct SweepRow {
 // ScoreLimitError). Leaves the library's thread limit at the last count.
 std::vector<SweepRow> run_sweep(const SweepSettings& settings, const std::function<void(const std::string&)>& announce);
 
-// "clients,servers,threads,repeat,round,phase,seconds," and one column per
-// operation count; then one line per row (round empty for the
-// registration), each written with write_line.
+// "clients,servers,threads,repeat,round,phase,seconds," one column per
+// operation count, then "ranks,kind,peak_cell_bytes,peak_resident_bytes";
+// then one line per row (round empty for the registration, memory empty
+// where not measured), each written with write_line.
 void write_csv(std::ostream& out, const std::vector<SweepRow>& rows);

@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
     engine.serve();
     return 0;
   }
-  const int status = run_program(*parsed.options, std::cout, std::cerr,
-                                 {engine.factory(), [&engine] { return engine.operation_counts(); }});
+  const int status =
+      run_program(*parsed.options, std::cout, std::cerr,
+                  {engine.factory(), [&engine] { return engine.operation_counts(); }, [&engine] { return engine.memory(); }});
   engine.stop();
   return status;
 }

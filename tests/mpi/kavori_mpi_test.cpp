@@ -1,11 +1,16 @@
 // kavori-mpi under mpirun on this machine: the same standard output as
 // kavori for 1 to 4 ranks, faults of one rank ending the whole run with a
-// message that names it, and bad command lines refused on every rank.
+// message that names it, bad command lines refused on every rank, and
+// kavori-scale's runs over ranks.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/main/program.hpp"
 
@@ -116,6 +121,50 @@ TEST(KavoriMpiCommandLine, ABadTimeoutFailsLikeABadOption) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(occurrences(run.err, "kavori-mpi: KAVORI_MPI_TIMEOUT must be a whole number of seconds"), 1u) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+// kavori-scale's runs over ranks: one row per run, round and phase for each
+// kind, every rank's cells halved by twice the ranks, and a row that needs
+// more cores than any machine has named and left out.
+TEST(KavoriScaleRanks, MeasuresStrongAndWeakScalingAndMemoryPerRank) {
+  const std::string stem = testing::TempDir() + "kavori_scale_ranks_" + std::to_string(getpid());
+  const ProgramRun run = run_program(
+      "/usr/bin/env", std::string(KAVORI_MPI_RANK_ENVIRONMENT) + " '" + KAVORI_SCALE_BINARY +
+                          "' --clients 2 --threads 1 --repeats 1 --ranks 1,2,999999 --rank-threads 1 "
+                          "--strong-clients 4 --weak-clients 3 --csv '" + stem + ".csv' --png '" + stem + ".png'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("kavori-scale: skipped 999999 ranks of 1 thread: 999999 threads need as many cores"),
+            std::string::npos)
+      << run.out;
+  std::map<std::string, std::size_t> rowsOf;
+  std::map<std::size_t, std::uint64_t> strongCells;  // ranks -> peak cell bytes of the registration row
+  std::istringstream csv(contents(stem + ".csv"));
+  std::string line;
+  std::getline(csv, line);
+  while (std::getline(csv, line)) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    if (line.back() == ',') fields.emplace_back();
+    ASSERT_EQ(fields.size(), 24u) << line;
+    const std::string& kind = fields[21];
+    ++rowsOf[kind + " " + fields[20]];
+    if (kind == "threads") {
+      EXPECT_EQ(fields[22], "") << line;
+    } else {
+      EXPECT_NE(fields[22], "") << line;
+      EXPECT_GT(std::stoull(fields[23]), 0u) << line;
+    }
+    if (kind == "strong" && fields[5] == "registration") strongCells[std::stoul(fields[20])] = std::stoull(fields[22]);
+  }
+  const std::map<std::string, std::size_t> expected = {{"threads 1", 8},         {"strong 1", 8}, {"strong 2", 8},
+                                                       {"strong baseline 1", 16}, {"weak 1", 8},   {"weak 2", 8}};
+  EXPECT_EQ(rowsOf, expected);
+  EXPECT_EQ(strongCells[1], 2 * strongCells[2]);
 }
 
 }  // namespace

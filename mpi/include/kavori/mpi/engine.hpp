@@ -27,6 +27,7 @@
 #include "kavori/mpi/transport.hpp"
 #include "kavori/protocol/column_block.hpp"
 #include "kavori/protocol/vote_matrix_store.hpp"
+#include "simulation/process_memory.hpp"
 
 namespace kavori::mpi {
 
@@ -64,6 +65,8 @@ class Engine {
   Matrix cells(std::uint64_t id);
   // Every rank's operation counts, added up.
   kavori::OperationCounts operation_counts();
+  // Every rank's memory figures, by rank.
+  std::vector<ProcessMemory> memory();
   void set_cells(std::uint64_t id, const Matrix& matrix);
 
  private:
@@ -80,6 +83,7 @@ class Engine {
     cells,
     set_cells,
     operation_counts,
+    memory,
   };
   struct Announcement {
     Op op;
@@ -114,6 +118,7 @@ class Engine {
   Matrix do_cells(std::uint64_t id);
   void do_set_cells(std::uint64_t id, std::size_t participants, const Matrix& matrix);
   kavori::OperationCounts do_operation_counts();
+  std::vector<ProcessMemory> do_memory();
 
   const Transport& net;
   std::map<std::uint64_t, Matrices> matrices;

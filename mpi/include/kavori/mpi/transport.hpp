@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,11 @@ class Transport {
                               std::string_view what) const;
 
  private:
+  // Sends *outgoing[q] to every rank q that has one and receives from every
+  // rank q with a limit; entry q of the result came from rank q.
+  std::vector<Bytes> transfer(const std::vector<const Bytes*>& outgoing,
+                              const std::vector<std::optional<std::size_t>>& limits, std::string_view what) const;
+
   int rankNumber = 0;
   int rankCount = 1;
   std::chrono::milliseconds timeout;
