@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "bgn/detail/print_helpers.hpp"
 #include "fuzz/reference.hpp"

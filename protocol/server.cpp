@@ -207,20 +207,20 @@ void KavoriServer::receive_vote(const std::string& proof, const std::vector<Curv
 std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver* progress) {
   const std::size_t n = voteMatrix->participants();
   require_one_per_participant(previousTallies.size(), n, "tally_scores: previous tallies");
-  // The sums are decrypted in column order on this thread: decryption grows
-  // the key's tables in steps that depend on the order of the values it
-  // meets, so this order keeps the operation counts the same for every
-  // thread count and number of processes, and the first sum beyond the
-  // limit is the lowest column's.
+  // The key's tables lock themselves, so the sums decrypt in parallel: the
+  // values, and the operation counts (which do not count the tables'
+  // search steps), are the same whichever thread grows a table first, and
+  // if several sums lie beyond the limit, the lowest column's error
+  // surfaces.
   const std::vector<Quadripoint> sums = voteMatrix->column_sums(previousTallies, progress);
   std::vector<Scalar> scores(n);
-  for (std::size_t c = 0; c < n; ++c) {
+  kavori::parallel_for(n, [&](std::size_t c) {
     try {
       scores[c] = bgnDetails.decrypt(sums[c]);
     } catch (const DecryptionLimitError& error) {
       throw TallyDecryptionError(error, c);
     }
-  }
+  });
   proof = generate_proof_of_correct_tally(sums, scores);
   return scores;
 }

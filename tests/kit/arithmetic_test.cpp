@@ -1,6 +1,7 @@
 // The form of arithmetic the kit runs: with the run-time choice, mulx/adx
 // exactly where the CPU has BMI2 and ADX (portable everywhere when the build
-// forces it); built for one machine, the form it was compiled in.
+// forces it, or is not optimised); built for one machine, the form it was
+// compiled in.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,8 +16,11 @@ namespace {
 TEST(KitArithmetic, IsTheFormThisProcessCanRun) {
 #if defined(KAVORI_KIT_FORCE_PORTABLE)
   const bool mulx = false;
-#elif defined(KAVORI_KIT_DISPATCH)
+#elif defined(KAVORI_KIT_DISPATCH) && defined(__OPTIMIZE__)
   const bool mulx = kit_cpu::runs_mulx();
+#elif defined(KAVORI_KIT_DISPATCH)
+  // Unoptimised, both copies take the portable form (kavori/kit/detail/variant.hpp).
+  const bool mulx = false;
 #elif defined(KAVORI_KIT_MULX)
   const bool mulx = true;
 #else
