@@ -80,36 +80,12 @@ std::vector<T> decode(const Bytes& bytes, std::size_t count, int sender, std::st
 template std::size_t form_length<CurveBipoint>();
 template std::size_t form_length<TwistBipoint>();
 template std::size_t form_length<Quadripoint>();
-template std::size_t form_length<Curvepoint>();
 template Bytes encode(const std::vector<CurveBipoint>&);
 template Bytes encode(const std::vector<TwistBipoint>&);
 template Bytes encode(const std::vector<Quadripoint>&);
-template Bytes encode(const std::vector<Curvepoint>&);
 template std::vector<CurveBipoint> decode(const Bytes&, std::size_t, int, std::string_view);
 template std::vector<TwistBipoint> decode(const Bytes&, std::size_t, int, std::string_view);
 template std::vector<Quadripoint> decode(const Bytes&, std::size_t, int, std::string_view);
-template std::vector<Curvepoint> decode(const Bytes&, std::size_t, int, std::string_view);
-
-Bytes encode_scalars(const std::vector<Scalar>& values) {
-  std::ostringstream out;
-  out << std::hex;
-  for (const auto& value : values) out << value << '\n';
-  return std::move(out).str();
-}
-
-std::size_t scalars_limit(std::size_t count) { return count * 65; }
-
-std::vector<Scalar> decode_scalars(const Bytes& bytes, std::size_t count, int sender, std::string_view what) {
-  if (bytes.size() > scalars_limit(count)) wrong_length(bytes, scalars_limit(count), sender, what);
-  std::istringstream in(bytes);
-  in >> std::hex;
-  std::vector<Scalar> values(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!(in >> values[i]) || values[i].value() >= Scalar::mpz_bn_p() || in.get() != '\n') invalid(i, sender, what);
-  }
-  if (in.peek() != std::char_traits<char>::eof()) invalid(count, sender, what);
-  return values;
-}
 
 Bytes encode_key(const BGNPublicKey& key) { return form_of(key); }
 

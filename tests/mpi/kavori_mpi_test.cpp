@@ -26,14 +26,24 @@ const bool rootAllowed = [] {
   return true;
 }();
 
-// `environment mpirun --oversubscribe -np ranks kavori-mpi arguments`, ended
+// `environment mpirun --oversubscribe -np ranks program arguments`, ended
 // after 90 s whatever happens (the build's own environment for ranks first).
 ProgramRun run_mpi(int ranks, const std::string& arguments, const std::string& environment = "",
-                   const std::string& mpirunOptions = "") {
+                   const std::string& mpirunOptions = "", const std::string& program = KAVORI_MPI_BINARY) {
   return run_program("/usr/bin/env", std::string(KAVORI_MPI_RANK_ENVIRONMENT) + " " + environment +
                                          " timeout --signal=KILL 90 '" + std::string(KAVORI_MPIEXEC) +
                                          "' --oversubscribe " + mpirunOptions + " -np " + std::to_string(ranks) +
-                                         " '" + KAVORI_MPI_BINARY + "' " + arguments);
+                                         " '" + program + "' " + arguments);
+}
+
+// Every operation of the spread store against the store held whole, for 1
+// to 4 ranks.
+TEST(KavoriMpiStore, DoesWhatTheStoreHeldWholeDoes) {
+  for (int ranks = 1; ranks <= 4; ++ranks) {
+    const ProgramRun run = run_mpi(ranks, "", "", "", KAVORI_MPI_STORE_CHECK);
+    EXPECT_EQ(run.status, 0) << ranks << " ranks: " << run.out << run.err;
+    EXPECT_EQ(run.out, "ok\n") << ranks << " ranks";
+  }
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {

@@ -5,9 +5,9 @@
 // length, or one value that fails validation, ends the run naming the
 // sending rank, the message and the entry (fault.hpp).
 //
-// Fixed-length forms: CurveBipoint, TwistBipoint, Quadripoint, Curvepoint.
-// Scalars travel as hexadecimal text, one per line. Control words (counts,
-// positions) travel as little-endian 64-bit words.
+// Forms of fixed length: CurveBipoint, TwistBipoint, Quadripoint (the
+// public key's too). Control words (counts, positions) travel as
+// little-endian 64-bit words.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +16,8 @@
 #include <vector>
 
 #include "kavori/bgn/bipoint.hpp"
-#include "kavori/bgn/curvepoint.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/quadripoint.hpp"
-#include "kavori/bgn/scalar.hpp"
 #include "kavori/mpi/transport.hpp"
 
 namespace kavori::mpi {
@@ -33,11 +31,6 @@ Bytes encode(const std::vector<T>& values);
 // Exactly count values of T from bytes sent by rank `sender`.
 template <class T>
 std::vector<T> decode(const Bytes& bytes, std::size_t count, int sender, std::string_view what);
-
-Bytes encode_scalars(const std::vector<Scalar>& values);
-std::vector<Scalar> decode_scalars(const Bytes& bytes, std::size_t count, int sender, std::string_view what);
-// The longest text of count scalars.
-std::size_t scalars_limit(std::size_t count);
 
 Bytes encode_key(const BGNPublicKey& key);
 BGNPublicKey decode_key(const Bytes& bytes, int sender, std::string_view what);
