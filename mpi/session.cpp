@@ -13,6 +13,11 @@ Session::Session(int& argc, char**& argv) {
   if (provided < MPI_THREAD_FUNNELED) end_run("MPI does not allow threads beside the one calling it");
   check(MPI_Comm_rank(MPI_COMM_WORLD, &rankNumber), "MPI_Comm_rank");
   check(MPI_Comm_size(MPI_COMM_WORLD, &rankCount), "MPI_Comm_size");
+  MPI_Comm machine;
+  check(MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, rankNumber, MPI_INFO_NULL, &machine),
+        "MPI_Comm_split_type");
+  check(MPI_Comm_size(machine, &localCount), "MPI_Comm_size");
+  check(MPI_Comm_free(&machine), "MPI_Comm_free");
 }
 
 Session::~Session() { MPI_Finalize(); }

@@ -3,18 +3,21 @@
 // with kavori's options. Rank 0 runs the simulation and writes everything
 // kavori writes; every rank holds a block of columns of every matrix and
 // does its share of the work on them. With the same options and --seed the
-// standard output is kavori's, for any P.
+// standard output is kavori's, for any P. --threads is every rank's thread
+// limit; without it the ranks on one machine share its hardware threads.
 //
 // Every rank reads the command line itself, so a bad one ends every rank
 // before any work, with kavori's message (from rank 0) and status 2. The
 // environment variable KAVORI_MPI_TIMEOUT sets how many seconds a rank waits
 // for another before it ends the run (default 600).
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/mpi/engine.hpp"
@@ -50,9 +53,12 @@ int main(int argc, char** argv) {
   std::ostream& out = root ? std::cout : elsewhere;
   std::ostream& err = root ? std::cerr : elsewhere;
 
-  const ParsedCommandLine parsed =
-      parse_command_line(argc, argv, out, err, static_cast<std::size_t>(session.size()));
+  ParsedCommandLine parsed = parse_command_line(argc, argv, out, err, static_cast<std::size_t>(session.size()));
   if (!parsed.options) return parsed.exitStatus;
+  // Without --threads the ranks on one machine share its hardware threads.
+  if (!parsed.options->threads)
+    parsed.options->threads = std::max<std::size_t>(
+        1, std::thread::hardware_concurrency() / static_cast<std::size_t>(session.ranks_on_this_machine()));
   const auto timeout = watchdog_timeout();
   if (!timeout) {
     err << "kavori-mpi: KAVORI_MPI_TIMEOUT must be a whole number of seconds from 1 to " << largestTimeoutSeconds

@@ -4,13 +4,18 @@
 // kavori-scale's runs over ranks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/main/program.hpp"
 
@@ -86,6 +91,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<IdentityCase>& info) {
       return std::to_string(info.param.ranks) + "_ranks_" + std::to_string(info.index);
     });
+
+// Without --threads, the ranks on one machine share its hardware threads;
+// with it, every rank takes that many.
+TEST(KavoriMpiThreads, RanksShareTheMachineUnlessToldOtherwise) {
+  const std::string report = testing::TempDir() + "kavori_mpi_threads_" + std::to_string(getpid()) + ".json";
+  const std::size_t shared = std::max<std::size_t>(1, std::thread::hardware_concurrency() / 2);
+  for (const auto& [arguments, threads] : {std::pair<std::string, std::size_t>{"", shared}, {"--threads 3", 3}}) {
+    const ProgramRun run = run_mpi(2, "--clients 2 --rounds 0 --quiet --report '" + report + "' " + arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(contents(report)).at("threads").get<std::size_t>(), threads) << arguments;
+  }
+}
 
 TEST(KavoriMpiFaults, ARankKilledMidTallyEndsTheRunSoon) {
   const auto start = std::chrono::steady_clock::now();

@@ -15,10 +15,14 @@ class Session {
 
   int rank() const { return rankNumber; }
   int size() const { return rankCount; }
+  // How many ranks of the run share this machine (its memory), this one
+  // included.
+  int ranks_on_this_machine() const { return localCount; }
 
  private:
   int rankNumber = 0;
   int rankCount = 1;
+  int localCount = 1;
 };
 
 }  // namespace kavori::mpi
