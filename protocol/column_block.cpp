@@ -15,14 +15,17 @@ std::atomic<std::size_t> heldCells{0};
 std::atomic<std::size_t> peakCells{0};
 
 // Row chunks per column of a sum. Each chunk's sum is four pieces of work
-// (its GT components run in parallel too), so one chunk per column while
-// there are a few pieces per thread; otherwise enough chunks for that, but
-// none under eight rows, since each costs four final exponentiations of its
-// own.
-std::size_t tally_chunks(std::size_t columns, std::size_t rows, std::size_t threads) {
-  constexpr std::size_t min_rows = 8;
-  if (columns == 0 || columns >= threads) return 1;
-  return std::max<std::size_t>(1, std::min((threads + columns - 1) / columns, rows / min_rows));
+// (its GT components run in parallel too), so a sum is cut into chunks only
+// while there are fewer columns than `busyColumns`, and no chunk is under
+// eight rows, since each costs four final exponentiations of its own. The
+// cut depends on the shape alone, not on the thread limit, so that the work
+// done (and every operation count) is the same for every thread count;
+// sixteen columns keep sixty-four pieces in flight.
+std::size_t tally_chunks(std::size_t columns, std::size_t rows) {
+  constexpr std::size_t busyColumns = 16;
+  constexpr std::size_t minRows = 8;
+  if (columns == 0 || columns >= busyColumns) return 1;
+  return std::max<std::size_t>(1, std::min((busyColumns + columns - 1) / columns, rows / minRows));
 }
 
 }  // namespace
@@ -80,7 +83,7 @@ void ColumnBlock::rerandomize(const BGNPublicKey& key) {
 // Every column is one sum of products of its votes with the prepared
 // weights, re-randomised once. The sums are spread over the threads by
 // column, and columns are cut into row chunks (whose GT sums are then added)
-// when there are too few of them to keep every thread busy. The sums do not
+// when there are too few of them to keep a machine's threads busy. The sums do not
 // depend on the chunks or on the thread count.
 std::vector<Quadripoint> ColumnBlock::column_sums(const BGNPublicKey& key,
                                                   const std::vector<TwistBipoint>& weights,
@@ -93,7 +96,7 @@ std::vector<Quadripoint> ColumnBlock::column_sums(const BGNPublicKey& key,
   std::vector<PreparedTwistBipoint> prepared(n);
   kavori::parallel_for(n, [&](std::size_t r) { prepared[r] = PreparedTwistBipoint(weights[r]); });
 
-  const std::size_t chunks = tally_chunks(width, n, kavori::thread_limit());
+  const std::size_t chunks = tally_chunks(width, n);
   std::vector<Quadripoint> partial(width * chunks);
   kavori::parallel_for(width * chunks, [&](std::size_t k) {
     const std::size_t c = k / chunks, begin = k % chunks * n / chunks, end = (k % chunks + 1) * n / chunks;

@@ -88,13 +88,15 @@ TEST(Report, FilesThatCannotBeOpenedOrWritten) {
 TEST(RunRecorder, CountsEveryPhaseAlikeForAnyThreadCount) {
   if (!kavori::operation_counting()) GTEST_SKIP() << "counting is compiled out";
   SimulationSettings settings;
-  settings.clients = 8;
+  // Sixteen participants on one thread and on more threads than columns: a
+  // tally cut by the thread limit would differ in its final exponentiations.
+  settings.clients = 16;
   settings.initialScore = 1;
   RunRecorder recorder;
   Simulation registered(settings, &recorder);
   registered.register_clients();
   for (unsigned run = 0; run < 2; ++run) {
-    kavori::set_thread_limit(run == 0 ? 1 : 4);
+    kavori::set_thread_limit(run == 0 ? 1 : 32);
     Simulation simulation = registered;
     recorder.begin_round(run);
     simulation.run_round(0);
@@ -106,6 +108,6 @@ TEST(RunRecorder, CountsEveryPhaseAlikeForAnyThreadCount) {
     EXPECT_GT(recorder.get_rounds()[0][p].seconds + recorder.get_registration()[p].seconds, 0) << phase_name(phase);
   }
   EXPECT_EQ(recorder.get_rounds()[0][static_cast<std::size_t>(Phase::tally)].counts[kavori::Operation::miller_loop],
-            8u * 8u * 4u);
-  EXPECT_EQ(recorder.tally_cells(), 64u);
+            16u * 16u * 4u);
+  EXPECT_EQ(recorder.tally_cells(), 256u);
 }
