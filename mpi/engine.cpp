@@ -65,7 +65,7 @@ Engine::Announcement Engine::next_announcement() {
   return {static_cast<Op>(words[0]), words[1], words[2], words[3]};
 }
 
-Engine::Matrices& Engine::matrix(std::uint64_t id) {
+Engine::HeldBlock& Engine::matrix(std::uint64_t id) {
   const auto found = matrices.find(id);
   if (found == matrices.end()) end_run("rank 0 named matrix " + std::to_string(id) + ", which this rank does not hold");
   return found->second;
@@ -144,7 +144,7 @@ void Engine::do_create(std::uint64_t id, bool newKey, const BGNPublicKey* key) {
     if (key == nullptr) lastKey = std::make_shared<const BGNPublicKey>(decode_key(form, 0, "the public key"));
   }
   if (!lastKey) end_run("rank 0 created a matrix before sending its key");
-  if (!matrices.emplace(id, Matrices{lastKey, ColumnBlock()}).second)
+  if (!matrices.emplace(id, HeldBlock{lastKey, ColumnBlock()}).second)
     end_run("rank 0 created matrix " + std::to_string(id) + " twice");
 }
 
@@ -168,7 +168,7 @@ void Engine::rebuild(std::uint64_t id, const std::vector<std::size_t>& source, c
 
 void Engine::do_rebuild(std::uint64_t id, std::size_t participants, const std::vector<std::size_t>& rootSource,
                         const CurveBipoint& rootFill) {
-  Matrices& m = matrix(id);
+  HeldBlock& m = matrix(id);
   const int me = net.rank();
   const int ranks = net.size();
   const std::size_t oldN = m.block.rows();
@@ -267,7 +267,7 @@ void Engine::replace_rows(std::uint64_t id, const std::vector<std::size_t>& vote
 
 void Engine::do_replace_rows(std::uint64_t id, std::size_t count, const std::vector<std::size_t>& rootVoters,
                              const std::vector<std::vector<CurveBipoint>>& rows) {
-  Matrices& m = matrix(id);
+  HeldBlock& m = matrix(id);
   const std::size_t n = m.block.rows();
   const bool root = net.rank() == 0;
   const auto voters = decode_words(
@@ -301,7 +301,7 @@ std::vector<CurveBipoint> Engine::row(std::uint64_t id, std::size_t voter) {
 }
 
 std::vector<CurveBipoint> Engine::do_row(std::uint64_t id, std::size_t voter) {
-  Matrices& m = matrix(id);
+  HeldBlock& m = matrix(id);
   const std::size_t n = m.block.rows();
   if (voter >= n) end_run("rank 0 named voter " + std::to_string(voter) + " of " + std::to_string(n));
   const auto pieces = net.gather(encode(m.block.row_piece(voter)), 0,
@@ -326,7 +326,7 @@ std::vector<Quadripoint> Engine::column_sums(std::uint64_t id, const std::vector
 
 std::vector<Quadripoint> Engine::do_column_sums(std::uint64_t id, const std::vector<TwistBipoint>& rootWeights,
                                                 PhaseObserver* progress) {
-  Matrices& m = matrix(id);
+  HeldBlock& m = matrix(id);
   const std::size_t n = m.block.rows();
   const int me = net.rank();
   const Bytes form = net.broadcast(me == 0 ? encode(rootWeights) : Bytes(), 0, n * form_length<TwistBipoint>(),
@@ -355,7 +355,7 @@ Engine::Matrix Engine::cells(std::uint64_t id) {
 }
 
 Engine::Matrix Engine::do_cells(std::uint64_t id) {
-  Matrices& m = matrix(id);
+  HeldBlock& m = matrix(id);
   const std::size_t n = m.block.rows();
   std::vector<CurveBipoint> mine;
   const auto all = identity(n);
@@ -385,7 +385,7 @@ void Engine::set_cells(std::uint64_t id, const Matrix& cells) {
 }
 
 void Engine::do_set_cells(std::uint64_t id, std::size_t participants, const Matrix& cells) {
-  Matrices& m = matrix(id);
+  HeldBlock& m = matrix(id);
   std::vector<Bytes> pieces;
   if (net.rank() == 0)
     for (int q = 0; q < net.size(); ++q) {

@@ -93,7 +93,8 @@ class Engine {
     std::uint64_t other;
     std::uint64_t value;
   };
-  struct Matrices {
+  // This rank's block of one matrix, and the key its cells are under.
+  struct HeldBlock {
     std::shared_ptr<const BGNPublicKey> key;
     ColumnBlock block;
   };
@@ -105,7 +106,7 @@ class Engine {
   auto collective(Work&& work) -> decltype(work());
   Announcement next_announcement();
   void serve_one(const Announcement& a);
-  Matrices& matrix(std::uint64_t id);
+  HeldBlock& matrix(std::uint64_t id);
 
   // The collective work of each operation, on every rank; rank 0's
   // arguments are its inputs and its results the results, other ranks pass
@@ -124,7 +125,7 @@ class Engine {
   std::vector<ProcessMemory> do_memory();
 
   const Transport& net;
-  std::map<std::uint64_t, Matrices> matrices;
+  std::map<std::uint64_t, HeldBlock> matrices;
   std::uint64_t nextId = 1;
   std::shared_ptr<const BGNPublicKey> lastKey;
   Bytes lastKeyForm;
