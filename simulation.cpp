@@ -51,9 +51,9 @@ std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEnt
       replace.push_back(row.replace[owner]);
     }
     std::string votesProof;
-    std::vector<CurveBipoint> encrypted;
-    clients[i].make_votes(votesProof, encrypted, votes, replace);
-    entity.receive_vote(votesProof, encrypted, pseudonyms[i]);
+    const auto encrypted = clients[i].new_vote_row();
+    clients[i].make_votes(votesProof, *encrypted, votes, replace);
+    entity.receive_vote(votesProof, *encrypted, pseudonyms[i]);
   }
   return drawn;
 }
@@ -66,9 +66,10 @@ void epoch(SimulationGenerator& generator, KavoriServerEntity& entity, std::vect
 }
 
 Simulation::Simulation(const SimulationSettings& settings, PhaseObserver* observer,
-                       const VoteMatrixStoreFactory& store)
+                       const VoteMatrixStoreFactory& store, const VoteRowStoreFactory& rows)
     : settings(settings),
       observer(observer),
+      rows(rows),
       entity(settings.servers, Scalar(mpz_class(settings.initialScore)), store),
       generator(settings.seed),
       model(settings.clients, mpz_class(settings.initialScore)) {
@@ -80,7 +81,7 @@ void Simulation::register_clients() {
   const BGNPublicKey bgnKey = entity.get_bgn_public_key();
   const Curvepoint blindingGenerator = entity.get_blinding_generator();
   clients.reserve(settings.clients);
-  for (std::size_t i = 0; i < settings.clients; ++i) clients.emplace_back(bgnKey, blindingGenerator);
+  for (std::size_t i = 0; i < settings.clients; ++i) clients.emplace_back(bgnKey, blindingGenerator, rows);
   entity.add_new_clients(clients);
 }
 

@@ -97,9 +97,11 @@ class ScoreLimitError : public std::runtime_error {
 // and the tally's progress.
 class Simulation {
  public:
-  // The servers keep their vote matrices in stores that `store` builds.
+  // The servers keep their vote matrices in stores that `store` builds, the
+  // clients their vote rows in stores that `rows` builds.
   explicit Simulation(const SimulationSettings& settings, PhaseObserver* observer = nullptr,
-                      const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory());
+                      const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory(),
+                      const VoteRowStoreFactory& rows = LocalVoteRowStore::factory());
 
   // Builds every client and registers all of them at once (phase
   // registration).
@@ -118,6 +120,7 @@ class Simulation {
  private:
   SimulationSettings settings;
   PhaseObserver* observer;
+  VoteRowStoreFactory rows;
   KavoriServerEntity entity;
   std::vector<KavoriClient> clients;
   SimulationGenerator generator;

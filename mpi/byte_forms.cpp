@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ios>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "kavori/bgn/threads.hpp"
@@ -109,6 +110,39 @@ std::vector<std::uint64_t> decode_words(const Bytes& bytes, std::size_t count, i
     for (std::size_t b = 0; b < 8; ++b)
       words[i] |= std::uint64_t{static_cast<unsigned char>(bytes[i * 8 + b])} << (8 * b);
   return words;
+}
+
+namespace {
+
+constexpr std::size_t voteWords = voteFormLength / 8;
+
+}  // namespace
+
+Bytes encode_votes(const std::vector<Scalar>& votes, const std::vector<bool>& replace, std::size_t first,
+                   std::size_t count) {
+  std::vector<std::uint64_t> words(count * voteWords, 0);
+  for (std::size_t k = 0; k < count; ++k) {
+    std::uint64_t* entry = words.data() + k * voteWords;
+    entry[0] = replace[first + k] ? 1 : 0;
+    if (mpz_sizeinbase(votes[first + k].value().get_mpz_t(), 2) > 64 * (voteWords - 1))
+      throw std::invalid_argument("a vote of more than 256 bits");
+    mpz_export(entry + 1, nullptr, -1, sizeof(std::uint64_t), 0, 0, votes[first + k].value().get_mpz_t());
+  }
+  return encode_words(words);
+}
+
+PlainVotes decode_votes(const Bytes& bytes, std::size_t count, int sender, std::string_view what) {
+  const auto words = decode_words(bytes, count * voteWords, sender, what);
+  PlainVotes plain{std::vector<Scalar>(count), std::vector<bool>(count)};
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint64_t* entry = words.data() + k * voteWords;
+    mpz_class vote;
+    mpz_import(vote.get_mpz_t(), voteWords - 1, -1, sizeof(std::uint64_t), 0, 0, entry + 1);
+    if (entry[0] > 1 || vote >= Scalar::mpz_bn_p()) invalid(k, sender, what);
+    plain.replace[k] = entry[0] == 1;
+    plain.votes[k] = Scalar(vote);
+  }
+  return plain;
 }
 
 }  // namespace kavori::mpi

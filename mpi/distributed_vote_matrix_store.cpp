@@ -3,6 +3,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "kavori/mpi/distributed_vote_row_store.hpp"
+
 namespace kavori::mpi {
 
 namespace {
@@ -53,6 +55,17 @@ void DistributedVoteMatrixStore::replace_row(std::size_t voter, const std::vecto
   if (voter >= n || votes.size() != n) throw std::invalid_argument("replace_row: no such voter, or a row of the wrong length");
   pendingRows[voter] = votes;
   if (pendingRows.size() * n >= largestPendingCells) flush();
+}
+
+void DistributedVoteMatrixStore::replace_row_from(std::size_t voter, const VoteRowStore& votes) {
+  const auto* distributed = dynamic_cast<const DistributedVoteRowStore*>(&votes);
+  if (distributed == nullptr || &distributed->engine != &engine) {
+    replace_row(voter, votes.cells());
+    return;
+  }
+  // A row held back for this voter would overwrite this one later.
+  flush();
+  engine.replace_row_from(id, voter, distributed->id);
 }
 
 std::vector<CurveBipoint> DistributedVoteMatrixStore::row(std::size_t voter) const {

@@ -9,6 +9,7 @@
 #include "kavori/mpi/byte_forms.hpp"
 #include "kavori/mpi/column_layout.hpp"
 #include "kavori/mpi/distributed_vote_matrix_store.hpp"
+#include "kavori/mpi/distributed_vote_row_store.hpp"
 #include "kavori/mpi/fault.hpp"
 
 namespace kavori::mpi {
@@ -46,6 +47,10 @@ VoteMatrixStoreFactory Engine::factory() {
   return [this](const BGNPublicKey& key) { return std::make_unique<DistributedVoteMatrixStore>(*this, key); };
 }
 
+VoteRowStoreFactory Engine::row_factory() {
+  return [this](const BGNPublicKey& key) { return std::make_unique<DistributedVoteRowStore>(*this, key); };
+}
+
 void Engine::announce(Op op, std::uint64_t id, std::uint64_t other, std::uint64_t value) {
   net.broadcast(encode_words({static_cast<std::uint64_t>(op), id, other, value}), 0, 32, "an announcement");
 }
@@ -61,8 +66,14 @@ auto Engine::collective(Work&& work) -> decltype(work()) {
 
 Engine::Announcement Engine::next_announcement() {
   const auto words = decode_words(net.broadcast(Bytes(), 0, 32, "an announcement"), 4, 0, "an announcement");
-  if (words[0] > static_cast<std::uint64_t>(Op::memory)) end_run("rank 0 announced an unknown operation");
+  if (words[0] > static_cast<std::uint64_t>(Op::replace_row_from)) end_run("rank 0 announced an unknown operation");
   return {static_cast<Op>(words[0]), words[1], words[2], words[3]};
+}
+
+Engine::HeldRow& Engine::held_row(std::uint64_t row) {
+  const auto found = rows.find(row);
+  if (found == rows.end()) end_run("rank 0 named row " + std::to_string(row) + ", which this rank does not hold");
+  return found->second;
 }
 
 Engine::HeldBlock& Engine::matrix(std::uint64_t id) {
@@ -84,7 +95,32 @@ void Engine::serve_one(const Announcement& a) {
     case Op::stop:
       break;
     case Op::create:
-      do_create(a.id, a.other != 0, nullptr);
+      do_create(a.id, a.other != 0, nullptr, false);
+      break;
+    case Op::create_row:
+      do_create(a.id, a.other != 0, nullptr, true);
+      break;
+    case Op::release_row:
+      held_row(a.id);
+      rows.erase(a.id);
+      break;
+    case Op::copy_row:
+      held_row(a.id) = held_row(a.other);
+      break;
+    case Op::row_cells:
+      do_row_cells(a.id);
+      break;
+    case Op::set_row_cells:
+      do_set_row_cells(a.id, a.value, {});
+      break;
+    case Op::make_row:
+      do_make_row(a.id, a.other, a.value, {}, {});
+      break;
+    case Op::take_row:
+      do_take_row(a.id, a.other, a.value);
+      break;
+    case Op::replace_row_from:
+      do_replace_row_from(a.id, a.value, a.other);
       break;
     case Op::release:
       matrix(a.id);
@@ -125,7 +161,9 @@ void Engine::serve_one(const Announcement& a) {
 
 void Engine::stop() { announce(Op::stop, 0); }
 
-std::uint64_t Engine::create(const BGNPublicKey& key) {
+std::uint64_t Engine::create(const BGNPublicKey& key) { return create(key, Op::create); }
+
+std::uint64_t Engine::create(const BGNPublicKey& key, Op op) {
   const std::uint64_t id = nextId++;
   const Bytes form = encode_key(key);
   const bool newKey = form != lastKeyForm;
@@ -133,19 +171,20 @@ std::uint64_t Engine::create(const BGNPublicKey& key) {
     lastKeyForm = form;
     lastKey = std::make_shared<const BGNPublicKey>(key);
   }
-  announce(Op::create, id, newKey ? 1 : 0);
-  collective([&] { do_create(id, newKey, &key); });
+  announce(op, id, newKey ? 1 : 0);
+  collective([&] { do_create(id, newKey, &key, op == Op::create_row); });
   return id;
 }
 
-void Engine::do_create(std::uint64_t id, bool newKey, const BGNPublicKey* key) {
+void Engine::do_create(std::uint64_t id, bool newKey, const BGNPublicKey* key, bool row) {
   if (newKey) {
     const Bytes form = net.broadcast(lastKeyForm, 0, encode_key(BGNPublicKey()).size(), "the public key");
     if (key == nullptr) lastKey = std::make_shared<const BGNPublicKey>(decode_key(form, 0, "the public key"));
   }
-  if (!lastKey) end_run("rank 0 created a matrix before sending its key");
-  if (!matrices.emplace(id, HeldBlock{lastKey, ColumnBlock()}).second)
-    end_run("rank 0 created matrix " + std::to_string(id) + " twice");
+  if (!lastKey) end_run("rank 0 created a matrix or row before sending its key");
+  if (row ? !rows.emplace(id, HeldRow{lastKey, 0, {}}).second
+          : !matrices.emplace(id, HeldBlock{lastKey, ColumnBlock()}).second)
+    end_run("rank 0 created " + std::string(row ? "row " : "matrix ") + std::to_string(id) + " twice");
 }
 
 void Engine::release(std::uint64_t id) {
@@ -440,6 +479,124 @@ std::vector<ProcessMemory> Engine::do_memory() {
     figures.push_back({words[0], words[1]});
   }
   return figures;
+}
+
+std::uint64_t Engine::create_row(const BGNPublicKey& key) { return create(key, Op::create_row); }
+
+void Engine::release_row(std::uint64_t row) {
+  announce(Op::release_row, row);
+  rows.erase(row);
+}
+
+void Engine::copy_row(std::uint64_t target, std::uint64_t source) {
+  if (target == source) return;
+  announce(Op::copy_row, target, source);
+  collective([&] { held_row(target) = held_row(source); });
+}
+
+std::size_t Engine::row_size(std::uint64_t row) const { return rows.at(row).length; }
+
+std::vector<CurveBipoint> Engine::row_cells(std::uint64_t row) {
+  announce(Op::row_cells, row);
+  return collective([&] { return do_row_cells(row); });
+}
+
+std::vector<CurveBipoint> Engine::do_row_cells(std::uint64_t row) {
+  const HeldRow& r = held_row(row);
+  const int ranks = net.size();
+  const auto pieces = net.gather(encode(r.piece), 0, column_range(r.length, ranks, 0).count * form_length<CurveBipoint>(),
+                                 "pieces of a client's vote row");
+  std::vector<CurveBipoint> cells;
+  if (net.rank() != 0) return cells;
+  for (int q = 0; q < ranks; ++q) {
+    const auto piece = decode<CurveBipoint>(pieces[static_cast<std::size_t>(q)], column_range(r.length, ranks, q).count,
+                                            q, "pieces of a client's vote row");
+    cells.insert(cells.end(), piece.begin(), piece.end());
+  }
+  return cells;
+}
+
+void Engine::set_row_cells(std::uint64_t row, const std::vector<CurveBipoint>& cells) {
+  announce(Op::set_row_cells, row, 0, cells.size());
+  collective([&] { do_set_row_cells(row, cells.size(), cells); });
+}
+
+void Engine::do_set_row_cells(std::uint64_t row, std::size_t length, const std::vector<CurveBipoint>& cells) {
+  HeldRow& r = held_row(row);
+  const int ranks = net.size();
+  std::vector<Bytes> pieces;
+  if (net.rank() == 0)
+    for (int q = 0; q < ranks; ++q) {
+      const ColumnRange range = column_range(length, ranks, q);
+      pieces.push_back(encode(std::vector<CurveBipoint>(cells.begin() + static_cast<std::ptrdiff_t>(range.first),
+                                                        cells.begin() + static_cast<std::ptrdiff_t>(range.first + range.count))));
+    }
+  const std::size_t mine = column_range(length, ranks, net.rank()).count;
+  r.piece = decode<CurveBipoint>(net.scatter(pieces, 0, mine * form_length<CurveBipoint>(), "a client's vote row"), mine, 0,
+                                 "a client's vote row");
+  r.length = length;
+}
+
+void Engine::make_row(std::uint64_t target, std::uint64_t stored, const std::vector<Scalar>& votes,
+                      const std::vector<bool>& replace) {
+  if (replace.size() < votes.size()) throw std::invalid_argument("make_row: fewer replace flags than votes");
+  if (row_size(stored) != 0 && row_size(stored) != votes.size())
+    throw std::invalid_argument("make_row: the stored row is neither empty nor as long as the votes");
+  announce(Op::make_row, target, stored, votes.size());
+  collective([&] { do_make_row(target, stored, votes.size(), votes, replace); });
+}
+
+void Engine::do_make_row(std::uint64_t target, std::uint64_t stored, std::size_t length,
+                         const std::vector<Scalar>& votes, const std::vector<bool>& replace) {
+  const int ranks = net.size();
+  const std::size_t storedLength = held_row(stored).length;
+  if (storedLength != 0 && storedLength != length)
+    end_run("rank 0 made a vote row of " + std::to_string(length) + " cells from one of " + std::to_string(storedLength));
+  // Rank 0 draws every vote; each rank learns only those of its columns.
+  std::vector<Bytes> pieces;
+  if (net.rank() == 0)
+    for (int q = 0; q < ranks; ++q) {
+      const ColumnRange range = column_range(length, ranks, q);
+      pieces.push_back(encode_votes(votes, replace, range.first, range.count));
+    }
+  const std::size_t mine = column_range(length, ranks, net.rank()).count;
+  const PlainVotes plain =
+      decode_votes(net.scatter(pieces, 0, mine * voteFormLength, "plain votes"), mine, 0, "plain votes");
+  HeldRow& out = held_row(target);
+  out.piece = make_vote_cells(*out.key, held_row(stored).piece, plain.votes, plain.replace);
+  out.length = length;
+}
+
+void Engine::take_row(std::uint64_t target, std::uint64_t id, std::size_t voter) {
+  if (voter >= participants(id)) throw std::invalid_argument("take_row: no such voter");
+  announce(Op::take_row, target, id, voter);
+  collective([&] { do_take_row(target, id, voter); });
+}
+
+void Engine::do_take_row(std::uint64_t target, std::uint64_t id, std::size_t voter) {
+  const HeldBlock& m = matrix(id);
+  const std::size_t n = m.block.rows();
+  if (voter >= n) end_run("rank 0 named voter " + std::to_string(voter) + " of " + std::to_string(n));
+  HeldRow& out = held_row(target);
+  out.piece = m.block.row_piece(voter);
+  out.length = n;
+}
+
+void Engine::replace_row_from(std::uint64_t id, std::size_t voter, std::uint64_t source) {
+  if (voter >= participants(id) || row_size(source) != participants(id))
+    throw std::invalid_argument("replace_row_from: no such voter, or a row of the wrong length");
+  announce(Op::replace_row_from, id, source, voter);
+  collective([&] { do_replace_row_from(id, voter, source); });
+}
+
+void Engine::do_replace_row_from(std::uint64_t id, std::size_t voter, std::uint64_t source) {
+  HeldBlock& m = matrix(id);
+  const HeldRow& r = held_row(source);
+  const std::size_t n = m.block.rows();
+  if (voter >= n || r.length != n)
+    end_run("rank 0 put a vote row of " + std::to_string(r.length) + " cells into row " + std::to_string(voter) +
+            " of a matrix of " + std::to_string(n));
+  m.block.set_row_piece(voter, r.piece.data());
 }
 
 }  // namespace kavori::mpi

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/group_order.hpp"
 #include "protocol/detail/report.hpp"
 #include "kavori/protocol/server.hpp"
@@ -22,10 +21,12 @@ const Curvepoint& finite(const Curvepoint& blindingGenerator) {
 
 }  // namespace
 
-KavoriClient::KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindingGenerator)
+KavoriClient::KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindingGenerator,
+                           const VoteRowStoreFactory& rows)
     : bgnKey(bgnKey),
       blindingGenerator(finite(blindingGenerator)),
       longTermSecret(random_nonzero_scalar()),
+      encryptedVotes(rows(bgnKey)),
       scoreTable(blindingGenerator) {}
 
 Curvepoint KavoriClient::get_short_term_public_key(std::string& proof) const {
@@ -41,32 +42,46 @@ void KavoriClient::receive_fresh_generator(const std::string& proof, const Curve
   this->freshGenerator = freshGenerator;
 }
 
-void KavoriClient::make_votes(std::string& proof, std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
-                              const std::vector<bool>& replace) const {
+namespace {
+
+void require_flags(const std::vector<Scalar>& votes, const std::vector<bool>& replace) {
   if (replace.size() < votes.size())
     throw std::invalid_argument("make_votes: " + std::to_string(replace.size()) + " replace flags for " +
                                 std::to_string(votes.size()) + " votes");
-  out.assign(votes.size(), CurveBipoint());
-  kavori::parallel_for(votes.size(), [&](std::size_t i) {
-    CurveBipoint& vote = out[i];
-    if (replace[i]) {
-      bgnKey.encrypt(vote, votes[i]);
-    } else if (i < encryptedVotes.size()) {
-      vote = bgnKey.rerandomize(encryptedVotes[i]);
-    } else {
-      bgnKey.encrypt(vote, KavoriServer::defaultVote());
-    }
-  });
+}
+
+}  // namespace
+
+void KavoriClient::make_votes(std::string& proof, std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
+                              const std::vector<bool>& replace) const {
+  require_flags(votes, replace);
+  out = make_vote_cells(bgnKey, encryptedVotes->cells(), votes, replace);
   proof = generate_vote_proof(out, votes);
+}
+
+void KavoriClient::make_votes(std::string& proof, VoteRowStore& out, const std::vector<Scalar>& votes,
+                              const std::vector<bool>& replace) const {
+  require_flags(votes, replace);
+  out.make_votes(*encryptedVotes, votes, replace);
+  proof = generate_vote_proof(out, votes);
+}
+
+template <class Row>
+bool KavoriClient::votes_accepted(const std::string& proof, const Row& votes, bool isDefault) {
+  if (isDefault ? !verify_default_votes_proof(proof, votes) : !verify_valid_votes_proof(proof, votes)) {
+    report(isDefault ? "Could not verify proof of valid default votes." : "Could not verify proof of valid votes.");
+    return false;
+  }
+  return true;
 }
 
 void KavoriClient::receive_encrypted_votes(const std::string& proof, const std::vector<CurveBipoint>& votes,
                                            bool isDefault) {
-  if (isDefault ? !verify_default_votes_proof(proof, votes) : !verify_valid_votes_proof(proof, votes)) {
-    report(isDefault ? "Could not verify proof of valid default votes." : "Could not verify proof of valid votes.");
-    return;
-  }
-  encryptedVotes = votes;
+  if (votes_accepted(proof, votes, isDefault)) encryptedVotes->set_cells(votes);
+}
+
+void KavoriClient::receive_encrypted_votes(const std::string& proof, const VoteRowStore& votes, bool isDefault) {
+  if (votes_accepted(proof, votes, isDefault)) encryptedVotes->assign(votes);
 }
 
 void KavoriClient::receive_vote_tally(const std::string& proof, const EGCiphertext& tally, bool isDefault) {

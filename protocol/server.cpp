@@ -7,6 +7,7 @@
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/group_order.hpp"
+#include "kavori/protocol/local_vote_row_store.hpp"
 #include "kavori/protocol/tally_error.hpp"
 #include "protocol/detail/report.hpp"
 
@@ -164,6 +165,16 @@ std::vector<CurveBipoint> KavoriServer::get_current_votes_by(std::string& proof,
   return position ? voteMatrix->row(*position) : std::vector<CurveBipoint>();
 }
 
+void KavoriServer::get_current_votes_by(std::string& proof, const Curvepoint& shortTermPublicKey,
+                                        VoteRowStore& out) const {
+  proof = make_placeholder_proof();
+  const auto position = registered_position(shortTermPublicKey);
+  if (position)
+    out.take_row(*voteMatrix, *position);
+  else
+    out.set_cells({});
+}
+
 std::vector<std::size_t> KavoriServer::order_data() {
   const std::size_t n = pseudonyms.size();
   std::vector<SortingType> order;
@@ -184,6 +195,10 @@ std::vector<std::size_t> KavoriServer::order_data() {
 
 void KavoriServer::receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                                 const Curvepoint& shortTermPublicKey) {
+  receive_vote(proof, LocalVoteRowStore(get_bgn_public_key(), votes), shortTermPublicKey);
+}
+
+void KavoriServer::receive_vote(const std::string& proof, const VoteRowStore& votes, const Curvepoint& shortTermPublicKey) {
   if (!verify_vote_proof(proof, votes, shortTermPublicKey)) {
     report("Could not verify votes.");
     return;
@@ -198,7 +213,7 @@ void KavoriServer::receive_vote(const std::string& proof, const std::vector<Curv
            std::to_string(pseudonyms.size()) + " participants.");
     return;
   }
-  voteMatrix->replace_row(*position, votes);
+  voteMatrix->replace_row_from(*position, votes);
 }
 
 // Every column is one sum of products of its votes with the previous

@@ -66,17 +66,28 @@ void KavoriServerEntity::add_new_clients(std::vector<KavoriClient>& clients) {
   const auto added = std::find_if(addedProofs.begin(), addedProofs.end(), [](const auto& p) { return !p.empty(); });
   for (std::size_t j = 1; j < servers.size(); ++j) pass_state(0, j, added == addedProofs.end() ? std::string() : *added);
   for (std::size_t i = 0; i < clients.size(); ++i) {
-    std::string tallyProof, votesProof;
+    std::string tallyProof;
     const EGCiphertext tally = get_default_tally(tallyProof, pseudonyms[i]);
     clients[i].receive_vote_tally(tallyProof, tally, true);
-    const auto votes = servers[0].get_current_votes_by(votesProof, pseudonyms[i]);
-    clients[i].receive_encrypted_votes(votesProof, votes, true);
+    deliver_votes(clients[i], pseudonyms[i], true);
   }
 }
 
 void KavoriServerEntity::receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                                       const Curvepoint& shortTermPublicKey) {
   for (auto& server : servers) server.receive_vote(proof, votes, shortTermPublicKey);
+}
+
+void KavoriServerEntity::receive_vote(const std::string& proof, const VoteRowStore& votes,
+                                      const Curvepoint& shortTermPublicKey) {
+  for (auto& server : servers) server.receive_vote(proof, votes, shortTermPublicKey);
+}
+
+void KavoriServerEntity::deliver_votes(KavoriClient& client, const Curvepoint& pseudonym, bool isDefault) const {
+  std::string proof;
+  const auto votes = client.new_vote_row();
+  servers[0].get_current_votes_by(proof, pseudonym, *votes);
+  client.receive_encrypted_votes(proof, *votes, isDefault);
 }
 
 EGCiphertext KavoriServerEntity::get_default_tally(std::string& proof, const Curvepoint& shortTermPublicKey) const {
@@ -105,14 +116,13 @@ EGCiphertext KavoriServerEntity::get_current_tally(std::string& proof, const Cur
 void KavoriServerEntity::transmit_score(KavoriClient& client) const {
   const ObservedPhase phase(observer, Phase::score_delivery);
   client.set_score_limit(scoreLimit);
-  std::string generatorProof, keyProof, tallyProof, votesProof;
+  std::string generatorProof, keyProof, tallyProof;
   const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
   client.receive_fresh_generator(generatorProof, freshGenerator);
   const Curvepoint pseudonym = client.get_short_term_public_key(keyProof);
   const EGCiphertext tally = get_current_tally(tallyProof, pseudonym);
   client.receive_vote_tally(tallyProof, tally, false);
-  const auto votes = servers[0].get_current_votes_by(votesProof, pseudonym);
-  client.receive_encrypted_votes(votesProof, votes, false);
+  deliver_votes(client, pseudonym, false);
 }
 
 void KavoriServerEntity::pass_state(std::size_t from, std::size_t to, const std::string& proof) {

@@ -22,10 +22,13 @@ namespace {
 // The rounds of a run, with its lines on out and each round's result.
 class Run {
  public:
-  // recorder: the run's observer, or none; store: where the servers keep
-  // their vote matrices.
-  Run(const SimulationOptions& options, std::ostream& out, RunRecorder* recorder, const VoteMatrixStoreFactory& store)
-      : options(options), out(out), recorder(recorder), simulation(options.settings, recorder, store) {}
+  // recorder: the run's observer, or none; placement: where the servers
+  // keep their vote matrices and the clients their vote rows.
+  Run(const SimulationOptions& options, std::ostream& out, RunRecorder* recorder, const RunPlacement& placement)
+      : options(options),
+        out(out),
+        recorder(recorder),
+        simulation(options.settings, recorder, placement.store, placement.rows) {}
 
   // line: the progress line that standard output's lines go above, or none.
   void run(ProgressLine* line) {
@@ -102,7 +105,7 @@ int run_program(const SimulationOptions& options, std::ostream& out, std::ostrea
   std::vector<std::string> failures;
   try {
     if (options.threads) kavori::set_thread_limit(*options.threads);
-    Run run(options, out, recorder ? &*recorder : nullptr, placement.store);
+    Run run(options, out, recorder ? &*recorder : nullptr, placement);
     {
       std::unique_ptr<ProgressLine> line;
       if (progress)

@@ -8,14 +8,16 @@
 
 #include "kavori/bgn/operation_counts.hpp"
 #include "kavori/protocol/local_vote_matrix_store.hpp"
+#include "kavori/protocol/local_vote_row_store.hpp"
 #include "simulation/options.hpp"
 #include "simulation/process_memory.hpp"
 
-// Where a run keeps the servers' vote matrices, and how it counts the
-// operations of all its processes: in this one by default (kavori-mpi
-// spreads both over its ranks).
+// Where a run keeps the servers' vote matrices and the clients' vote rows,
+// and how it counts the operations of all its processes: in this one by
+// default (kavori-mpi spreads them over its ranks).
 struct RunPlacement {
   VoteMatrixStoreFactory store = LocalVoteMatrixStore::factory();
+  VoteRowStoreFactory rows = LocalVoteRowStore::factory();
   std::function<kavori::OperationCounts()> counts = kavori::operation_counts;
   // The memory figures of every process, by rank.
   std::function<std::vector<ProcessMemory>()> memory = [] { return std::vector<ProcessMemory>{process_memory()}; };

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   }
   const int status =
       run_program(*parsed.options, std::cout, std::cerr,
-                  {engine.factory(), [&engine] { return engine.operation_counts(); }, [&engine] { return engine.memory(); }});
+                  {engine.factory(), engine.row_factory(), [&engine] { return engine.operation_counts(); }, [&engine] { return engine.memory(); }});
   engine.stop();
   return status;
 }

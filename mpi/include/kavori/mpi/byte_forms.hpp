@@ -7,7 +7,8 @@
 //
 // Forms of fixed length: CurveBipoint, TwistBipoint, Quadripoint (the
 // public key's too). Control words (counts, positions) travel as
-// little-endian 64-bit words.
+// little-endian 64-bit words; a plain vote as five: its replace flag (0 or
+// 1), then the vote, an integer below p, in four.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "kavori/bgn/bipoint.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/quadripoint.hpp"
+#include "kavori/bgn/scalar.hpp"
 #include "kavori/mpi/transport.hpp"
 
 namespace kavori::mpi {
@@ -37,5 +39,20 @@ BGNPublicKey decode_key(const Bytes& bytes, int sender, std::string_view what);
 
 Bytes encode_words(const std::vector<std::uint64_t>& words);
 std::vector<std::uint64_t> decode_words(const Bytes& bytes, std::size_t count, int sender, std::string_view what);
+
+// The bytes of one plain vote.
+inline constexpr std::size_t voteFormLength = 40;
+
+// A run of plain votes and their replace flags.
+struct PlainVotes {
+  std::vector<Scalar> votes;
+  std::vector<bool> replace;
+};
+// Entries first ... first + count - 1 of votes and replace.
+Bytes encode_votes(const std::vector<Scalar>& votes, const std::vector<bool>& replace, std::size_t first,
+                   std::size_t count);
+// Exactly count plain votes; a flag other than 0 or 1, or a vote not below
+// p, fails validation.
+PlainVotes decode_votes(const Bytes& bytes, std::size_t count, int sender, std::string_view what);
 
 }  // namespace kavori::mpi

@@ -30,6 +30,9 @@ class DistributedVoteMatrixStore final : public VoteMatrixStore {
   void rebuild(const std::vector<std::size_t>& source, const CurveBipoint& fill) override;
   void rerandomize() override;
   void replace_row(std::size_t voter, const std::vector<CurveBipoint>& votes) override;
+  // A row spread on the same engine is copied rank by rank, without a
+  // message beyond the announcement.
+  void replace_row_from(std::size_t voter, const VoteRowStore& votes) override;
   std::vector<CurveBipoint> row(std::size_t voter) const override;
   std::vector<Quadripoint> column_sums(const std::vector<TwistBipoint>& weights,
                                        PhaseObserver* progress) const override;
@@ -38,6 +41,7 @@ class DistributedVoteMatrixStore final : public VoteMatrixStore {
   void set_cells(const Matrix& matrix) override;
 
  private:
+  friend class DistributedVoteRowStore;
   // Sends the rows held back.
   void flush() const;
 

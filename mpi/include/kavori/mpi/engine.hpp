@@ -5,6 +5,12 @@
 // own block: rank 0 announces it, every other rank serves announcements in
 // a loop (serve) until rank 0 stops them.
 //
+// The clients' vote rows are spread the same way: for every row, each rank
+// holds the cells in the columns it holds of a matrix as wide as the row
+// (HeldRow), makes them from the plain votes of those columns that rank 0
+// sends it, and hands them to and takes them from its blocks of the
+// matrices without any message.
+//
 // What travels: the announcement (control words), rank 0's inputs (a source
 // map, the fill ciphertext, a vote row, the tally weights) to every rank,
 // pieces of rows and column sums back to rank 0, and whole columns between
@@ -27,6 +33,7 @@
 #include "kavori/mpi/transport.hpp"
 #include "kavori/protocol/column_block.hpp"
 #include "kavori/protocol/vote_matrix_store.hpp"
+#include "kavori/protocol/vote_row_store.hpp"
 #include "simulation/process_memory.hpp"
 
 namespace kavori::mpi {
@@ -43,6 +50,8 @@ class Engine {
 
   // Rank 0: stores on this engine, for servers (VoteMatrixStoreFactory).
   VoteMatrixStoreFactory factory();
+  // Rank 0: row stores on this engine, for clients (VoteRowStoreFactory).
+  VoteRowStoreFactory row_factory();
   // Other ranks: serves rank 0's announcements until it calls stop.
   void serve();
   // Rank 0: ends the other ranks' serve.
@@ -71,6 +80,22 @@ class Engine {
   std::vector<ProcessMemory> memory();
   void set_cells(std::uint64_t id, const Matrix& matrix);
 
+  // Rank 0's side of the row operations; a row's id is not a matrix's.
+  std::uint64_t create_row(const BGNPublicKey& key);
+  void release_row(std::uint64_t row);
+  void copy_row(std::uint64_t target, std::uint64_t source);
+  std::size_t row_size(std::uint64_t row) const;
+  std::vector<CurveBipoint> row_cells(std::uint64_t row);
+  void set_row_cells(std::uint64_t row, const std::vector<CurveBipoint>& cells);
+  // Row `target` := make_vote_cells(row `stored`, votes, replace); the
+  // stored row is empty or as long as votes.
+  void make_row(std::uint64_t target, std::uint64_t stored, const std::vector<Scalar>& votes,
+                const std::vector<bool>& replace);
+  // Row `target` := row `voter` of matrix `id`.
+  void take_row(std::uint64_t target, std::uint64_t id, std::size_t voter);
+  // Row `voter` of matrix `id` := row `source`, which is N cells long.
+  void replace_row_from(std::uint64_t id, std::size_t voter, std::uint64_t source);
+
  private:
   enum class Op : std::uint64_t {
     stop,
@@ -86,6 +111,14 @@ class Engine {
     set_cells,
     operation_counts,
     memory,
+    create_row,
+    release_row,
+    copy_row,
+    row_cells,
+    set_row_cells,
+    make_row,
+    take_row,
+    replace_row_from,
   };
   struct Announcement {
     Op op;
@@ -98,6 +131,13 @@ class Engine {
     std::shared_ptr<const BGNPublicKey> key;
     ColumnBlock block;
   };
+  // This rank's cells of one vote row of `length` cells: those in the
+  // columns column_range(length, ranks, rank).
+  struct HeldRow {
+    std::shared_ptr<const BGNPublicKey> key;
+    std::size_t length = 0;
+    std::vector<CurveBipoint> piece;
+  };
 
   void announce(Op op, std::uint64_t id, std::uint64_t other = 0, std::uint64_t value = 0);
   // Runs one rank's part of an announced operation; an error there leaves
@@ -107,11 +147,13 @@ class Engine {
   Announcement next_announcement();
   void serve_one(const Announcement& a);
   HeldBlock& matrix(std::uint64_t id);
+  HeldRow& held_row(std::uint64_t row);
 
   // The collective work of each operation, on every rank; rank 0's
   // arguments are its inputs and its results the results, other ranks pass
   // empty ones.
-  void do_create(std::uint64_t id, bool newKey, const BGNPublicKey* key);
+  // Sends a new key (rank 0's, when newKey) and makes the matrix or row.
+  void do_create(std::uint64_t id, bool newKey, const BGNPublicKey* key, bool row);
   void do_rebuild(std::uint64_t id, std::size_t participants, const std::vector<std::size_t>& source,
                   const CurveBipoint& fill);
   void do_replace_rows(std::uint64_t id, std::size_t count, const std::vector<std::size_t>& voters,
@@ -122,10 +164,19 @@ class Engine {
   Matrix do_cells(std::uint64_t id);
   void do_set_cells(std::uint64_t id, std::size_t participants, const Matrix& matrix);
   kavori::OperationCounts do_operation_counts();
+  std::vector<CurveBipoint> do_row_cells(std::uint64_t row);
+  void do_set_row_cells(std::uint64_t row, std::size_t length, const std::vector<CurveBipoint>& cells);
+  void do_make_row(std::uint64_t target, std::uint64_t stored, std::size_t length, const std::vector<Scalar>& votes,
+                   const std::vector<bool>& replace);
+  void do_take_row(std::uint64_t target, std::uint64_t id, std::size_t voter);
+  void do_replace_row_from(std::uint64_t id, std::size_t voter, std::uint64_t source);
+  // Rank 0: a new id for a matrix (op create) or a row (create_row).
+  std::uint64_t create(const BGNPublicKey& key, Op op);
   std::vector<ProcessMemory> do_memory();
 
   const Transport& net;
   std::map<std::uint64_t, HeldBlock> matrices;
+  std::map<std::uint64_t, HeldRow> rows;
   std::uint64_t nextId = 1;
   std::shared_ptr<const BGNPublicKey> lastKey;
   Bytes lastKeyForm;

@@ -6,6 +6,10 @@
 // the blinding generator H (a DiscreteLogTable: a cached linear table up to
 // 2^16, then baby-step giant-step up to the client's score limit).
 //
+// The row lives in a VoteRowStore of the kind the client is built with (in
+// its own process by default); vote rows of that kind travel between it and
+// the servers without passing through this process.
+//
 // Threads: the const operations may run on one client from several threads
 // at once, and the score table locks itself; the other operations change
 // the client and must not overlap with any other call on it. Copies are deep
@@ -18,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,8 @@
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/protocol/eg_ciphertext.hpp"
+#include "kavori/protocol/local_vote_row_store.hpp"
+#include "kavori/protocol/owned_store.hpp"
 #include "kavori/protocol/proof.hpp"
 
 class KavoriClient {
@@ -46,8 +53,10 @@ class KavoriClient {
 
   // A client of the servers with this BGN public key and blinding generator.
   // Throws std::invalid_argument for a blinding generator at infinity, on
-  // which no score could be told apart.
-  KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindingGenerator);
+  // which no score could be told apart. The client keeps its vote row in a
+  // store that `rows` builds.
+  KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindingGenerator,
+               const VoteRowStoreFactory& rows = LocalVoteRowStore::factory());
 
   // The pseudonym freshGenerator * longTermSecret (the neutral point until a
   // fresh generator has been accepted).
@@ -59,8 +68,14 @@ class KavoriClient {
   // Throws std::invalid_argument if replace has fewer flags than votes.
   void make_votes(std::string& proof, std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
                   const std::vector<bool>& replace) const;
+  // The same into a row store (see new_vote_row), which then holds out.
+  void make_votes(std::string& proof, VoteRowStore& out, const std::vector<Scalar>& votes,
+                  const std::vector<bool>& replace) const;
+  // An empty row of the kind this client keeps.
+  std::unique_ptr<VoteRowStore> new_vote_row() const { return encryptedVotes->empty(); }
   // isDefault: the row delivered at registration rather than after an epoch.
   void receive_encrypted_votes(const std::string& proof, const std::vector<CurveBipoint>& votes, bool isDefault);
+  void receive_encrypted_votes(const std::string& proof, const VoteRowStore& votes, bool isDefault);
   // isDefault: the tally delivered at registration rather than after an
   // epoch. An accepted tally is stored and decrypted.
   void receive_vote_tally(const std::string& proof, const EGCiphertext& tally, bool isDefault);
@@ -77,7 +92,8 @@ class KavoriClient {
   const Curvepoint& get_fresh_generator() const { return freshGenerator; }
   const EGCiphertext& get_encrypted_score() const { return encryptedScore; }
   const Scalar& get_score() const { return score; }
-  const std::vector<CurveBipoint>& get_encrypted_votes() const { return encryptedVotes; }
+  std::vector<CurveBipoint> get_encrypted_votes() const { return encryptedVotes->cells(); }
+  const VoteRowStore& get_vote_row() const { return *encryptedVotes; }
   // The largest k with H*k in the score table, which holds H*0 ... H*top.
   Scalar get_score_table_top() const;
   std::size_t get_score_table_size() const { return scoreTable.size(); }
@@ -86,6 +102,9 @@ class KavoriClient {
   static std::string generate_reputation_proof() { return make_placeholder_proof(); }
   static std::string generate_stpk_proof() { return make_placeholder_proof(); }
   static std::string generate_vote_proof(const std::vector<CurveBipoint>&, const std::vector<Scalar>&) {
+    return make_placeholder_proof();
+  }
+  static std::string generate_vote_proof(const VoteRowStore&, const std::vector<Scalar>&) {
     return make_placeholder_proof();
   }
   static bool verify_generator_proof(const std::string& proof, const Curvepoint&) { return is_placeholder_proof(proof); }
@@ -102,16 +121,26 @@ class KavoriClient {
   static bool verify_valid_votes_proof(const std::string& proof, const std::vector<CurveBipoint>&) {
     return is_placeholder_proof(proof);
   }
+  static bool verify_default_votes_proof(const std::string& proof, const VoteRowStore&) {
+    return is_placeholder_proof(proof);
+  }
+  static bool verify_valid_votes_proof(const std::string& proof, const VoteRowStore&) {
+    return is_placeholder_proof(proof);
+  }
   static bool verify_score_proof(const std::string& proof) { return is_placeholder_proof(proof); }
 
  private:
+  // Whether the row's proof holds; reports it if not.
+  template <class Row>
+  static bool votes_accepted(const std::string& proof, const Row& votes, bool isDefault);
+
   BGNPublicKey bgnKey;
   Curvepoint blindingGenerator;
   Curvepoint freshGenerator;
   EGCiphertext encryptedScore;
   Scalar longTermSecret;
   Scalar score;
-  std::vector<CurveBipoint> encryptedVotes;
+  OwnedStore<VoteRowStore> encryptedVotes;
   // H*k -> k for k = 0 ... its top, and nothing else.
   DiscreteLogTable<Curvepoint, CurvepointHash> scoreTable;
   std::uint64_t scoreLimit = scoreSearchLimit;

@@ -106,6 +106,8 @@ class KavoriServer {
   // A copy of the participant's vote row; empty if the pseudonym is not
   // registered, so nobody is handed another participant's row.
   std::vector<CurveBipoint> get_current_votes_by(std::string& proof, const Curvepoint& shortTermPublicKey) const;
+  // The same into a row store (empty if not registered).
+  void get_current_votes_by(std::string& proof, const Curvepoint& shortTermPublicKey, VoteRowStore& out) const;
   // Re-sorts all per-participant data by pseudonym and returns the
   // permutation applied: entry i is the old position of the participant now
   // at position i.
@@ -115,6 +117,8 @@ class KavoriServer {
   // with other than one entry per participant, is reported and not stored.
   void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                     const Curvepoint& shortTermPublicKey);
+  // The same from a row store of any kind.
+  void receive_vote(const std::string& proof, const VoteRowStore& votes, const Curvepoint& shortTermPublicKey);
   // Score of participant c = sum over voters r of vote(r -> c) * score(r),
   // computed as one BGN sum of products in GT per participant, re-randomised
   // once; only the sums are decrypted. Runs on the library's threads with the
@@ -175,6 +179,9 @@ class KavoriServer {
     return is_placeholder_proof(proof);
   }
   static bool verify_vote_proof(const std::string& proof, const std::vector<CurveBipoint>&, const Curvepoint&) {
+    return is_placeholder_proof(proof);
+  }
+  static bool verify_vote_proof(const std::string& proof, const VoteRowStore&, const Curvepoint&) {
     return is_placeholder_proof(proof);
   }
   static bool verify_update_proof(const std::string& proof, const std::vector<TwistBipoint>&,

@@ -63,6 +63,7 @@ class KavoriServerEntity {
   // Hands the row to every server; each checks the proof itself.
   void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                     const Curvepoint& shortTermPublicKey);
+  void receive_vote(const std::string& proof, const VoteRowStore& votes, const Curvepoint& shortTermPublicKey);
   // An encryption of the starting score for the pseudonym; nothing is stored.
   EGCiphertext get_default_tally(std::string& proof, const Curvepoint& shortTermPublicKey) const;
   // The participant's score ciphertext from the last epoch, found by its
@@ -93,6 +94,9 @@ class KavoriServerEntity {
  private:
   // The position in encryptedScores of the participant with this pseudonym.
   std::optional<std::size_t> score_position(const Curvepoint& shortTermPublicKey) const;
+  // Hands the client its row from the first server, as a row of the
+  // client's kind.
+  void deliver_votes(KavoriClient& client, const Curvepoint& pseudonym, bool isDefault) const;
   // Exports the state of servers[from] and imports it into servers[to].
   void pass_state(std::size_t from, std::size_t to, const std::string& proof);
 

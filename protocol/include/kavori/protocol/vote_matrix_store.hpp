@@ -16,7 +16,9 @@
 #include "kavori/bgn/bipoint.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/quadripoint.hpp"
+#include "kavori/protocol/owned_store.hpp"
 #include "kavori/protocol/phase_observer.hpp"
+#include "kavori/protocol/vote_row_store.hpp"
 
 class VoteMatrixStore {
  public:
@@ -39,6 +41,9 @@ class VoteMatrixStore {
   virtual void rerandomize() = 0;
   // Row r replaced by votes (N cells).
   virtual void replace_row(std::size_t voter, const std::vector<CurveBipoint>& votes) = 0;
+  // Row r replaced by a row of any kind (N cells); a store whose cells lie
+  // where the row's do copies them there.
+  virtual void replace_row_from(std::size_t voter, const VoteRowStore& votes) { replace_row(voter, votes.cells()); }
   // A copy of row r.
   virtual std::vector<CurveBipoint> row(std::size_t voter) const = 0;
   // For every column c, in order: rerandomize(sum over r of [r][c] (x)
@@ -58,22 +63,5 @@ class VoteMatrixStore {
 // cells in their own process.
 using VoteMatrixStoreFactory = std::function<std::unique_ptr<VoteMatrixStore>(const BGNPublicKey&)>;
 
-// A store held by value, as a server holds its own: a copy holds a copy of
-// the cells, an assignment copies the cells into the store already held.
-class OwnedVoteMatrixStore {
- public:
-  explicit OwnedVoteMatrixStore(std::unique_ptr<VoteMatrixStore> store) : store(std::move(store)) {}
-  OwnedVoteMatrixStore(const OwnedVoteMatrixStore& b) : store(b.store->clone()) {}
-  OwnedVoteMatrixStore(OwnedVoteMatrixStore&&) noexcept = default;
-  OwnedVoteMatrixStore& operator=(const OwnedVoteMatrixStore& b) {
-    if (this != &b) store->assign(*b.store);
-    return *this;
-  }
-  OwnedVoteMatrixStore& operator=(OwnedVoteMatrixStore&&) noexcept = default;
-
-  VoteMatrixStore& operator*() const { return *store; }
-  VoteMatrixStore* operator->() const { return store.get(); }
-
- private:
-  std::unique_ptr<VoteMatrixStore> store;
-};
+// A store held by value, as a server holds its own.
+using OwnedVoteMatrixStore = OwnedStore<VoteMatrixStore>;
