@@ -24,6 +24,25 @@ std::vector<std::size_t> identity(std::size_t n) {
   return source;
 }
 
+// Every rank's piece at rank 0, joined in rank order: rank 0's own values as
+// they are (they never leave it, so they are not read back and checked
+// again), every other rank's read back from its bytes, count(q) values from
+// rank q. Empty on the other ranks.
+template <class T, class Count>
+std::vector<T> gather_pieces(const Transport& net, std::vector<T> mine, Count count, std::size_t limit,
+                             std::string_view what) {
+  const bool root = net.rank() == 0;
+  const auto pieces = net.gather(root ? Bytes() : encode(mine), 0, limit, what);
+  std::vector<T> all;
+  if (!root) return all;
+  all = std::move(mine);
+  for (int q = 1; q < net.size(); ++q) {
+    const auto part = decode<T>(pieces[static_cast<std::size_t>(q)], count(q), q, what);
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
 }  // namespace
 
 Engine::Engine(const Transport& transport) : net(transport), fault(fault_from_environment()) {}
@@ -343,17 +362,9 @@ std::vector<CurveBipoint> Engine::do_row(std::uint64_t id, std::size_t voter) {
   HeldBlock& m = matrix(id);
   const std::size_t n = m.block.rows();
   if (voter >= n) end_run("rank 0 named voter " + std::to_string(voter) + " of " + std::to_string(n));
-  const auto pieces = net.gather(encode(m.block.row_piece(voter)), 0,
-                                 column_range(n, net.size(), 0).count * form_length<CurveBipoint>() + form_length<CurveBipoint>(),
-                                 "pieces of a vote row");
-  std::vector<CurveBipoint> row;
-  if (net.rank() != 0) return row;
-  for (int q = 0; q < net.size(); ++q) {
-    const auto piece = decode<CurveBipoint>(pieces[static_cast<std::size_t>(q)], column_range(n, net.size(), q).count, q,
-                                            "pieces of a vote row");
-    row.insert(row.end(), piece.begin(), piece.end());
-  }
-  return row;
+  return gather_pieces(
+      net, m.block.row_piece(voter), [&](int q) { return column_range(n, net.size(), q).count; },
+      (column_range(n, net.size(), 0).count + 1) * form_length<CurveBipoint>(), "pieces of a vote row");
 }
 
 std::vector<Quadripoint> Engine::column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,
@@ -372,18 +383,21 @@ std::vector<Quadripoint> Engine::do_column_sums(std::uint64_t id, const std::vec
                                    "the tally weights");
   const std::vector<TwistBipoint> weights = me == 0 ? rootWeights : decode<TwistBipoint>(form, n, 0, "the tally weights");
   if (me == fault.rank && fault.kind == Fault::Kind::kill) std::raise(SIGKILL);
-  Bytes mine = encode(m.block.column_sums(*m.key, weights, progress));
-  if (me == fault.rank && fault.kind == Fault::Kind::corrupt && !mine.empty()) mine[0] ^= 1;
-  if (me == fault.rank && fault.kind == Fault::Kind::shorten && !mine.empty()) mine.pop_back();
-  const auto pieces = net.gather(mine, 0,
-                                 (column_range(n, net.size(), 0).count + 1) * form_length<Quadripoint>(), "column sums");
-  std::vector<Quadripoint> sums;
-  if (me != 0) return sums;
-  for (int q = 0; q < net.size(); ++q) {
-    const auto part = decode<Quadripoint>(pieces[static_cast<std::size_t>(q)], column_range(n, net.size(), q).count, q,
-                                          "column sums");
-    sums.insert(sums.end(), part.begin(), part.end());
+  std::vector<Quadripoint> mine = m.block.column_sums(*m.key, weights, progress);
+  const bool faulty = me == fault.rank && me != 0 && !mine.empty();
+  // The hook's faults change the bytes sent, so a faulty rank sends them
+  // itself.
+  if (faulty && fault.kind != Fault::Kind::kill) {
+    Bytes form = encode(mine);
+    if (fault.kind == Fault::Kind::corrupt) form[0] ^= 1;
+    if (fault.kind == Fault::Kind::shorten) form.pop_back();
+    net.gather(form, 0, (column_range(n, net.size(), 0).count + 1) * form_length<Quadripoint>(), "column sums");
+    return {};
   }
+  std::vector<Quadripoint> sums = gather_pieces(
+      net, std::move(mine), [&](int q) { return column_range(n, net.size(), q).count; },
+      (column_range(n, net.size(), 0).count + 1) * form_length<Quadripoint>(), "column sums");
+  if (me != 0) return sums;
   if (progress) progress->tally_progress((n - m.block.columns()) * n);
   return sums;
 }
@@ -402,17 +416,15 @@ Engine::Matrix Engine::do_cells(std::uint64_t id) {
     const auto column = m.block.extract(c, all);
     mine.insert(mine.end(), column.begin(), column.end());
   }
-  const auto pieces = net.gather(encode(mine), 0, (column_range(n, net.size(), 0).count + 1) * n * form_length<CurveBipoint>(),
-                                 "vote matrix columns");
+  // Every column in order, each with all its rows.
+  const auto columns = gather_pieces(
+      net, std::move(mine), [&](int q) { return column_range(n, net.size(), q).count * n; },
+      (column_range(n, net.size(), 0).count + 1) * n * form_length<CurveBipoint>(), "vote matrix columns");
   Matrix matrix;
   if (net.rank() != 0) return matrix;
   matrix.assign(n, std::vector<CurveBipoint>(n));
-  for (int q = 0; q < net.size(); ++q) {
-    const ColumnRange range = column_range(n, net.size(), q);
-    const auto columns = decode<CurveBipoint>(pieces[static_cast<std::size_t>(q)], range.count * n, q, "vote matrix columns");
-    for (std::size_t c = 0; c < range.count; ++c)
-      for (std::size_t r = 0; r < n; ++r) matrix[r][range.first + c] = columns[c * n + r];
-  }
+  for (std::size_t c = 0; c < n; ++c)
+    for (std::size_t r = 0; r < n; ++r) matrix[r][c] = columns[c * n + r];
   return matrix;
 }
 
@@ -504,16 +516,9 @@ std::vector<CurveBipoint> Engine::row_cells(std::uint64_t row) {
 std::vector<CurveBipoint> Engine::do_row_cells(std::uint64_t row) {
   const HeldRow& r = held_row(row);
   const int ranks = net.size();
-  const auto pieces = net.gather(encode(r.piece), 0, column_range(r.length, ranks, 0).count * form_length<CurveBipoint>(),
-                                 "pieces of a client's vote row");
-  std::vector<CurveBipoint> cells;
-  if (net.rank() != 0) return cells;
-  for (int q = 0; q < ranks; ++q) {
-    const auto piece = decode<CurveBipoint>(pieces[static_cast<std::size_t>(q)], column_range(r.length, ranks, q).count,
-                                            q, "pieces of a client's vote row");
-    cells.insert(cells.end(), piece.begin(), piece.end());
-  }
-  return cells;
+  return gather_pieces(
+      net, r.piece, [&](int q) { return column_range(r.length, ranks, q).count; },
+      column_range(r.length, ranks, 0).count * form_length<CurveBipoint>(), "pieces of a client's vote row");
 }
 
 void Engine::set_row_cells(std::uint64_t row, const std::vector<CurveBipoint>& cells) {

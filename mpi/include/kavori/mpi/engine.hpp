@@ -20,7 +20,8 @@
 // A test hook for the fault handling: with KAVORI_MPI_TEST_FAULT=kind:q in
 // the environment, rank q misbehaves in its share of a tally. Kinds: kill
 // (it kills itself with SIGKILL before its share), corrupt (it flips a bit
-// in the column sums it sends), short (it sends one byte too few).
+// in the column sums it sends), short (it sends one byte too few); rank 0
+// sends no column sums, so only kill applies to it.
 #pragma once
 
 #include <cstdint>
