@@ -20,12 +20,14 @@ bool in_cyclotomic_subgroup(const fp12e_t c) {
   return fp12e_iseq(p4, p2);
 }
 
-// c lies in GT, the subgroup of order n: c is not 0 and c^n = 1.
+// c lies in GT, the subgroup of order n: c lies in the cyclotomic subgroup,
+// which holds GT, and c^n = 1 there, the power taken by the cyclotomic
+// exponentiation (Granger-Scott squarings), which is exact in that subgroup.
 bool in_gt(const fp12e_t c) {
-  if (fp12e_iszero(c)) return false;
+  if (!in_cyclotomic_subgroup(c)) return false;
   fp12e_t power;
   kavori::detail::count_operation(kavori::Operation::gt_exponentiation);
-  fp12e_pow_vartime(power, c, bn_n);
+  fp12e_cyclotomic_pow_vartime(power, c, bn_n);
   return fp12e_isone(power);
 }
 
