@@ -49,4 +49,8 @@ BENCHMARK(BM_gt_pow);
 void BM_gt_pow_cyclotomic(benchmark::State& state) { gt_pow<fp12e_cyclotomic_pow_vartime>(state); }
 BENCHMARK(BM_gt_pow_cyclotomic);
 
+// The exponentiation that holds in all of F_p12.
+void BM_gt_pow_general(benchmark::State& state) { gt_pow<fp12e_pow_vartime>(state); }
+BENCHMARK(BM_gt_pow_general);
+
 }  // namespace
