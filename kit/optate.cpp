@@ -287,12 +287,11 @@ void final_exponentiation(fp12e_t rop, const fp12e_t op) {
   fp12e_mul(rop, t0, t1);
 }
 
-}  // namespace
-
 // The points pi(Q) = (conj(x) xi^((p-1)/3), conj(y) xi^((p-1)/2)) and
 // -pi^2(Q) = (x xi^((p^2-1)/3), y) of E' (xi^((p^2-1)/2) = -1) close the
 // loop: T = [6u + 2]Q, then the lines through T, pi(Q) and T + pi(Q), -pi^2(Q).
-void optate_prepare(optate_prepared_struct* rop, const twistpoint_fp2_t Q) {
+// The lines keep the scale the steps give them.
+void prepare_lines(optate_prepared_struct* rop, const twistpoint_fp2_t Q) {
   rop->count = 0;
   rop->infinity = fp2e_iszero(&Q->m_z);
   if (rop->infinity) return;
@@ -317,6 +316,12 @@ void optate_prepare(optate_prepared_struct* rop, const twistpoint_fp2_t Q) {
   fp2e_mul_fpe(x2, &q->m_x, &bn_xi_p2_minus_1_over_3);
   add_step(rop->line[rop->count++], t, x1, y1);
   add_step(rop->line[rop->count++], t, x2, &q->m_y);
+}
+
+}  // namespace
+
+void optate_prepare(optate_prepared_struct* rop, const twistpoint_fp2_t Q) {
+  prepare_lines(rop, Q);
   normalize_lines(rop);
 }
 
@@ -365,9 +370,12 @@ void optate_multi(fp12e_t rop, const optate_prepared_struct* const Q[], const cu
   final_exponentiation(rop, f);
 }
 
+// One evaluation does not repay normalize_lines (about 1,500 F_p
+// multiplications against about 800 saved), so the lines keep their scale
+// and mul_line takes its general form.
 void optate(fp12e_t rop, const twistpoint_fp2_t Q, const curvepoint_fp_t P) {
   optate_prepared_struct prepared;
-  optate_prepare(&prepared, Q);
+  prepare_lines(&prepared, Q);
   optate_prepared(rop, &prepared, P);
 }
 
