@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kavori/kit/constants.hpp"
+#include "kavori/kit/detail/simultaneous_inverse.hpp"
 
 KAVORI_KIT_BEGIN
 
@@ -171,6 +172,13 @@ void mul_line(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t 
   fp6wide_reduce(&f->m_b, fb_b);
 }
 
+// F_p2 for simultaneous::invert.
+struct f2 {
+  using elem = fp2e_struct;
+  static constexpr auto mul = fp2e_mul, set = fp2e_set, invert = fp2e_invert;
+  static constexpr auto setone = fp2e_setone;
+};
+
 // Divides every line by its c0, a factor in F_p2 that the final
 // exponentiation removes, so that c0 = 1 and mul_line takes its cheaper
 // form; one inversion for all (Montgomery's simultaneous inversion). c0 is
@@ -179,22 +187,15 @@ void mul_line(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t 
 // general form.
 void normalize_lines(optate_prepared_struct* rop) {
   fp2e_struct prefix[OPTATE_MAX_LINES];
-  fp2e_t acc, inv, c0_inv;
-  fp2e_setone(acc);
-  for (int i = 0; i < rop->count; ++i) {
-    fp2e_set(&prefix[i], acc);
-    if (!fp2e_iszero(&rop->line[i][0])) fp2e_mul(acc, acc, &rop->line[i][0]);
-  }
-  fp2e_invert(inv, acc);
-  for (int i = rop->count - 1; i >= 0; --i) {
+  auto c0 = [rop](std::size_t i) -> const fp2e_struct* {
+    return fp2e_iszero(&rop->line[i][0]) ? nullptr : &rop->line[i][0];
+  };
+  simultaneous::invert<f2>(prefix, rop->count, c0, [rop](std::size_t i, const fp2e_struct* c0_inv) {
     fp2e_struct* line = rop->line[i];
-    if (fp2e_iszero(&line[0])) continue;
-    fp2e_mul(c0_inv, inv, &prefix[i]);
-    fp2e_mul(inv, inv, &line[0]);
     fp2e_mul(&line[1], &line[1], c0_inv);
     fp2e_mul(&line[2], &line[2], c0_inv);
     fp2e_setone(&line[0]);
-  }
+  });
 }
 
 // xs = xP/yP and ys = 1/yP of finite points P = (X, Y, Z) in any Jacobian

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "kavori/kit/detail/simultaneous_inverse.hpp"
+
 namespace jacobian {
 
 template <class F>
@@ -169,29 +171,18 @@ void makeaffine(point<F>* op) {
 // elements.
 template <class F>
 void makeaffine_all(point<F>* pts, elem<F>* prefix, std::size_t count) {
-  auto pending = [](const point<F>* p) { return !isinfinity<F>(p) && !F::isone(&p->m_z); };
-  elem<F> acc, inv, zinv, zinv2;
-  F::setone(&acc);
-  bool any = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    F::set(&prefix[i], &acc);
-    if (pending(&pts[i])) {
-      F::mul(&acc, &acc, &pts[i].m_z);
-      any = true;
-    }
-  }
-  if (!any) return;
-  F::invert(&inv, &acc);
-  for (std::size_t i = count; i-- > 0;) {
-    if (!pending(&pts[i])) continue;
-    F::mul(&zinv, &inv, &prefix[i]);
-    F::mul(&inv, &inv, &pts[i].m_z);
-    F::square(&zinv2, &zinv);
+  auto pending = [pts](std::size_t i) -> const elem<F>* {
+    const point<F>* p = &pts[i];
+    return !isinfinity<F>(p) && !F::isone(&p->m_z) ? &p->m_z : nullptr;
+  };
+  simultaneous::invert<F>(prefix, count, pending, [pts](std::size_t i, const elem<F>* zinv) {
+    elem<F> zinv2;
+    F::square(&zinv2, zinv);
     F::mul(&pts[i].m_x, &pts[i].m_x, &zinv2);
-    F::mul(&zinv2, &zinv2, &zinv);
+    F::mul(&zinv2, &zinv2, zinv);
     F::mul(&pts[i].m_y, &pts[i].m_y, &zinv2);
     F::setone(&pts[i].m_z);
-  }
+  });
 }
 
 // y^2 = x^3 + b z^6, which holds for every z; the point at infinity is on the
