@@ -13,18 +13,19 @@
 #include <fstream>
 #include <iostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bgn/detail/print_helpers.hpp"
 #include "fuzz/reference.hpp"
+#include "fuzz/stream_input.hpp"
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/pairing.hpp"
 
 namespace {
 
 using namespace reference;
+using fuzz::written;
 
 class Corpus {
  public:
@@ -40,13 +41,6 @@ class Corpus {
   std::filesystem::path root;
   unsigned count = 0;
 };
-
-template <class T>
-std::string written(const T& value) {
-  std::ostringstream out;
-  out << value;
-  return out.str();
-}
 
 std::mt19937_64 draws(20261222);
 

@@ -27,10 +27,6 @@ const Fp2& xi() {
   return value;
 }
 
-}  // namespace
-
-namespace {
-
 const mp_limb_t* p_limbs() {
   static const auto limbs = [] {
     std::array<mp_limb_t, 4> w{};
@@ -56,11 +52,7 @@ Fp Fp::from(const fpe_struct& e) {
   return Fp(from_words(words));
 }
 
-mpz_class Fp::value() const {
-  mpz_class x;
-  mpz_import(x.get_mpz_t(), 4, -1, sizeof w[0], 0, 0, w);
-  return x;
-}
+mpz_class Fp::value() const { return from_words(w); }
 
 // a + b < 2p: one subtraction of p at most.
 Fp Fp::operator+(const Fp& b) const {
@@ -295,8 +287,7 @@ Point<Fp2> from_kit(const twistpoint_fp2_struct& a) {
 
 std::optional<Fp> Reader::fp() {
   if (rest.size() < 32) return std::nullopt;
-  mpz_class x;
-  mpz_import(x.get_mpz_t(), 32, -1, 1, 0, 0, rest.data());
+  const mpz_class x = word(rest, 0);
   if (x >= p()) return std::nullopt;
   rest.remove_prefix(32);
   return Fp(x);

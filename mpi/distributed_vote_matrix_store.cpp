@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "kavori/mpi/distributed_vote_row_store.hpp"
+#include "mpi/detail/on_engine.hpp"
 
 namespace kavori::mpi {
 
@@ -58,8 +59,8 @@ void DistributedVoteMatrixStore::replace_row(std::size_t voter, const std::vecto
 }
 
 void DistributedVoteMatrixStore::replace_row_from(std::size_t voter, const VoteRowStore& votes) {
-  const auto* distributed = dynamic_cast<const DistributedVoteRowStore*>(&votes);
-  if (distributed == nullptr || &distributed->engine != &engine) {
+  const auto* distributed = on_engine<DistributedVoteRowStore>(votes, engine);
+  if (distributed == nullptr) {
     replace_row(voter, votes.cells());
     return;
   }
@@ -81,8 +82,7 @@ std::vector<Quadripoint> DistributedVoteMatrixStore::column_sums(const std::vect
 
 void DistributedVoteMatrixStore::assign(const VoteMatrixStore& other) {
   pendingRows.clear();
-  if (const auto* distributed = dynamic_cast<const DistributedVoteMatrixStore*>(&other);
-      distributed != nullptr && &distributed->engine == &engine) {
+  if (const auto* distributed = on_engine<DistributedVoteMatrixStore>(other, engine)) {
     distributed->flush();
     engine.copy(id, distributed->id);
   } else {

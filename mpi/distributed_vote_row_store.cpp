@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "kavori/mpi/distributed_vote_matrix_store.hpp"
+#include "mpi/detail/on_engine.hpp"
 
 namespace kavori::mpi {
 
@@ -13,11 +14,6 @@ DistributedVoteRowStore::~DistributedVoteRowStore() {
   // While an error unwinds, the run is about to end anyway; the other ranks
   // may no longer be listening.
   if (std::uncaught_exceptions() == 0) engine.release_row(id);
-}
-
-const DistributedVoteRowStore* DistributedVoteRowStore::on_this_engine(const VoteRowStore& other) const {
-  const auto* distributed = dynamic_cast<const DistributedVoteRowStore*>(&other);
-  return distributed != nullptr && &distributed->engine == &engine ? distributed : nullptr;
 }
 
 std::unique_ptr<VoteRowStore> DistributedVoteRowStore::clone() const {
@@ -31,15 +27,15 @@ std::unique_ptr<VoteRowStore> DistributedVoteRowStore::empty() const {
 }
 
 void DistributedVoteRowStore::assign(const VoteRowStore& other) {
-  if (const auto* distributed = on_this_engine(other))
+  if (const auto* distributed = on_engine<DistributedVoteRowStore>(other, engine))
     engine.copy_row(id, distributed->id);
   else
     set_cells(other.cells());
 }
 
 void DistributedVoteRowStore::take_row(const VoteMatrixStore& matrix, std::size_t voter) {
-  const auto* distributed = dynamic_cast<const DistributedVoteMatrixStore*>(&matrix);
-  if (distributed == nullptr || &distributed->engine != &engine) {
+  const auto* distributed = on_engine<DistributedVoteMatrixStore>(matrix, engine);
+  if (distributed == nullptr) {
     set_cells(matrix.row(voter));
     return;
   }
@@ -49,7 +45,7 @@ void DistributedVoteRowStore::take_row(const VoteMatrixStore& matrix, std::size_
 
 void DistributedVoteRowStore::make_votes(const VoteRowStore& stored, const std::vector<Scalar>& votes,
                                          const std::vector<bool>& replace) {
-  const auto* distributed = on_this_engine(stored);
+  const auto* distributed = on_engine<DistributedVoteRowStore>(stored, engine);
   if (distributed != nullptr && (distributed->size() == 0 || distributed->size() == votes.size()))
     engine.make_row(id, distributed->id, votes, replace);
   else

@@ -51,17 +51,9 @@ std::vector<SweepRow> run_reported(const std::string& command, const SweepRow& b
   }
   row.memory = largest;
   std::vector<SweepRow> rows;
-  const auto add = [&](std::optional<unsigned> round, const PhaseRecords& records) {
-    for (Phase phase : allPhases) {
-      if ((phase == Phase::registration) != !round) continue;
-      row.round = round;
-      row.phase = phase;
-      row.record = records[static_cast<std::size_t>(phase)];
-      rows.push_back(row);
-    }
-  };
-  add(std::nullopt, phases_of(json.at("registration").at("phases")));
-  for (const auto& round : json.at("rounds")) add(round.at("round").get<unsigned>(), phases_of(round.at("phases")));
+  append_rows(rows, row, std::nullopt, phases_of(json.at("registration").at("phases")));
+  for (const auto& round : json.at("rounds"))
+    append_rows(rows, row, round.at("round").get<unsigned>(), phases_of(round.at("phases")));
   return rows;
 }
 

@@ -7,8 +7,6 @@
 #include "simulation.hpp"
 #include "simulation/output.hpp"
 
-namespace {
-
 void append_rows(std::vector<SweepRow>& rows, const SweepRow& run, std::optional<unsigned> round,
                  const PhaseRecords& records) {
   for (Phase phase : allPhases) {
@@ -23,8 +21,6 @@ void append_rows(std::vector<SweepRow>& rows, const SweepRow& run, std::optional
     rows.push_back(row);
   }
 }
-
-}  // namespace
 
 std::vector<SweepRow> run_sweep(const SweepSettings& settings, const std::function<void(const std::string&)>& announce) {
   std::vector<SweepRow> rows;

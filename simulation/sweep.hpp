@@ -46,6 +46,12 @@ struct SweepRow {
   std::optional<ProcessMemory> memory;
 };
 
+// Appends to rows one copy of run per phase of a stage, each with its round
+// and that phase's record: the registration (round none) has only its own
+// phase, a round all the others.
+void append_rows(std::vector<SweepRow>& rows, const SweepRow& run, std::optional<unsigned> round,
+                 const PhaseRecords& records);
+
 // Runs the sweep: for each client count, server count, thread count and
 // repeat, in that nesting, a run of the simulation with the default seed;
 // announce(text) hears of each run before it starts. Every run's scores are

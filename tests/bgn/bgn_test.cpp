@@ -13,6 +13,7 @@
 namespace {
 
 using types_support::value;
+using types_support::written;
 
 class BGNTest : public ::testing::Test {
  protected:
@@ -91,12 +92,6 @@ TEST_F(BGNTest, SumsOfProductsInGT) {
   EXPECT_EQ(bgn->decrypt(bgn->homomorphic_addition_no_rerandomize(p2, p3)), value(5));
 }
 
-std::string bytes(const Quadripoint& q) {
-  std::ostringstream out;
-  out << q;
-  return out.str();
-}
-
 // Rows of (vote, score) plaintexts, summed as sum of products and as the
 // step-by-step chain. Entries of G1 rows are sums of two encryptions (so in
 // Jacobian form with z != 1) or, where the vote is -1, the bipoint at
@@ -133,7 +128,7 @@ TEST_F(BGNTest, SumOfProductsIsTheChainBitForBitAndItsReRandomisationDecryptsAli
         chain = r == 0 ? product : bgn->homomorphic_addition_no_rerandomize(chain, product);
       }
       const Quadripoint sum = bgn->homomorphic_sum_of_products_no_rerandomize(votes, prepared);
-      EXPECT_EQ(bytes(sum), bytes(chain));
+      EXPECT_EQ(written(sum), written(chain));
       const Quadripoint rerandomized = bgn->homomorphic_sum_of_products(votes, prepared);
       EXPECT_NE(rerandomized, sum);
       EXPECT_EQ(bgn->decrypt(rerandomized), value(expected));

@@ -16,6 +16,7 @@
 namespace {
 
 using types_support::value;
+using types_support::written;
 
 Scalar random_scalar() {
   Scalar r;
@@ -342,12 +343,6 @@ TEST_F(PrivateKeyTest, MalformedStreamFailsAndLeavesTheKeyUnchanged) {
   }
 }
 
-std::string written(const BGNPrivateKey& k) {
-  std::ostringstream out;
-  out << k;
-  return out.str();
-}
-
 // The byte form split into its decimal scalars and its three generators.
 struct PrivateForm {
   static constexpr std::size_t curvegen_bytes = 192, twistgen_bytes = 384, gtgen_bytes = 1536;
@@ -364,13 +359,6 @@ struct PrivateForm {
   std::string str() const { return scalars + curvegen + twistgen + gtgen; }
 };
 
-template <class T>
-std::string bytes(const T& value) {
-  std::ostringstream out;
-  out << value;
-  return out.str();
-}
-
 // Input refuses every key that key generation cannot make, each rule broken
 // alone: a degenerate key would decrypt everything to 0.
 TEST_F(PrivateKeyTest, InputRefusesKeysThatBreakTheRulesOfGeneratedKeys) {
@@ -386,19 +374,19 @@ TEST_F(PrivateKeyTest, InputRefusesKeysThatBreakTheRulesOfGeneratedKeys) {
     refused.push_back(PrivateForm(KnownKey(scalars).priv).str());
   }
   PrivateForm outside_image = good;  // d1 curvegen[0] != c1 curvegen[1]
-  outside_image.curvegen = bytes(CurveBipoint(bn_curvegen, bn_curvegen));
-  outside_image.gtgen = bytes(pairing(CurveBipoint(bn_curvegen, bn_curvegen), key->priv.pi_2(key->pub.get_bipoint_twistgen())));
+  outside_image.curvegen = written(CurveBipoint(bn_curvegen, bn_curvegen));
+  outside_image.gtgen = written(pairing(CurveBipoint(bn_curvegen, bn_curvegen), key->priv.pi_2(key->pub.get_bipoint_twistgen())));
   refused.push_back(outside_image.str());
   PrivateForm curve_infinite = good;  // gtgen is then the pairing of it
-  curve_infinite.curvegen = bytes(CurveBipoint());
-  curve_infinite.gtgen = bytes(Quadripoint());
+  curve_infinite.curvegen = written(CurveBipoint());
+  curve_infinite.gtgen = written(Quadripoint());
   refused.push_back(curve_infinite.str());
   PrivateForm twist_infinite = good;
-  twist_infinite.twistgen = bytes(TwistBipoint());
-  twist_infinite.gtgen = bytes(Quadripoint());
+  twist_infinite.twistgen = written(TwistBipoint());
+  twist_infinite.gtgen = written(Quadripoint());
   refused.push_back(twist_infinite.str());
   PrivateForm wrong_gtgen = good;
-  wrong_gtgen.gtgen = bytes(pairing(key->priv.pi_1(key->pub.get_bipoint_curvegen()),
+  wrong_gtgen.gtgen = written(pairing(key->priv.pi_1(key->pub.get_bipoint_curvegen()),
                                     key->priv.pi_2(key->pub.get_bipoint_twistgen())) * value(2));
   refused.push_back(wrong_gtgen.str());
 

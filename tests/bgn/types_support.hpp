@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "kavori/bgn/scalar.hpp"
@@ -70,6 +71,14 @@ inline twistpoint_fp2_struct rescaled(const twistpoint_fp2_struct& a, const mpz_
   fp2e_mul(&r.m_y, &a.m_y, l3);
   fp2e_mul(&r.m_z, &a.m_z, &lambda);
   return r;
+}
+
+// The bytes that writing a value to a stream gives.
+template <class T>
+std::string written(const T& value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
 }
 
 inline Scalar value(long v) { return Scalar(mpz_class(v)); }

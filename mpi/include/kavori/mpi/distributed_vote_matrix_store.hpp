@@ -42,6 +42,8 @@ class DistributedVoteMatrixStore final : public VoteMatrixStore {
 
  private:
   friend class DistributedVoteRowStore;
+  template <class Store, class Base>
+  friend const Store* on_engine(const Base& other, const Engine& engine);
   // Sends the rows held back.
   void flush() const;
 

@@ -38,8 +38,8 @@ class DistributedVoteRowStore final : public VoteRowStore {
 
  private:
   friend class DistributedVoteMatrixStore;
-  // other as a row on this engine, or null.
-  const DistributedVoteRowStore* on_this_engine(const VoteRowStore& other) const;
+  template <class Store, class Base>
+  friend const Store* on_engine(const Base& other, const Engine& engine);
 
   Engine& engine;
   BGNPublicKey key;
