@@ -13,12 +13,7 @@ using types_support::fp2e_of;
 using types_support::fpe_of;
 using types_support::p;
 using types_support::value_bytes;
-
-std::string bytes_of(const auto& wrapper) {
-  std::ostringstream out;
-  out << wrapper;
-  return out.str();
-}
+using types_support::written;
 
 template <class Wrapper>
 Wrapper read_back(const std::string& bytes, bool& ok) {
@@ -45,15 +40,15 @@ TEST(FieldElementsTest, DefaultIsZero) {
   EXPECT_TRUE(fp2e_iszero(&Fp2e().get()));
   EXPECT_TRUE(fp6e_iszero(&Fp6e().get()));
   EXPECT_TRUE(fp12e_iszero(&Fp12e().get()));
-  EXPECT_EQ(bytes_of(Fp12e()), std::string(384, '\0'));
+  EXPECT_EQ(written(Fp12e()), std::string(384, '\0'));
 }
 
 TEST(FieldElementsTest, FpeIsItsCanonicalWordsLittleEndian) {
   const fpe_struct one = fpe_of(1);
-  EXPECT_EQ(bytes_of(Fpe(&one)), std::string(1, '\1') + std::string(31, '\0'));
+  EXPECT_EQ(written(Fpe(&one)), std::string(1, '\1') + std::string(31, '\0'));
   const mpz_class x("0123456789abcdeffedcba98765432100011223344556677", 16);
   const fpe_struct e = fpe_of(x);
-  const std::string bytes = bytes_of(Fpe(&e));
+  const std::string bytes = written(Fpe(&e));
   ASSERT_EQ(bytes.size(), 32u);
   EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x77);
   EXPECT_EQ(static_cast<unsigned char>(bytes[8]), 0x10);
@@ -64,27 +59,27 @@ TEST(FieldElementsTest, FpeIsItsCanonicalWordsLittleEndian) {
 
 TEST(FieldElementsTest, NestingOrder) {
   const fp2e_struct e = fp2e_of(5, 7);
-  EXPECT_EQ(bytes_of(Fp2e(&e)), value_bytes(5) + value_bytes(7));
+  EXPECT_EQ(written(Fp2e(&e)), value_bytes(5) + value_bytes(7));
   fp6e_struct six{e, fp2e_of(1, 2), fp2e_of(3, 4)};
-  EXPECT_EQ(bytes_of(Fp6e(&six)), value_bytes(5) + value_bytes(7) + value_bytes(1) + value_bytes(2) + value_bytes(3) +
+  EXPECT_EQ(written(Fp6e(&six)), value_bytes(5) + value_bytes(7) + value_bytes(1) + value_bytes(2) + value_bytes(3) +
                                       value_bytes(4));
   const fp12e_struct twelve = sample_fp12e();
-  EXPECT_EQ(bytes_of(Fp12e(&twelve)), bytes_of(Fp6e(&twelve.m_a)) + bytes_of(Fp6e(&twelve.m_b)));
+  EXPECT_EQ(written(Fp12e(&twelve)), written(Fp6e(&twelve.m_a)) + written(Fp6e(&twelve.m_b)));
 }
 
 TEST(FieldElementsTest, RoundTrips) {
   bool ok = false;
   for (const mpz_class& v : {mpz_class(0), mpz_class(1), mpz_class(p - 1), mpz_class(p / 3)}) {
     const fpe_struct e = fpe_of(v);
-    EXPECT_TRUE(fpe_iseq(&read_back<Fpe>(bytes_of(Fpe(&e)), ok).get(), &e));
+    EXPECT_TRUE(fpe_iseq(&read_back<Fpe>(written(Fpe(&e)), ok).get(), &e));
     EXPECT_TRUE(ok);
   }
   const fp12e_struct twelve = sample_fp12e();
-  EXPECT_TRUE(fp2e_iseq(&read_back<Fp2e>(bytes_of(Fp2e(&twelve.m_a.m_b)), ok).get(), &twelve.m_a.m_b));
+  EXPECT_TRUE(fp2e_iseq(&read_back<Fp2e>(written(Fp2e(&twelve.m_a.m_b)), ok).get(), &twelve.m_a.m_b));
   EXPECT_TRUE(ok);
-  EXPECT_TRUE(fp6e_iseq(&read_back<Fp6e>(bytes_of(Fp6e(&twelve.m_b)), ok).get(), &twelve.m_b));
+  EXPECT_TRUE(fp6e_iseq(&read_back<Fp6e>(written(Fp6e(&twelve.m_b)), ok).get(), &twelve.m_b));
   EXPECT_TRUE(ok);
-  EXPECT_TRUE(fp12e_iseq(&read_back<Fp12e>(bytes_of(Fp12e(&twelve)), ok).get(), &twelve));
+  EXPECT_TRUE(fp12e_iseq(&read_back<Fp12e>(written(Fp12e(&twelve)), ok).get(), &twelve));
   EXPECT_TRUE(ok);
 }
 
@@ -95,7 +90,7 @@ void expect_rejected(const Wrapper& before, const std::string& bytes) {
   std::istringstream in(bytes);
   in >> target;
   EXPECT_TRUE(in.fail());
-  EXPECT_EQ(bytes_of(target), bytes_of(before));
+  EXPECT_EQ(written(target), written(before));
 }
 
 TEST(FieldElementsTest, InputRejectsValuesNotBelowPAndShortReads) {
@@ -106,7 +101,7 @@ TEST(FieldElementsTest, InputRejectsValuesNotBelowPAndShortReads) {
     expect_rejected(Fpe(&seven), bad);
 
   const fp12e_struct twelve = sample_fp12e();
-  const std::string whole = bytes_of(Fp12e(&twelve));
+  const std::string whole = written(Fp12e(&twelve));
   expect_rejected(Fp2e(&twelve.m_a.m_a), good + value_bytes(p));
   expect_rejected(Fp2e(&twelve.m_a.m_a), value_bytes(p) + good);
   expect_rejected(Fp6e(&twelve.m_a), good + good + good + good + good + value_bytes(p + 2));

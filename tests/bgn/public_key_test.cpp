@@ -12,12 +12,7 @@
 namespace {
 
 using types_support::value;
-
-std::string written(const BGNPublicKey& key) {
-  std::ostringstream out;
-  out << key;
-  return out.str();
-}
+using types_support::written;
 
 class PublicKeyTest : public ::testing::Test {
  protected:

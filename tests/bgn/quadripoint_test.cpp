@@ -16,6 +16,7 @@ using types_support::gt;
 using types_support::n;
 using types_support::p;
 using types_support::value_bytes;
+using types_support::written;
 
 // An element of F_p12 outside the cyclotomic subgroup (so outside GT).
 fp12e_struct outside_gt(int k) {
@@ -42,12 +43,6 @@ Quadripoint quad(const fp12e_struct& a, const fp12e_struct& b, const fp12e_struc
 }
 
 Quadripoint in_gt(const mpz_class& a, const mpz_class& b, const mpz_class& c, const mpz_class& d) { return quad(gt(a), gt(b), gt(c), gt(d)); }
-
-std::string bytes_of(const Quadripoint& a) {
-  std::ostringstream out;
-  out << a;
-  return out.str();
-}
 
 TEST(QuadripointTest, DefaultIsFourIdentities) {
   const Quadripoint one;
@@ -106,7 +101,7 @@ TEST(QuadripointTest, ByteFormRoundTrips) {
   std::stringstream stream;
   stream << a;
   ASSERT_EQ(stream.str().size(), 1536u);
-  EXPECT_EQ(stream.str().substr(384, 384), bytes_of(in_gt(n - 1, 0, 0, 0)).substr(0, 384));
+  EXPECT_EQ(stream.str().substr(384, 384), written(in_gt(n - 1, 0, 0, 0)).substr(0, 384));
   Quadripoint back;
   ASSERT_TRUE(stream >> back);
   EXPECT_EQ(back, a);
@@ -114,13 +109,13 @@ TEST(QuadripointTest, ByteFormRoundTrips) {
 
 TEST(QuadripointTest, InputRejectsComponentsOutsideGtAndKeepsTheTarget) {
   const Quadripoint before = in_gt(2, 3, 4, 5);
-  const std::string good = bytes_of(in_gt(6, 7, 8, 9));
+  const std::string good = written(in_gt(6, 7, 8, 9));
   fp12e_struct two{};
   two.m_b.m_c = fp2e_of(0, 2);
   std::vector<std::string> bad;
   for (const fp12e_struct& outside : {fp12e_struct{}, two, outside_gt(1), cyclotomic(outside_gt(2))}) {
     std::string b = good;
-    b.replace(3 * 384, 384, bytes_of(quad(outside, outside, outside, outside)).substr(0, 384));
+    b.replace(3 * 384, 384, written(quad(outside, outside, outside, outside)).substr(0, 384));
     bad.push_back(b);
   }
   std::string too_big = good;
