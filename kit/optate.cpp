@@ -175,7 +175,9 @@ void mul_line(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t 
 // F_p2 for simultaneous::invert.
 struct f2 {
   using elem = fp2e_struct;
-  static constexpr auto mul = fp2e_mul, set = fp2e_set, invert = fp2e_invert;
+  static constexpr auto mul = fp2e_mul;
+  static constexpr auto set = fp2e_set;
+  static constexpr auto invert = fp2e_invert;
   static constexpr auto setone = fp2e_setone;
 };
 
