@@ -14,7 +14,9 @@
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/group_order.hpp"
-#include "simulation.hpp"
+#include "kavori/simulation/simulation.hpp"
+
+using namespace kavori;
 
 namespace {
 

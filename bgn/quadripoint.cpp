@@ -1,9 +1,11 @@
 #include "kavori/bgn/quadripoint.hpp"
 
-#include "bgn/detail/operation_counter.hpp"
+#include "detail/operation_counter.hpp"
 
-#include "bgn/detail/coefficient_hash.hpp"
-#include "bgn/detail/print_helpers.hpp"
+#include "detail/coefficient_hash.hpp"
+#include "detail/print_helpers.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -100,3 +102,5 @@ std::istream& operator>>(std::istream& in, Quadripoint& a) {
   a = Quadripoint(&c[0].get(), &c[1].get(), &c[2].get(), &c[3].get());
   return in;
 }
+
+}  // namespace kavori

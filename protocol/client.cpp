@@ -3,8 +3,10 @@
 #include <stdexcept>
 
 #include "kavori/protocol/group_order.hpp"
-#include "protocol/detail/report.hpp"
+#include "detail/report.hpp"
 #include "kavori/protocol/server.hpp"
+
+namespace kavori {
 
 const Curvepoint& KavoriClient::elGamalGenerator() {
   static const Curvepoint generator(bn_curvegen);
@@ -114,3 +116,5 @@ void KavoriClient::set_score_limit(std::uint64_t limit) {
 Scalar KavoriClient::get_score_table_top() const {
   return Scalar(mpz_class(static_cast<unsigned long>(scoreTable.top())));
 }
+
+}  // namespace kavori

@@ -9,7 +9,9 @@
 #include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/local_vote_row_store.hpp"
 #include "kavori/protocol/tally_error.hpp"
-#include "protocol/detail/report.hpp"
+#include "detail/report.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -324,3 +326,5 @@ void KavoriServer::take_over(const std::vector<TwistBipoint>& previousTallies,
   this->pseudonyms = pseudonyms;
   sortedPrefix = static_cast<std::size_t>(std::is_sorted_until(pseudonyms.begin(), pseudonyms.end()) - pseudonyms.begin());
 }
+
+}  // namespace kavori

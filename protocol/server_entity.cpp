@@ -5,7 +5,9 @@
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/group_order.hpp"
-#include "protocol/detail/report.hpp"
+#include "detail/report.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -188,3 +190,5 @@ std::vector<Scalar> KavoriServerEntity::tally_scores(std::string& proof) {
 std::size_t KavoriServerEntity::binary_search(const Curvepoint& pseudonym) const {
   return servers[0].binary_search(pseudonym);
 }
+
+}  // namespace kavori

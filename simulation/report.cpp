@@ -1,11 +1,13 @@
-#include "simulation/report.hpp"
+#include "kavori/simulation/report.hpp"
 
 #include <cstdio>
 #include <thread>
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/version.hpp"
-#include "simulation/output.hpp"
+#include "kavori/simulation/output.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -128,3 +130,5 @@ void write_summary(std::ostream& out, const RunRecorder& recorder) {
   for (std::size_t k = 0; k < kavori::operationKinds; ++k)
     write_line(out, row(kavori::operation_name(static_cast<kavori::Operation>(k)), std::to_string(sum.counts.values[k])));
 }
+
+}  // namespace kavori

@@ -6,4 +6,8 @@
 #include <iostream>
 #include <string_view>
 
+namespace kavori {
+
 inline void report(std::string_view line) { std::cerr << line << '\n' << std::flush; }
+
+}  // namespace kavori

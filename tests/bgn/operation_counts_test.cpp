@@ -13,6 +13,8 @@
 #include "kavori/bgn/pairing.hpp"
 #include "kavori/bgn/threads.hpp"
 
+using namespace kavori;
+
 using kavori::Operation;
 using kavori::OperationCounts;
 

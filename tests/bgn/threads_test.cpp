@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+using namespace kavori;
+
 namespace {
 
 class ThreadLimit : public ::testing::TestWithParam<std::size_t> {

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/main/program.hpp"
+#include "tests/simulation/program.hpp"
 
 using namespace kavori_test;
 

@@ -14,6 +14,8 @@
 #include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/server.hpp"
 
+using namespace kavori;
+
 namespace kavori_test {
 
 inline Scalar scalar(unsigned long value) { return Scalar(mpz_class(value)); }

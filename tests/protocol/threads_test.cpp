@@ -15,6 +15,8 @@
 #include "kavori/protocol/server_entity.hpp"
 #include "tests/protocol/fixtures.hpp"
 
+using namespace kavori;
+
 using namespace kavori_test;
 
 namespace {

@@ -38,6 +38,8 @@
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/bgn/detail/gt_power.hpp"
 
+namespace kavori {
+
 // The three ciphertext kinds, each with its own table and counter.
 enum class CiphertextKind { curve, twist, gt };
 
@@ -178,3 +180,5 @@ std::ostream& operator<<(std::ostream& out, const BGNPrivateKey& key);
 std::istream& operator>>(std::istream& in, BGNPrivateKey& key);
 
 extern template class DiscreteLogTable<BGNPrivateKey::GtKey, BGNPrivateKey::GtKeyHash>;
+
+}  // namespace kavori

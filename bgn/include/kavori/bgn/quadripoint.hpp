@@ -11,6 +11,8 @@
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/bgn/kit.hpp"
 
+namespace kavori {
+
 class Quadripoint {
  public:
   // Four copies of the identity of GT.
@@ -42,3 +44,5 @@ std::ostream& operator<<(std::ostream& out, const Quadripoint& a);
 // Reads the byte form. A coefficient >= p, a component outside GT (0, or
 // c^n != 1) or a short read set failbit and leave a unchanged.
 std::istream& operator>>(std::istream& in, Quadripoint& a);
+
+}  // namespace kavori

@@ -36,6 +36,8 @@
 #include "kavori/protocol/owned_store.hpp"
 #include "kavori/protocol/proof.hpp"
 
+namespace kavori {
+
 class KavoriClient {
  public:
   // The score limit of a new client (the default limit of BGN decryption),
@@ -145,3 +147,5 @@ class KavoriClient {
   DiscreteLogTable<Curvepoint, CurvepointHash> scoreTable;
   std::uint64_t scoreLimit = scoreSearchLimit;
 };
+
+}  // namespace kavori

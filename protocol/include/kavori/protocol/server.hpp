@@ -38,6 +38,8 @@
 #include "kavori/protocol/tally_error.hpp"
 #include "kavori/protocol/vote_matrix_store.hpp"
 
+namespace kavori {
+
 class KavoriServer {
  public:
   using VoteMatrix = std::vector<std::vector<CurveBipoint>>;
@@ -214,3 +216,5 @@ class KavoriServer {
   // the ones registered since follow in registration order.
   std::size_t sortedPrefix = 0;
 };
+
+}  // namespace kavori

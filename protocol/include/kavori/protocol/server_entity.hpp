@@ -33,6 +33,8 @@
 #include "kavori/protocol/server.hpp"
 #include "kavori/protocol/vote_matrix_store.hpp"
 
+namespace kavori {
+
 class KavoriServerEntity {
  public:
   // max(serverCount, 1) servers; 0 is reported and builds one. Every
@@ -110,3 +112,5 @@ class KavoriServerEntity {
   // they stood at the end of the last epoch.
   std::vector<Curvepoint> scoredPseudonyms;
 };
+
+}  // namespace kavori

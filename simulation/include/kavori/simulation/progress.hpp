@@ -10,7 +10,9 @@
 #include <mutex>
 #include <thread>
 
-#include "simulation/run_record.hpp"
+#include "kavori/simulation/run_record.hpp"
+
+namespace kavori {
 
 class ProgressLine {
  public:
@@ -36,3 +38,5 @@ class ProgressLine {
   std::atomic<bool> stopping{false};
   std::thread painter;
 };
+
+}  // namespace kavori

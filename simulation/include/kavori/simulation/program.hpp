@@ -9,8 +9,10 @@
 #include "kavori/bgn/operation_counts.hpp"
 #include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "kavori/protocol/local_vote_row_store.hpp"
-#include "simulation/options.hpp"
-#include "simulation/process_memory.hpp"
+#include "kavori/simulation/options.hpp"
+#include "kavori/protocol/process_memory.hpp"
+
+namespace kavori {
 
 // Where a run keeps the servers' vote matrices and the clients' vote rows,
 // and how it counts the operations of all its processes: in this one by
@@ -28,3 +30,5 @@ struct RunPlacement {
 // the decryption limit, output that cannot be written, any other error).
 int run_program(const SimulationOptions& options, std::ostream& out, std::ostream& err,
                 const RunPlacement& placement = {});
+
+}  // namespace kavori

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "simulation/scale_plot.hpp"
-#include "tests/main/program.hpp"
+#include "scale_plot.hpp"
+#include "tests/simulation/program.hpp"
+
+using namespace kavori;
 
 using namespace kavori_test;
 

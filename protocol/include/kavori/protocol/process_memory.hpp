@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace kavori {
+
 struct ProcessMemory {
   std::uint64_t peakCellBytes = 0;
   std::uint64_t peakResidentBytes = 0;
@@ -12,3 +14,5 @@ struct ProcessMemory {
 
 // This process's figures so far.
 ProcessMemory process_memory();
+
+}  // namespace kavori

@@ -14,6 +14,8 @@
 #include "kavori/bgn/operation_counts.hpp"
 #include "kavori/protocol/phase_observer.hpp"
 
+namespace kavori {
+
 struct PhaseRecord {
   double seconds = 0;
   kavori::OperationCounts counts;
@@ -66,3 +68,5 @@ class RunRecorder : public PhaseObserver {
   std::atomic<int> phase{-1};
   std::atomic<std::size_t> cells{0};
 };
+
+}  // namespace kavori

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kavori/version.hpp"
-#include "tests/main/program.hpp"
+#include "tests/simulation/program.hpp"
 
 using namespace kavori_test;
 

@@ -23,8 +23,10 @@
 #include "kavori/mpi/engine.hpp"
 #include "kavori/mpi/session.hpp"
 #include "kavori/mpi/transport.hpp"
-#include "simulation/options.hpp"
-#include "simulation/program.hpp"
+#include "kavori/simulation/options.hpp"
+#include "kavori/simulation/program.hpp"
+
+using namespace kavori;
 
 namespace {
 
@@ -47,7 +49,7 @@ std::optional<std::chrono::seconds> watchdog_timeout() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  kavori::mpi::Session session(argc, argv);
+  kavori::Session session(argc, argv);
   const bool root = session.rank() == 0;
   std::ostringstream elsewhere;
   std::ostream& out = root ? std::cout : elsewhere;
@@ -68,8 +70,8 @@ int main(int argc, char** argv) {
   }
   if (parsed.options->threads) kavori::set_thread_limit(*parsed.options->threads);
 
-  const kavori::mpi::Transport transport(*timeout);
-  kavori::mpi::Engine engine(transport);
+  const kavori::Transport transport(*timeout);
+  kavori::Engine engine(transport);
   if (!root) {
     engine.serve();
     return 0;

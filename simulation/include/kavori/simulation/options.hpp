@@ -9,7 +9,9 @@
 #include <ostream>
 #include <string>
 
-#include "simulation.hpp"
+#include "kavori/simulation/simulation.hpp"
+
+namespace kavori {
 
 struct SimulationOptions {
   SimulationSettings settings;
@@ -47,3 +49,5 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
 double estimated_memory_bytes(std::size_t clients, std::size_t servers, std::size_t processes = 1);
 // The machine's physical memory in bytes.
 double physical_memory_bytes();
+
+}  // namespace kavori

@@ -21,7 +21,9 @@
 #include "kavori/protocol/client.hpp"
 #include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/server_entity.hpp"
-#include "simulation/score_model.hpp"
+#include "kavori/simulation/score_model.hpp"
+
+namespace kavori {
 
 using SimulationGenerator = std::minstd_rand0;
 
@@ -72,7 +74,7 @@ struct SimulationSettings {
   std::size_t servers = simulationServers;
   unsigned rounds = simulationRounds;
   std::size_t newVotes = simulationNewVotes;
-  std::uint32_t voteValues = ::voteValues;
+  std::uint32_t voteValues = kavori::voteValues;
   // The score every participant registers with.
   std::uint64_t initialScore = 0;
   // The generator's first state, in [1, 2^31 - 2].
@@ -126,3 +128,5 @@ class Simulation {
   SimulationGenerator generator;
   ScoreModel model;
 };
+
+}  // namespace kavori

@@ -1,9 +1,11 @@
-#include "simulation/process_memory.hpp"
+#include "kavori/protocol/process_memory.hpp"
 
 #include <sys/resource.h>
 
 #include "kavori/bgn/bipoint.hpp"
 #include "kavori/protocol/column_block.hpp"
+
+namespace kavori {
 
 ProcessMemory process_memory() {
   rusage usage{};
@@ -12,3 +14,5 @@ ProcessMemory process_memory() {
   return {static_cast<std::uint64_t>(ColumnBlock::peak_cells()) * sizeof(CurveBipoint),
           static_cast<std::uint64_t>(usage.ru_maxrss) * 1024};
 }
+
+}  // namespace kavori

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "simulation/sweep.hpp"
+#include "sweep.hpp"
+
+namespace kavori {
 
 struct RankSweepSettings {
   std::vector<std::size_t> ranks;
@@ -39,3 +41,5 @@ std::size_t weak_clients(std::size_t weakClients, std::size_t ranks);
 std::vector<SweepRow> run_rank_sweep(const RankSweepSettings& settings,
                                      const std::function<void(const std::string&)>& announce,
                                      const std::function<void(const std::string&)>& skipped);
+
+}  // namespace kavori

@@ -1,11 +1,13 @@
-#include "simulation/sweep.hpp"
+#include "sweep.hpp"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "kavori/bgn/threads.hpp"
-#include "simulation.hpp"
-#include "simulation/output.hpp"
+#include "kavori/simulation/simulation.hpp"
+#include "kavori/simulation/output.hpp"
+
+namespace kavori {
 
 void append_rows(std::vector<SweepRow>& rows, const SweepRow& run, std::optional<unsigned> round,
                  const PhaseRecords& records) {
@@ -74,3 +76,5 @@ void write_csv(std::ostream& out, const std::vector<SweepRow>& rows) {
     write_line(out, line);
   }
 }
+
+}  // namespace kavori

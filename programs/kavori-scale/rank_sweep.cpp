@@ -1,4 +1,4 @@
-#include "simulation/rank_sweep.hpp"
+#include "rank_sweep.hpp"
 
 #include <unistd.h>
 
@@ -13,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "simulation/report.hpp"
+#include "kavori/simulation/report.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -108,3 +110,5 @@ std::vector<SweepRow> run_rank_sweep(const RankSweepSettings& settings,
   }
   return rows;
 }
+
+}  // namespace kavori

@@ -1,4 +1,4 @@
-#include "simulation/scale_plot.hpp"
+#include "scale_plot.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 #include <tuple>
+
+namespace kavori {
 
 namespace {
 
@@ -252,3 +254,5 @@ std::string machine_description() {
     }
   return model + ", " + std::to_string(std::thread::hardware_concurrency()) + " hardware threads";
 }
+
+}  // namespace kavori

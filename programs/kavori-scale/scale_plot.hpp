@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "simulation/sweep.hpp"
+#include "sweep.hpp"
+
+namespace kavori {
 
 // The least-squares slope of log y against log x; NaN for fewer than two
 // points.
@@ -22,3 +24,5 @@ std::string gnuplot_script(const std::vector<SweepRow>& rows, const std::string&
 
 // "<CPU model>, <n> hardware threads", from /proc/cpuinfo.
 std::string machine_description();
+
+}  // namespace kavori

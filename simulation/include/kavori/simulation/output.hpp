@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 
+namespace kavori {
+
 // A write that failed: "cannot write output".
 class OutputError : public std::runtime_error {
  public:
@@ -17,3 +19,5 @@ class OutputError : public std::runtime_error {
 void write_text(std::ostream& out, std::string_view text);
 // write_text of the line and a newline.
 void write_line(std::ostream& out, std::string_view line);
+
+}  // namespace kavori

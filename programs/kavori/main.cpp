@@ -5,8 +5,10 @@
 // line it cannot run.
 #include <iostream>
 
-#include "simulation/options.hpp"
-#include "simulation/program.hpp"
+#include "kavori/simulation/options.hpp"
+#include "kavori/simulation/program.hpp"
+
+using namespace kavori;
 
 int main(int argc, char** argv) {
   const ParsedCommandLine parsed = parse_command_line(argc, argv, std::cout, std::cerr);

@@ -12,6 +12,8 @@
 
 #include <gmpxx.h>
 
+namespace kavori {
+
 class ScoreModel {
  public:
   // Every score initialScore, every vote 0 (the default vote, which every
@@ -34,3 +36,5 @@ class ScoreModel {
   std::vector<std::vector<std::uint32_t>> votes;
   std::vector<mpz_class> scores;
 };
+
+}  // namespace kavori

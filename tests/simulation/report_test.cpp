@@ -9,9 +9,11 @@
 
 #include "kavori/bgn/operation_counts.hpp"
 #include "kavori/bgn/threads.hpp"
-#include "simulation.hpp"
-#include "simulation/run_record.hpp"
-#include "tests/main/program.hpp"
+#include "kavori/simulation/simulation.hpp"
+#include "kavori/simulation/run_record.hpp"
+#include "tests/simulation/program.hpp"
+
+using namespace kavori;
 
 using namespace kavori_test;
 

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "kavori/protocol/phase_observer.hpp"
-#include "simulation/process_memory.hpp"
-#include "simulation/run_record.hpp"
+#include "kavori/protocol/process_memory.hpp"
+#include "kavori/simulation/run_record.hpp"
+
+namespace kavori {
 
 struct SweepSettings {
   std::vector<std::size_t> clients;
@@ -64,3 +66,5 @@ std::vector<SweepRow> run_sweep(const SweepSettings& settings, const std::functi
 // then one line per row (round empty for the registration, memory empty
 // where not measured), each written with write_line.
 void write_csv(std::ostream& out, const std::vector<SweepRow>& rows);
+
+}  // namespace kavori

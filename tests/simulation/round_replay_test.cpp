@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "tests/protocol/fixtures.hpp"
-#include "simulation.hpp"
+#include "kavori/simulation/simulation.hpp"
+
+using namespace kavori;
 
 using namespace kavori_test;
 

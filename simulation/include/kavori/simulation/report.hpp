@@ -9,9 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "simulation/options.hpp"
-#include "simulation/process_memory.hpp"
-#include "simulation/run_record.hpp"
+#include "kavori/simulation/options.hpp"
+#include "kavori/protocol/process_memory.hpp"
+#include "kavori/simulation/run_record.hpp"
+
+namespace kavori {
 
 // How a round ended, as the program saw it.
 struct RoundResult {
@@ -39,3 +41,5 @@ PhaseRecords phases_of(const nlohmann::json& phases);
 // A table of seconds per phase (registration and rounds together) and of
 // the operation counts of the whole run, written with write_line.
 void write_summary(std::ostream& out, const RunRecorder& recorder);
+
+}  // namespace kavori

@@ -1,8 +1,10 @@
-#include "simulation.hpp"
+#include "kavori/simulation/simulation.hpp"
 
 #include <string>
 
 #include "kavori/bgn/private_key.hpp"
+
+namespace kavori {
 
 SimulationGenerator make_simulation_generator() {
   std::seed_seq empty;
@@ -115,3 +117,5 @@ void Simulation::run_round(unsigned round) {
                             clients[i].get_score().value().get_str() + ", expected " +
                             model.get_scores()[i].get_str());
 }
+
+}  // namespace kavori

@@ -16,10 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "simulation/output.hpp"
-#include "simulation/rank_sweep.hpp"
-#include "simulation/scale_plot.hpp"
-#include "simulation/sweep.hpp"
+#include "kavori/simulation/output.hpp"
+#include "rank_sweep.hpp"
+#include "scale_plot.hpp"
+#include "sweep.hpp"
+
+using namespace kavori;
 
 namespace {
 
