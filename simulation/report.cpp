@@ -1,7 +1,6 @@
 #include "kavori/simulation/report.hpp"
 
 #include <cstdio>
-#include <thread>
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/version.hpp"
@@ -105,7 +104,8 @@ nlohmann::json run_report(const SimulationOptions& options, const RunRecorder& r
         {"seed", s.seed},
         {"score_limit", s.scoreLimit}}},
       {"threads", kavori::thread_limit()},
-      {"cores", std::thread::hardware_concurrency()},
+      {"cores", kavori::available_cores()},
+      {"machine_cores", kavori::machine_cores()},
       {"registration",
        {{"seconds", registration.seconds},
         {"counts", counts_json(registration.counts)},

@@ -17,7 +17,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/mpi/engine.hpp"
@@ -57,10 +56,11 @@ int main(int argc, char** argv) {
 
   ParsedCommandLine parsed = parse_command_line(argc, argv, out, err, static_cast<std::size_t>(session.size()));
   if (!parsed.options) return parsed.exitStatus;
-  // Without --threads the ranks on one machine share its hardware threads.
+  // Without --threads the ranks on one machine share the cores of their
+  // affinity mask (which a binding launcher narrows for each).
   if (!parsed.options->threads)
-    parsed.options->threads = std::max<std::size_t>(
-        1, std::thread::hardware_concurrency() / static_cast<std::size_t>(session.ranks_on_this_machine()));
+    parsed.options->threads =
+        std::max<std::size_t>(1, kavori::available_cores() / static_cast<std::size_t>(session.ranks_on_this_machine()));
   const auto timeout = watchdog_timeout();
   if (!timeout) {
     err << "kavori-mpi: KAVORI_MPI_TIMEOUT must be a whole number of seconds from 1 to " << largestTimeoutSeconds

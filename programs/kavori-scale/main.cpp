@@ -13,9 +13,9 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "kavori/bgn/threads.hpp"
 #include "kavori/simulation/output.hpp"
 #include "rank_sweep.hpp"
 #include "scale_plot.hpp"
@@ -31,7 +31,7 @@ std::vector<std::size_t> counts(const std::string& option, const std::vector<std
   std::vector<std::size_t> values;
   for (const std::string& item : items) {
     if (option == "--threads" && item == "all") {
-      values.push_back(std::thread::hardware_concurrency());
+      values.push_back(kavori::available_cores());
       continue;
     }
     if (item.empty() || item.size() > 9 || item.find_first_not_of("0123456789") != std::string::npos ||

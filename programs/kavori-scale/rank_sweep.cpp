@@ -9,10 +9,10 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "kavori/bgn/threads.hpp"
 #include "kavori/simulation/report.hpp"
 
 namespace kavori {
@@ -68,7 +68,7 @@ std::size_t weak_clients(std::size_t weakClients, std::size_t ranks) {
 std::vector<SweepRow> run_rank_sweep(const RankSweepSettings& settings,
                                      const std::function<void(const std::string&)>& announce,
                                      const std::function<void(const std::string&)>& skipped) {
-  const std::size_t cores = std::thread::hardware_concurrency();
+  const std::size_t cores = kavori::available_cores();
   const std::size_t t = settings.rankThreads;
   const auto options = [&](std::size_t clients, std::size_t threads) {
     return " --clients " + std::to_string(clients) + " --servers " + std::to_string(settings.servers) +

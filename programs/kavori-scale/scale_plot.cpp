@@ -8,8 +8,9 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <tuple>
+
+#include "kavori/bgn/threads.hpp"
 
 namespace kavori {
 
@@ -252,7 +253,9 @@ std::string machine_description() {
       model = line.substr(line.find(':') + 2);
       break;
     }
-  return model + ", " + std::to_string(std::thread::hardware_concurrency()) + " hardware threads";
+  const std::size_t cores = kavori::available_cores(), machine = kavori::machine_cores();
+  return model + ", " + std::to_string(cores) + (cores == machine ? "" : " of " + std::to_string(machine)) +
+         " hardware threads";
 }
 
 }  // namespace kavori

@@ -71,7 +71,7 @@ inline std::vector<Scalar> decrypt_row(BGN& bgn, const std::vector<CurveBipoint>
 // hardware thread.
 struct ThreadLimit {
   explicit ThreadLimit(std::size_t threads) { kavori::set_thread_limit(threads); }
-  ~ThreadLimit() { kavori::set_thread_limit(std::max(1u, std::thread::hardware_concurrency())); }
+  ~ThreadLimit() { kavori::set_thread_limit(kavori::available_cores()); }
   ThreadLimit(const ThreadLimit&) = delete;
   ThreadLimit& operator=(const ThreadLimit&) = delete;
 };

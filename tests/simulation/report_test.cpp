@@ -2,10 +2,12 @@
 // report, counts that do not depend on the thread count, and the closing
 // table.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kavori/bgn/operation_counts.hpp"
 #include "kavori/bgn/threads.hpp"
@@ -34,7 +36,8 @@ void expect_phases(const nlohmann::json& phases) {
 }  // namespace
 
 TEST(Report, HoldsTheParametersEveryPhaseEveryCountAndTheScores) {
-  const std::string path = testing::TempDir() + "kavori_report_" + std::to_string(getpid()) + ".json";
+  const Scratch scratch;
+  const std::string path = scratch.path("report.json");
   const ProgramRun run = run_kavori("--clients 3 --rounds 2 --initial-score 1 --threads 2 --report '" + path + "'");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("score delivery"), std::string::npos) << "no closing table";
@@ -65,7 +68,8 @@ TEST(Report, HoldsTheParametersEveryPhaseEveryCountAndTheScores) {
 }
 
 TEST(Report, ARunThatFailsStillWritesItsReport) {
-  const std::string path = testing::TempDir() + "kavori_failed_" + std::to_string(getpid()) + ".json";
+  const Scratch scratch;
+  const std::string path = scratch.path("report.json");
   const ProgramRun run = run_kavori("--clients 3 --initial-score 1 --score-limit 5 --report '" + path + "'");
   EXPECT_EQ(run.status, 1);
   const nlohmann::json report = nlohmann::json::parse(contents(path));
@@ -82,6 +86,29 @@ TEST(Report, FilesThatCannotBeOpenedOrWritten) {
   const ProgramRun full = run_kavori("--report /dev/full");
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "kavori: cannot write report /dev/full: No space left on device\n");
+}
+
+// "threads" is the limit the run used and "cores" the affinity mask's size,
+// whatever the machine has: under taskset the default limit is the mask's.
+TEST(Report, CountsTheCoresOfTheAffinityMask) {
+  cpu_set_t mask;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
+    if (CPU_ISSET(cpu, &mask)) cpus.push_back(cpu);
+  const Scratch scratch;
+  const std::string path = scratch.path("report.json");
+  for (std::size_t pinned = 1; pinned <= cpus.size(); ++pinned) {
+    const std::string list = pinned == 1 ? std::to_string(cpus[0]) : std::to_string(cpus[0]) + "," + std::to_string(cpus[1]);
+    SCOPED_TRACE(list);
+    const ProgramRun run = run_program("/usr/bin/taskset", "-c " + list + " '" KAVORI_BINARY "' --clients 2 --rounds 0 "
+                                                            "--quiet --report '" + path + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(contents(path));
+    EXPECT_EQ(report["threads"], pinned);
+    EXPECT_EQ(report["cores"], pinned);
+    EXPECT_EQ(report["machine_cores"], std::thread::hardware_concurrency());
+  }
 }
 
 // Each phase's counts, totals over the library's threads, are the same for
@@ -103,7 +130,7 @@ TEST(RunRecorder, CountsEveryPhaseAlikeForAnyThreadCount) {
     recorder.begin_round(run);
     simulation.run_round(0);
   }
-  kavori::set_thread_limit(std::thread::hardware_concurrency());
+  kavori::set_thread_limit(kavori::available_cores());
   for (Phase phase : allPhases) {
     const auto p = static_cast<std::size_t>(phase);
     EXPECT_EQ(recorder.get_rounds()[0][p].counts, recorder.get_rounds()[1][p].counts) << phase_name(phase);
