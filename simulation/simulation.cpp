@@ -79,11 +79,20 @@ Simulation::Simulation(const SimulationSettings& settings, PhaseObserver* observ
   entity.set_score_limit(settings.scoreLimit);
 }
 
+void Simulation::set_refusal_reporter(RefusalReporter* reporter) {
+  this->reporter = reporter;
+  entity.set_refusal_reporter(reporter);
+  for (std::size_t i = 0; i < clients.size(); ++i) clients[i].set_refusal_reporter(reporter, i);
+}
+
 void Simulation::register_clients() {
   const BGNPublicKey bgnKey = entity.get_bgn_public_key();
   const Curvepoint blindingGenerator = entity.get_blinding_generator();
   clients.reserve(settings.clients);
-  for (std::size_t i = 0; i < settings.clients; ++i) clients.emplace_back(bgnKey, blindingGenerator, rows);
+  for (std::size_t i = 0; i < settings.clients; ++i) {
+    clients.emplace_back(bgnKey, blindingGenerator, rows);
+    clients.back().set_refusal_reporter(reporter, i);
+  }
   entity.add_new_clients(clients);
 }
 

@@ -20,6 +20,7 @@
 
 #include "kavori/protocol/client.hpp"
 #include "kavori/protocol/phase_observer.hpp"
+#include "kavori/protocol/refusal.hpp"
 #include "kavori/protocol/server_entity.hpp"
 #include "kavori/simulation/score_model.hpp"
 
@@ -105,6 +106,11 @@ class Simulation {
                       const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory(),
                       const VoteRowStoreFactory& rows = LocalVoteRowStore::factory());
 
+  // Where every refusal of the run goes: the entity's and its servers', and
+  // client i's as client i (clients built later too); nullptr for standard
+  // error. Not owned.
+  void set_refusal_reporter(RefusalReporter* reporter);
+
   // Builds every client and registers all of them at once (phase
   // registration).
   void register_clients();
@@ -122,6 +128,7 @@ class Simulation {
  private:
   SimulationSettings settings;
   PhaseObserver* observer;
+  RefusalReporter* reporter = nullptr;
   VoteRowStoreFactory rows;
   KavoriServerEntity entity;
   std::vector<KavoriClient> clients;
