@@ -19,7 +19,9 @@
 #include "kavori/kit/fp6.hpp"
 #include "kavori/kit/optate.hpp"
 #include "kavori/kit/twist.hpp"
-#include "kit/detail/cpu.hpp"
+#include "detail/cpu.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -30,7 +32,7 @@ bool choose_mulx() { return false; }
 int mulx_chosen = -1;
 
 bool choose_mulx() {
-  if (mulx_chosen < 0) mulx_chosen = kit_cpu::runs_mulx();
+  if (mulx_chosen < 0) mulx_chosen = detail::runs_mulx();
   return mulx_chosen;
 }
 #endif
@@ -39,12 +41,12 @@ bool choose_mulx() {
 
 #define KAVORI_KIT_DISPATCH(name)                                                        \
   namespace kavori_kit_mulx {                                                            \
-  decltype(::kavori_kit_portable::name) name;                                            \
+  decltype(::kavori::kavori_kit_portable::name) name;                                            \
   }                                                                                      \
-  extern "C" decltype(&::kavori_kit_portable::name) kavori_kit_resolve_##name() {       \
-    return choose_mulx() ? &::kavori_kit_mulx::name : &::kavori_kit_portable::name;      \
+  extern "C" decltype(&::kavori::kavori_kit_portable::name) kavori_kit_resolve_##name() {       \
+    return choose_mulx() ? &::kavori::kavori_kit_mulx::name : &::kavori::kavori_kit_portable::name;      \
   }                                                                                      \
-  decltype(::kavori_kit_portable::name) name __attribute__((ifunc("kavori_kit_resolve_" #name)));
+  decltype(::kavori::kavori_kit_portable::name) name __attribute__((ifunc("kavori_kit_resolve_" #name)));
 
 KAVORI_KIT_DISPATCH(fpe_setzero)
 KAVORI_KIT_DISPATCH(fpe_setone)
@@ -130,3 +132,5 @@ KAVORI_KIT_DISPATCH(optate_prepare)
 KAVORI_KIT_DISPATCH(optate_prepared)
 KAVORI_KIT_DISPATCH(optate_multi)
 KAVORI_KIT_DISPATCH(optate_final_exponentiation)
+
+}  // namespace kavori

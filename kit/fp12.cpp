@@ -3,6 +3,8 @@
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/multiscalar.hpp"
 
+namespace kavori {
+
 KAVORI_KIT_BEGIN
 
 // x = a Z + b with a = m_a, b = m_b and Z^2 = Y. Written over F_p2 with
@@ -95,8 +97,8 @@ void fp4e_square(fp2e_t re, fp2e_t im, const fp2e_t x, const fp2e_t y) {
     fpdbl_sub(&(ss->*part), &(ss->*part), &(xx->*part));
     fpdbl_sub(&(ss->*part), &(ss->*part), &(yy->*part));
   }
-  fp_words::redc_once(im->m_a.v, ss->m_a.v);
-  fp_words::redc_once(im->m_b.v, ss->m_b.v);
+  detail::redc_once(im->m_a.v, ss->m_a.v);
+  detail::redc_once(im->m_b.v, ss->m_b.v);
   fpdbl_t t;
   fpdbl_add(t, &yy->m_a, &yy->m_a);
   fpdbl_add(t, t, &yy->m_a);
@@ -213,7 +215,7 @@ constexpr bool pow_u_chain_is_u() {
 }
 static_assert(pow_u_chain_is_u());
 
-// GT written multiplicatively, for multiscalar::mul_vartime: the square is
+// GT written multiplicatively, for detail::mul_vartime: the square is
 // Granger-Scott's, the inverse the conjugate, and the endomorphism the p-power
 // Frobenius, which on GT is x -> x^(6u^2) as p = n + 6u^2.
 struct gt_group {
@@ -346,8 +348,8 @@ void fp12e_cyclotomic_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t 
 // prod_j (op^(p^j))^(k_j): one chain of 66 squarings for all four parts.
 void fp12e_gt_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) {
   signed_scalar parts[4];
-  scalar_split(parts, k, multiscalar::frobenius_lattice);
-  multiscalar::mul_vartime<gt_group>(rop, op, parts, 4, gt_width);
+  scalar_split(parts, k, detail::frobenius_lattice);
+  detail::mul_vartime<gt_group>(rop, op, parts, 4, gt_width);
 }
 
 // op^u by a fixed addition chain, found by search over windowed signed-digit
@@ -377,3 +379,5 @@ void fp12e_cyclotomic_pow_u(fp12e_t rop, const fp12e_t op) {
 }
 
 KAVORI_KIT_END
+
+}  // namespace kavori

@@ -1,11 +1,12 @@
-#include "simulation/report.hpp"
+#include "kavori/simulation/report.hpp"
 
 #include <cstdio>
-#include <thread>
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/version.hpp"
-#include "simulation/output.hpp"
+#include "kavori/simulation/output.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -101,9 +102,12 @@ nlohmann::json run_report(const SimulationOptions& options, const RunRecorder& r
         {"vote_values", s.voteValues},
         {"initial_score", s.initialScore},
         {"seed", s.seed},
-        {"score_limit", s.scoreLimit}}},
+        {"score_limit", s.scoreLimit},
+        {"proofs", proof_mode_name(s.proofs)},
+        {"cheat", s.cheat ? nlohmann::json(cheat_name(*s.cheat)) : nlohmann::json(nullptr)}}},
       {"threads", kavori::thread_limit()},
-      {"cores", std::thread::hardware_concurrency()},
+      {"cores", kavori::available_cores()},
+      {"machine_cores", kavori::machine_cores()},
       {"registration",
        {{"seconds", registration.seconds},
         {"counts", counts_json(registration.counts)},
@@ -128,3 +132,5 @@ void write_summary(std::ostream& out, const RunRecorder& recorder) {
   for (std::size_t k = 0; k < kavori::operationKinds; ++k)
     write_line(out, row(kavori::operation_name(static_cast<kavori::Operation>(k)), std::to_string(sum.counts.values[k])));
 }
+
+}  // namespace kavori
