@@ -4,6 +4,8 @@
 // (round, phase, tally cells done) in atomics that any thread may read.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <array>
 #include <atomic>
 #include <chrono>
