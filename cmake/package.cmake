@@ -4,7 +4,8 @@
 # config knows the layers from the build (kavori_layer, kavori_absent_layer):
 # each is a component, with the outside package it needs, and each layer the
 # build left out says why. kavori.pc describes the layers that need nothing
-# beyond GNU MP and oneTBB. Static libraries pass oneTBB on to the
+# beyond GNU MP, oneTBB and libcrypto. Static libraries pass oneTBB and
+# libcrypto on to the
 # consumer's link.
 include(CMakePackageConfigHelpers)
 
@@ -28,12 +29,12 @@ string(STRIP "${kavori_pc_libs}" KAVORI_PC_LIBS)
 get_target_property(kavori_kit_type kavori_kit TYPE)
 if(kavori_kit_type STREQUAL "STATIC_LIBRARY")
   set(KAVORI_STATIC TRUE)
-  set(KAVORI_PC_REQUIRES "gmpxx gmp tbb")
+  set(KAVORI_PC_REQUIRES "gmpxx gmp tbb libcrypto")
   set(KAVORI_PC_REQUIRES_PRIVATE "")
 else()
   set(KAVORI_STATIC FALSE)
   set(KAVORI_PC_REQUIRES "gmpxx gmp")
-  set(KAVORI_PC_REQUIRES_PRIVATE "tbb")
+  set(KAVORI_PC_REQUIRES_PRIVATE "tbb libcrypto")
 endif()
 
 set(kavori_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Kavori)

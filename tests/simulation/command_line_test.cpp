@@ -50,6 +50,12 @@ TEST(CommandLine, RefusesWhatItCannotRunAndRunsNothing) {
       {"--initial-score 65537",
        "--initial-score 65537 is beyond the decryption limit 65536 (raise it with --score-limit)"},
       {"--report", "--report: 1 required FILE missing"},
+      {"--proofs real", "--proofs: real not in {placeholder,zk}"},
+      {"--cheat lies", "--cheat: lies not in {vote-range,replay-row,foreign-row,second-pseudonym,generator,tally,score}"},
+      {"--cheat tally", "--cheat tally needs --proofs zk (placeholder proofs catch nothing)"},
+      {"--proofs zk --cheat vote-range --rounds 1", "--cheat vote-range needs --rounds 2 or more (it is made in round 1)"},
+      {"--proofs zk --cheat tally --servers 1", "--cheat tally needs --servers 2 or more (server 1 checks it)"},
+      {"--proofs zk --cheat foreign-row --clients 1 --new-votes 1", "--cheat foreign-row needs --clients 2 or more"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -107,7 +113,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: kavori [OPTIONS]"), std::string::npos);
   for (const char* option : {"--clients", "--servers", "--rounds", "--new-votes", "--vote-values", "--initial-score",
-                             "--seed", "--threads", "--score-limit", "--scores", "--report", "--quiet", "--version"})
+                             "--seed", "--threads", "--score-limit", "--scores", "--report", "--quiet", "--proofs", "--cheat",
+                             "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
   const ProgramRun version = run_kavori("--version");
