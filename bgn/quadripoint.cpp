@@ -22,9 +22,11 @@ bool in_cyclotomic_subgroup(const fp12e_t c) {
   return fp12e_iseq(p4, p2);
 }
 
-// c lies in GT, the subgroup of order n: c lies in the cyclotomic subgroup,
-// which holds GT, and c^n = 1 there, the power taken by the cyclotomic
-// exponentiation (Granger-Scott squarings), which is exact in that subgroup.
+}  // namespace
+
+// c lies in the cyclotomic subgroup, which holds GT, and c^n = 1 there, the
+// power taken by the cyclotomic exponentiation (Granger-Scott squarings),
+// which is exact in that subgroup.
 bool in_gt(const fp12e_t c) {
   if (!in_cyclotomic_subgroup(c)) return false;
   fp12e_t power;
@@ -32,8 +34,6 @@ bool in_gt(const fp12e_t c) {
   fp12e_cyclotomic_pow_vartime(power, c, bn_n);
   return fp12e_isone(power);
 }
-
-}  // namespace
 
 Quadripoint::Quadripoint() {
   for (fp12e_t& c : element) fp12e_setone(c);

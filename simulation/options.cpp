@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/simulation/command_line.hpp"
@@ -51,6 +52,13 @@ void check(const SimulationOptions& options, std::size_t processes) {
           "--initial-score: " + std::to_string(s.initialScore) + " must be from 0 to --score-limit (" +
               std::to_string(s.scoreLimit) +
               (s.scoreLimit < largestScoreLimit ? "; raise it with --score-limit)" : ", the largest)"));
+  if (s.cheat) {
+    const std::string cheat = "--cheat " + std::string(cheat_name(*s.cheat));
+    require(s.proofs == ProofMode::zero_knowledge, cheat + " needs --proofs zk (placeholder proofs catch nothing)");
+    require(s.rounds >= 2, cheat + " needs --rounds 2 or more (it is made in round 1)");
+    require(*s.cheat != Cheat::tally || s.servers >= 2, cheat + " needs --servers 2 or more (server 1 checks it)");
+    require(*s.cheat != Cheat::foreign_row || s.clients >= 2, cheat + " needs --clients 2 or more");
+  }
   const double needed = estimated_memory_bytes(s.clients, s.servers, processes);
   const double available = physical_memory_bytes();
   require(needed <= available, "a run of " + std::to_string(s.clients) + " clients and " +
@@ -102,7 +110,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
   const std::string& program = context.program;
 
   CLI::App app("Runs the Kavori reputation protocol's simulation: an entity of servers, a list of clients and "
-               "rounds of votes, epochs and score deliveries. Every proof is the placeholder \"PROOF\"." +
+               "rounds of votes, epochs and score deliveries. Proofs are the placeholder \"PROOF\" unless --proofs zk." +
                    context.description,
                program);
   app.set_version_flag("--version", program + " " KAVORI_VERSION);
@@ -152,6 +160,17 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
   auto* quietOption = app.add_flag("--quiet", options.quiet, "Nothing on standard output, no progress line");
   app.add_flag("--progress", options.progress,
                "Show the progress line on standard error even where it is no terminal");
+  std::string proofs = "placeholder";
+  app.add_option("--proofs", proofs, "How the parties prove: placeholder (the text \"PROOF\") or zk (zero-knowledge)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"placeholder", "zk"}));
+  std::string cheat;
+  std::vector<std::string> cheatNames;
+  for (Cheat c : allCheats) cheatNames.emplace_back(cheat_name(c));
+  auto* cheatOption =
+      app.add_option("--cheat", cheat, "A party cheats once, in round 1 (with --proofs zk): " + CLI::detail::join(cheatNames, ", "))
+          ->type_name("KIND")
+          ->check(CLI::Validator(CLI::IsMember(cheatNames)).description(""));
 
   try {
     app.parse(argc, argv);
@@ -165,6 +184,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
   if (threadsOption->count() > 0) options.threads = threads;
   if (newVotesOption->count() == 0) s.newVotes = std::min(s.newVotes, s.clients);
   if (reportOption->count() > 0) options.report = report;
+  s.proofs = *proof_mode_from_name(proofs);
+  if (cheatOption->count() > 0) s.cheat = cheat_from_name(cheat);
   for (const CLI::Option* option : app.get_options())
     if (option != quietOption && option->count() > 0) options.anyOption = true;
   try {

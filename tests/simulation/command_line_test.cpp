@@ -64,6 +64,12 @@ TEST(CommandLine, RefusesWhatItCannotRunAndRunsNothing) {
       {"--report", "--report: needs a value"},
       {"--report ''", "--report: needs a file name"},
       {"--report /nonexistent/report.json", "cannot write report /nonexistent/report.json: No such file or directory"},
+      {"--proofs real", "--proofs: real not in {placeholder,zk}"},
+      {"--cheat lies", "--cheat: lies not in {vote-range,replay-row,foreign-row,second-pseudonym,generator,tally,score}"},
+      {"--cheat tally", "--cheat tally needs --proofs zk (placeholder proofs catch nothing)"},
+      {"--proofs zk --cheat vote-range --rounds 1", "--cheat vote-range needs --rounds 2 or more (it is made in round 1)"},
+      {"--proofs zk --cheat tally --servers 1", "--cheat tally needs --servers 2 or more (server 1 checks it)"},
+      {"--proofs zk --cheat foreign-row --clients 1 --new-votes 1", "--cheat foreign-row needs --clients 2 or more"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -121,7 +127,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: kavori [OPTIONS]"), std::string::npos);
   for (const char* option : {"--clients", "--servers", "--rounds", "--new-votes", "--vote-values", "--initial-score",
-                             "--seed", "--threads", "--score-limit", "--scores", "--report", "--quiet", "--progress",
+                             "--seed", "--threads", "--score-limit", "--scores", "--report", "--quiet", "--progress", "--proofs", "--cheat",
                              "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   // Every range, the closing tables of --scores, the examples; no line

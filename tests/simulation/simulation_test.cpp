@@ -117,6 +117,33 @@ TEST(Simulation, ASeedFixesEveryScore) {
   EXPECT_EQ(scores[0], scores[1]);
 }
 
+// The run's reporter hears every party: the servers by position, client i
+// as client i (copies of the run's parties refuse as they would).
+TEST(Simulation, EveryPartyReportsToTheRunsReporter) {
+  struct Log final : RefusalReporter {
+    std::vector<Refusal> heard;
+    void refused(const Refusal& refusal) override { heard.push_back(refusal); }
+  } log;
+  SimulationSettings settings;
+  settings.clients = 3;
+  Simulation simulation(settings);
+  simulation.set_refusal_reporter(&log);
+  simulation.register_clients();
+  EXPECT_TRUE(log.heard.empty());
+
+  KavoriClient client = simulation.get_clients()[2];
+  KavoriServerEntity entity = simulation.get_entity();
+  EXPECT_EQ(stderr_of([&] {
+              client.receive_fresh_generator("", Curvepoint());
+              entity.receive_vote("", {}, Curvepoint());
+            }),
+            "");
+  ASSERT_EQ(log.heard.size(), 3u);
+  EXPECT_EQ(log.heard[0].party, (Party{PartyRole::client, 2}));
+  EXPECT_EQ(log.heard[1].party, (Party{PartyRole::server, 0}));
+  EXPECT_EQ(log.heard[2].party, (Party{PartyRole::server, 1}));
+}
+
 // A model that expects another score makes the round fail, naming the first
 // client whose decrypted score differs.
 TEST(Simulation, TheCheckCatchesAWrongScore) {

@@ -96,6 +96,10 @@ class BGNPrivateKey {
   void set(const BGNPublicKey& pub, const Scalar& a1, const Scalar& b1, const Scalar& c1, const Scalar& d1,
            const Scalar& a2, const Scalar& b2, const Scalar& c2, const Scalar& d2);
 
+  // The eight secret scalars a1, b1, c1, d1, a2, b2, c2, d2, in that order:
+  // the witnesses of proofs of correct decryption.
+  std::array<Scalar, 8> get_scalars() const { return {a1, b1, c1, d1, a2, b2, c2, d2}; }
+
   // The search limit and the linear window: settings of this key, copied
   // with it and kept across stream input, but not part of the stream form. A
   // limit above max_decryption_limit throws std::invalid_argument.

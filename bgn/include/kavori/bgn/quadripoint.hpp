@@ -39,6 +39,11 @@ struct QuadripointHash {
   std::size_t operator()(const Quadripoint& a) const;
 };
 
+// Whether c lies in GT, the subgroup of order n of F_p12*: a cyclotomic test,
+// then c^n = 1 (about one GT exponentiation). Every reader of GT values
+// checks its components with it.
+bool in_gt(const fp12e_t c);
+
 // Byte form: the F_p12 forms of components 0 to 3 (1,536 bytes).
 std::ostream& operator<<(std::ostream& out, const Quadripoint& a);
 // Reads the byte form. A coefficient >= p, a component outside GT (0, or

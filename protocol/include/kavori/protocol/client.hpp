@@ -16,13 +16,15 @@
 // and independent; clients of one blinding generator share only the
 // immutable baby-step table.
 //
-// Every message it receives carries a proof; a rejected proof writes one line
-// beginning "Could not verify" on standard error and changes nothing.
+// Every message it receives carries a proof; a rejected proof changes nothing
+// and is reported (kavori/protocol/refusal.hpp; by default one line beginning
+// "Could not verify" on standard error), and so is a score it cannot find.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,8 @@
 #include "kavori/protocol/local_vote_row_store.hpp"
 #include "kavori/protocol/owned_store.hpp"
 #include "kavori/protocol/proof.hpp"
+#include "kavori/protocol/proof_mode.hpp"
+#include "kavori/protocol/refusal.hpp"
 
 namespace kavori {
 
@@ -56,9 +60,25 @@ class KavoriClient {
   // A client of the servers with this BGN public key and blinding generator.
   // Throws std::invalid_argument for a blinding generator at infinity, on
   // which no score could be told apart. The client keeps its vote row in a
-  // store that `rows` builds.
+  // store that `rows` builds; `proofs` are the settings of the entity it
+  // joins (placeholder by default).
   KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindingGenerator,
-               const VoteRowStoreFactory& rows = LocalVoteRowStore::factory());
+               const VoteRowStoreFactory& rows = LocalVoteRowStore::factory(), const ProofSettings& proofs = {});
+
+  const ProofSettings& get_proof_settings() const { return proofSettings; }
+  // The epoch of the fresh generator it accepted last (0 before any).
+  std::uint64_t get_epoch() const { return epochNumber; }
+  // The cheat this client makes once while malicious_client is set
+  // (vote_range, replay_row).
+  void plan_cheat(Cheat cheat) { cheats.plan(cheat); }
+
+  // Where the client's refusals go (nullptr, the default: standard error),
+  // and its index as a party (the driver's: its registration order).
+  void set_refusal_reporter(RefusalReporter* reporter, std::size_t index = 0);
+  // The last refusal of the last receive_fresh_generator,
+  // receive_encrypted_votes, receive_vote_tally or decrypt_score; none if it
+  // refused nothing.
+  const std::optional<Refusal>& last_refusal() const { return refusals.last_refusal(); }
 
   // The pseudonym freshGenerator * longTermSecret (the neutral point until a
   // fresh generator has been accepted).
@@ -134,7 +154,9 @@ class KavoriClient {
  private:
   // Whether the row's proof holds; reports it if not.
   template <class Row>
-  static bool votes_accepted(const std::string& proof, const Row& votes, bool isDefault);
+  bool votes_accepted(const std::string& proof, const Row& votes, bool isDefault);
+  // decrypt_score within an operation that has begun.
+  void find_score(const EGCiphertext& tally);
 
   BGNPublicKey bgnKey;
   Curvepoint blindingGenerator;
@@ -146,6 +168,10 @@ class KavoriClient {
   // H*k -> k for k = 0 ... its top, and nothing else.
   DiscreteLogTable<Curvepoint, CurvepointHash> scoreTable;
   std::uint64_t scoreLimit = scoreSearchLimit;
+  RefusalChannel refusals{{PartyRole::client}};
+  ProofSettings proofSettings;
+  std::uint64_t epochNumber = 0;
+  mutable CheatPlan cheats;
 };
 
 }  // namespace kavori

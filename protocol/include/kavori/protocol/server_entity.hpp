@@ -12,6 +12,10 @@
 // phase observer, if one is set, sees every phase the entity runs and the
 // tally's progress; it is not owned, and copies of the entity share it.
 //
+// Refusals (kavori/protocol/refusal.hpp) go to one reporter for the entity
+// and its servers, server j reporting as server j; the clients' own go to
+// theirs.
+//
 // Threads: like its servers, an entity is used from one thread at a time and
 // runs its own loops on the library's threads.
 #pragma once
@@ -30,6 +34,7 @@
 #include "kavori/protocol/client.hpp"
 #include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/proof.hpp"
+#include "kavori/protocol/refusal.hpp"
 #include "kavori/protocol/server.hpp"
 #include "kavori/protocol/vote_matrix_store.hpp"
 
@@ -39,11 +44,26 @@ class KavoriServerEntity {
  public:
   // max(serverCount, 1) servers; 0 is reported and builds one. Every
   // server keeps its vote matrix in a store that `store` builds.
+  // `proofs` is handed to every server (and, through get_proof_settings,
+  // to the clients built for the entity): placeholder by default.
   explicit KavoriServerEntity(std::size_t serverCount, const Scalar& startingScore = KavoriServer::defaultTally(),
-                              const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory());
+                              const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory(),
+                              const ProofSettings& proofs = {});
+  const ProofSettings& get_proof_settings() const { return proofSettings; }
+  // The cheat the entity makes once while KavoriServer::malicious_server is
+  // set (score: the next client it delivers a score to gets a ciphertext of
+  // another value).
+  void plan_cheat(Cheat cheat) { cheats.plan(cheat); }
 
   // The observer of every later phase; nullptr (the default) for none.
   void set_phase_observer(PhaseObserver* observer) { this->observer = observer; }
+  // Where the refusals of the entity and its servers go; nullptr (the
+  // default) for standard error. Not owned; copies of the entity share it.
+  void set_refusal_reporter(RefusalReporter* reporter);
+  // The last refusal, by the entity or one of its servers, of the
+  // constructor or the last add_new_client(s), receive_vote or epoch; none
+  // if they refused nothing.
+  const std::optional<Refusal>& last_refusal() const { return refusals.last_refusal(); }
   // The largest score decrypted: by the servers in a tally (every server's
   // BGN decryption limit) and by every client the entity registers or
   // delivers a score to (its score limit). 1 ... 2^32.
@@ -99,6 +119,8 @@ class KavoriServerEntity {
   // Hands the client its row from the first server, as a row of the
   // client's kind.
   void deliver_votes(KavoriClient& client, const Curvepoint& pseudonym, bool isDefault) const;
+  // Keeps the server's refusal, if it made one, as the entity's last.
+  void heard_from(const KavoriServer& server);
   // Exports the state of servers[from] and imports it into servers[to].
   void pass_state(std::size_t from, std::size_t to, const std::string& proof);
 
@@ -106,6 +128,9 @@ class KavoriServerEntity {
   Scalar startingScore;
   std::uint64_t scoreLimit = KavoriClient::scoreSearchLimit;
   PhaseObserver* observer = nullptr;
+  RefusalChannel refusals{{PartyRole::entity}};
+  ProofSettings proofSettings;
+  mutable CheatPlan cheats;
   std::vector<EGCiphertext> encryptedScores;
   std::vector<std::string> scoreProofs;
   // The pseudonyms, sorted, that the entries of encryptedScores belong to, as
