@@ -88,8 +88,19 @@ TEST(BatchVerifier, AcceptsExactlyWhenEveryProofVerifies) {
   EXPECT_TRUE(all.verify());
   EXPECT_TRUE(BatchVerifier().verify());
 
+  // Each proof corrupted alone, by each fault.
+  for (std::size_t i = 0; i < honest.size(); ++i)
+    for (int kind = 0; kind < 5; ++kind) {
+      std::vector<Entry> entries = honest;
+      corrupt(entries[i], kind);
+      EXPECT_FALSE(entries[i].verifies()) << "proof " << i << " fault " << kind;
+      BatchVerifier batch;
+      for (const Entry& e : entries) e.add_to(batch);
+      EXPECT_FALSE(batch.verify()) << "proof " << i << " fault " << kind;
+    }
+  // Random corruptions of none, one or two proofs.
   std::mt19937_64 random(fp_reference::random_below(mpz_class(1) << 62).get_ui());
-  for (int trial = 0; trial < 24; ++trial) {
+  for (int trial = 0; trial < 12; ++trial) {
     std::vector<Entry> entries = honest;
     const int faults = trial % 3;  // 0, 1 or 2 corrupted proofs
     for (int f = 0; f < faults; ++f) corrupt(entries[random() % entries.size()], static_cast<int>(random() % 1000));
