@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "detail/multi_scalar.hpp"
+#include "detail/tally_transcript.hpp"
 #include "kavori/bgn/pairing.hpp"
 #include "kavori/bgn/prepared_twist_bipoint.hpp"
 #include "kavori/bgn/threads.hpp"
@@ -47,26 +48,6 @@ Transcript::Digest matrix_digest(const VoteMatrixView& votes) {
   t.append_u64("participants", votes.size);
   for (const Transcript::Digest& d : columns) t.append_bytes("column", d);
   return t.digest();
-}
-
-// Context, key, tallies, matrix and scores, in that order: everything the
-// weights and the challenge depend on.
-Transcript statement_transcript(const TallyStatement& statement, const TallyContext& context) {
-  Transcript t(kind);
-  t.append_u64("epoch", context.epoch).append_u64("server", context.server);
-  t.append_u64("participants", participants(statement));
-  t.append("key", statement.key.get_bipoint_curvegen())
-      .append("key", statement.key.get_bipoint_twistgen())
-      .append("key", statement.key.get_bipoint_curve_subgroup_gen())
-      .append("key", statement.key.get_bipoint_twist_subgroup_gen());
-  std::vector<GroupElement> tallies;
-  tallies.reserve(2 * statement.tallies.size());
-  for (const TwistBipoint& tally : statement.tallies)
-    for (std::size_t i = 0; i < 2; ++i) tallies.push_back(component(tally, i));
-  t.append("tallies", tallies);
-  t.append_bytes("votes", matrix_digest(statement.votes));
-  for (const Scalar& score : statement.scores) t.append("score", ScalarModN(score));
-  return t;
 }
 
 // sum_c rho_c m_c, the plaintext of the folded sums.
@@ -115,6 +96,32 @@ bool scores_canonical(std::span<const Scalar> scores) {
 
 }  // namespace
 
+namespace detail {
+
+Transcript tally_transcript(const TallyStatement& statement, const TallyContext& context) {
+  Transcript t(kind);
+  t.append_u64("epoch", context.epoch).append_u64("server", context.server);
+  t.append_u64("participants", participants(statement));
+  t.append("key", statement.key.get_bipoint_curvegen())
+      .append("key", statement.key.get_bipoint_twistgen())
+      .append("key", statement.key.get_bipoint_curve_subgroup_gen())
+      .append("key", statement.key.get_bipoint_twist_subgroup_gen());
+  std::vector<GroupElement> tallies;
+  tallies.reserve(2 * statement.tallies.size());
+  for (const TwistBipoint& tally : statement.tallies)
+    for (std::size_t i = 0; i < 2; ++i) tallies.push_back(component(tally, i));
+  t.append("tallies", tallies);
+  t.append_bytes("votes", matrix_digest(statement.votes));
+  for (const Scalar& score : statement.scores) t.append("score", ScalarModN(score));
+  return t;
+}
+
+std::vector<ScalarModN> tally_weights(const Transcript& transcript, std::size_t participants) {
+  return transcript.weights("columns", participants);
+}
+
+}  // namespace detail
+
 VoteMatrixView VoteMatrixView::of_rows(const std::vector<std::vector<CurveBipoint>>& rows) {
   return {rows.size(), [&rows](std::size_t r, std::size_t c) -> const CurveBipoint& { return rows[r][c]; }};
 }
@@ -122,8 +129,8 @@ VoteMatrixView VoteMatrixView::of_rows(const std::vector<std::vector<CurveBipoin
 std::string prove_tally(const TallyStatement& statement, const TallyWitness& witness, const TallyContext& context) {
   if (!sizes_agree(statement) || witness.sums.size() != participants(statement))
     throw std::invalid_argument("prove_tally: the tallies, votes, scores and sums must have one entry per participant");
-  Transcript t = statement_transcript(statement, context);
-  const std::vector<ScalarModN> weights = t.weights("columns", participants(statement));
+  Transcript t = detail::tally_transcript(statement, context);
+  const std::vector<ScalarModN> weights = detail::tally_weights(t, participants(statement));
   const LinearRelation relation =
       decryption_relation(statement.key, folded_sums(witness.sums, weights), folded_scores(statement.scores, weights));
   ProofWriter out(kind);
@@ -133,8 +140,8 @@ std::string prove_tally(const TallyStatement& statement, const TallyWitness& wit
 
 bool verify_tally(const TallyStatement& statement, std::string_view proof, const TallyContext& context) try {
   if (!sizes_agree(statement) || !scores_canonical(statement.scores)) return false;
-  Transcript t = statement_transcript(statement, context);
-  const std::vector<ScalarModN> weights = t.weights("columns", participants(statement));
+  Transcript t = detail::tally_transcript(statement, context);
+  const std::vector<ScalarModN> weights = detail::tally_weights(t, participants(statement));
   const LinearRelation relation =
       decryption_relation(statement.key, folded_sums(statement, weights), folded_scores(statement.scores, weights));
   ProofReader in(proof, kind);
