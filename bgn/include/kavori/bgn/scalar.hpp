@@ -5,6 +5,8 @@
 // modulo the group order n.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <gmpxx.h>
 
 #include <istream>

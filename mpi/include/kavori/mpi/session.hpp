@@ -4,6 +4,8 @@
 // ending the process, so that each is checked (fault.hpp).
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 namespace kavori {
 
 class Session {

@@ -2,6 +2,8 @@
 // standard output, and how it ends.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <functional>
 #include <ostream>
 #include <vector>

@@ -2,6 +2,8 @@
 // time per phase and operation counts.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 #include <ostream>
 #include <string>

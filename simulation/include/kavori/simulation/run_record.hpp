@@ -7,6 +7,8 @@
 // where a run that a signal interrupted stops (interruption.hpp).
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <array>
 #include <atomic>
 #include <chrono>
