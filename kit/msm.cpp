@@ -1,0 +1,42 @@
+#include "kavori/kit/msm.hpp"
+
+#include "kit/detail/g1.hpp"
+#include "kit/detail/g2.hpp"
+#include "kit/detail/msm_buckets.hpp"
+#include "kit/detail/msm_interleaved.hpp"
+
+KAVORI_KIT_BEGIN
+
+namespace {
+
+// The method for one group: interleaved width-w NAF below `threshold` terms
+// (finite points with scalars not 0 mod n), buckets from there on.
+template <class F>
+void multi_mul(typename F::point* rop, const typename F::point* points, const scalar_t* scalars, size_t count,
+               const scalar_lattice& lattice, int w, size_t threshold) {
+  const msm::split_terms<F> terms(points, scalars, count, lattice);
+  if (terms.size() < threshold)
+    msm::interleaved<F>(rop, terms, w);
+  else
+    msm::buckets<F>(rop, terms);
+}
+
+// Widths as in the single multiplications (two parts of 128 bits, four of
+// 66); the thresholds are where the buckets overtake the interleaving in
+// kavori-bench (BM_msm_g1, BM_msm_g2).
+constexpr int g1_width = 5, g2_width = 4;
+constexpr size_t g1_threshold = 64, g2_threshold = 64;
+
+}  // namespace
+
+void curvepoint_fp_msm_vartime(curvepoint_fp_t rop, const curvepoint_fp_struct* points, const scalar_t* scalars,
+                               size_t count) {
+  multi_mul<detail::g1>(rop, points, scalars, count, detail::glv, g1_width, g1_threshold);
+}
+
+void twistpoint_fp2_msm_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_struct* points, const scalar_t* scalars,
+                                size_t count) {
+  multi_mul<detail::g2>(rop, points, scalars, count, multiscalar::frobenius_lattice, g2_width, g2_threshold);
+}
+
+KAVORI_KIT_END
