@@ -6,6 +6,8 @@
 
 #include "kavori/bgn/bgn.hpp"
 
+using namespace kavori;
+
 namespace {
 
 const BGN& key_pair() {

@@ -10,6 +10,8 @@
 #include "kavori/bgn/curvepoint.hpp"
 #include "kavori/bgn/pairing.hpp"
 
+using namespace kavori;
+
 namespace {
 
 // Random values below p (256-bit draws reduced by Scalar), reused in turn.

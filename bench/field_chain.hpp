@@ -9,6 +9,8 @@
 
 #include "kavori/kit/fp12.hpp"
 
+using namespace kavori;
+
 namespace field_chain {
 
 // A random element below p, from its plain words.

@@ -5,6 +5,8 @@
 
 #include "kavori/kit/constants.hpp"
 
+using namespace kavori;
+
 namespace {
 
 // Random full 256-bit scalars, reused in turn.

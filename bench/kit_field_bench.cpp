@@ -4,6 +4,8 @@
 
 #include "bench/field_chain.hpp"
 
+using namespace kavori;
+
 namespace {
 
 using field_chain::binary;

@@ -9,6 +9,8 @@
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/optate.hpp"
 
+using namespace kavori;
+
 namespace {
 
 // Multiples of the generators by fixed random 256-bit scalars, in affine

@@ -7,6 +7,8 @@
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/optate.hpp"
 
+using namespace kavori;
+
 namespace {
 
 void BM_fp12_mul(benchmark::State& state) { field_chain::binary<fp12e_struct, fp12e_mul>(state, 11); }

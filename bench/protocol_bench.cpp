@@ -14,7 +14,9 @@
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/group_order.hpp"
-#include "simulation.hpp"
+#include "kavori/simulation/simulation.hpp"
+
+using namespace kavori;
 
 namespace {
 
@@ -60,7 +62,7 @@ void BM_protocol_vote_row(benchmark::State& state) {
 }
 BENCHMARK(BM_protocol_vote_row)->Unit(benchmark::kMillisecond);
 
-const std::size_t hardwareThreads = std::max(1u, std::thread::hardware_concurrency());
+const std::size_t hardwareThreads = kavori::available_cores();
 
 // Runs a benchmark body under a thread limit, then restores every hardware
 // thread.

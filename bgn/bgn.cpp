@@ -1,6 +1,8 @@
 #include "kavori/bgn/bgn.hpp"
 
-#include "bgn/detail/operation_counter.hpp"
+#include "detail/operation_counter.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -65,3 +67,5 @@ std::istream& operator>>(std::istream& in, BGN& bgn) {
   bgn.private_key = std::move(private_key);
   return in;
 }
+
+}  // namespace kavori

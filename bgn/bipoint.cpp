@@ -1,25 +1,27 @@
 #include "kavori/bgn/bipoint.hpp"
 
-#include "bgn/detail/operation_counter.hpp"
+#include "detail/operation_counter.hpp"
 
-#include "bgn/detail/point_ops.hpp"
+#include "detail/point_ops.hpp"
+
+namespace kavori {
 
 template <class Point>
 Bipoint<Point>::Bipoint() {
-  for (Record& component : point) point_ops::Kit<Point>::set_neutral(component);
+  for (Record& component : point) detail::Kit<Point>::set_neutral(component);
 }
 
 template <class Point>
 Bipoint<Point>::Bipoint(const Point* a, const Point* b) {
-  point_ops::Kit<Point>::set(point[0], a);
-  point_ops::Kit<Point>::set(point[1], b);
+  detail::Kit<Point>::set(point[0], a);
+  detail::Kit<Point>::set(point[1], b);
 }
 
 // The kit's additions handle every pair of operands, equal ones included.
 template <class Point>
 Bipoint<Point> Bipoint<Point>::operator+(const Bipoint& b) const {
   Bipoint sum;
-  for (std::size_t k = 0; k < 2; ++k) point_ops::Kit<Point>::add(sum[k], point[k], b[k]);
+  for (std::size_t k = 0; k < 2; ++k) detail::Kit<Point>::add(sum[k], point[k], b[k]);
   return sum;
 }
 
@@ -42,23 +44,23 @@ bool Bipoint<Point>::operator!=(const Bipoint& b) const {
 
 template <class Point>
 bool Bipoint<Point>::equal(const Point* p, const Point* q) {
-  return point_ops::equal(*p, *q);
+  return detail::equal(*p, *q);
 }
 
 template <class Point>
 void Bipoint<Point>::make_affine() {
-  for (Record& component : point) point_ops::make_affine(*component);
+  for (Record& component : point) detail::make_affine(*component);
 }
 
 template <class Point>
 std::size_t BipointHash<Point>::operator()(const Bipoint<Point>& a) const {
-  return point_ops::hash(*a[0]) ^ point_ops::hash(*a[1]);
+  return detail::hash(*a[0]) ^ detail::hash(*a[1]);
 }
 
 template <class Point>
 std::ostream& operator<<(std::ostream& out, const Bipoint<Point>& a) {
-  point_ops::write(out, *a[0]);
-  point_ops::write(out, *a[1]);
+  detail::write(out, *a[0]);
+  detail::write(out, *a[1]);
   return out;
 }
 
@@ -66,7 +68,7 @@ template <class Point>
 std::istream& operator>>(std::istream& in, Bipoint<Point>& a) {
   Point first;
   Point second;
-  if (point_ops::read(in, first) && point_ops::read(in, second)) a = Bipoint<Point>(&first, &second);
+  if (detail::read(in, first) && detail::read(in, second)) a = Bipoint<Point>(&first, &second);
   return in;
 }
 
@@ -78,3 +80,5 @@ template std::ostream& operator<<(std::ostream&, const CurveBipoint&);
 template std::ostream& operator<<(std::ostream&, const TwistBipoint&);
 template std::istream& operator>>(std::istream&, CurveBipoint&);
 template std::istream& operator>>(std::istream&, TwistBipoint&);
+
+}  // namespace kavori

@@ -1,6 +1,8 @@
-#include "bgn/detail/coefficient_hash.hpp"
+#include "detail/coefficient_hash.hpp"
 
 #include <cstdint>
+
+namespace kavori {
 
 static_assert(sizeof(std::size_t) == 8, "the hashes are 64-bit");
 
@@ -28,3 +30,5 @@ std::size_t coefficient_hash(const fp6e_struct& e) {
 }
 
 std::size_t coefficient_hash(const fp12e_struct& e) { return coefficient_hash(e.m_a) ^ coefficient_hash(e.m_b); }
+
+}  // namespace kavori

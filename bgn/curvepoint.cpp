@@ -1,10 +1,12 @@
 #include "kavori/bgn/curvepoint.hpp"
 
-#include "bgn/detail/operation_counter.hpp"
+#include "detail/operation_counter.hpp"
 
 #include <cstdint>
 
-#include "bgn/detail/point_ops.hpp"
+#include "detail/point_ops.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -39,15 +41,15 @@ Curvepoint Curvepoint::operator*(const Scalar& s) const {
   return product;
 }
 
-bool Curvepoint::operator==(const Curvepoint& b) const { return point_ops::equal(*p, *b.p); }
+bool Curvepoint::operator==(const Curvepoint& b) const { return detail::equal(*p, *b.p); }
 
 bool Curvepoint::operator!=(const Curvepoint& b) const { return !(*this == b); }
 
 bool Curvepoint::operator<(const Curvepoint& b) const {
-  if (point_ops::at_infinity(*p)) return !point_ops::at_infinity(*b.p);
-  if (point_ops::at_infinity(*b.p)) return false;
-  const curvepoint_fp_struct a_affine = point_ops::affine_copy(*p);
-  const curvepoint_fp_struct b_affine = point_ops::affine_copy(*b.p);
+  if (detail::at_infinity(*p)) return !detail::at_infinity(*b.p);
+  if (detail::at_infinity(*b.p)) return false;
+  const curvepoint_fp_struct a_affine = detail::affine_copy(*p);
+  const curvepoint_fp_struct b_affine = detail::affine_copy(*b.p);
   const int by_x = compare_canonical(a_affine.m_x, b_affine.m_x);
   if (by_x != 0) return by_x < 0;
   return compare_canonical(a_affine.m_y, b_affine.m_y) < 0;
@@ -59,17 +61,19 @@ bool Curvepoint::operator<=(const Curvepoint& b) const { return !(b < *this); }
 
 bool Curvepoint::operator>=(const Curvepoint& b) const { return !(*this < b); }
 
-void Curvepoint::make_affine() { point_ops::make_affine(*p); }
+void Curvepoint::make_affine() { detail::make_affine(*p); }
 
-std::size_t CurvepointHash::operator()(const Curvepoint& a) const { return point_ops::hash(*a.point()); }
+std::size_t CurvepointHash::operator()(const Curvepoint& a) const { return detail::hash(*a.point()); }
 
 std::ostream& operator<<(std::ostream& out, const Curvepoint& a) {
-  point_ops::write(out, *a.point());
+  detail::write(out, *a.point());
   return out;
 }
 
 std::istream& operator>>(std::istream& in, Curvepoint& a) {
   curvepoint_fp_struct point;
-  if (point_ops::read(in, point)) a = Curvepoint(&point);
+  if (detail::read(in, point)) a = Curvepoint(&point);
   return in;
 }
+
+}  // namespace kavori

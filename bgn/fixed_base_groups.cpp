@@ -1,4 +1,6 @@
-#include "bgn/detail/fixed_base_groups.hpp"
+#include "detail/fixed_base_groups.hpp"
+
+namespace kavori {
 
 template <class Point>
 void PointGroup<Point>::normalize(std::span<Point> points) {
@@ -7,3 +9,5 @@ void PointGroup<Point>::normalize(std::span<Point> points) {
 
 template struct PointGroup<curvepoint_fp_struct>;
 template struct PointGroup<twistpoint_fp2_struct>;
+
+}  // namespace kavori

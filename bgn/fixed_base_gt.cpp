@@ -1,6 +1,8 @@
-#include "bgn/detail/fixed_base_gt.hpp"
+#include "detail/fixed_base_gt.hpp"
 
 #include <vector>
+
+namespace kavori {
 
 QuadripointPowerTables::QuadripointPowerTables(const Quadripoint& base)
     : tables{Table(*base[0]), Table(*base[1]), Table(*base[2]), Table(*base[3])} {}
@@ -9,7 +11,7 @@ void add_powers(Quadripoint& q, std::span<const QuadripointPowerTerm> terms) {
   std::vector<std::array<signed_scalar, 4>> parts(terms.size());
   for (std::size_t t = 0; t < terms.size(); ++t) {
     const Scalar::SecretScalar words = terms[t].exponent.to_scalar_t();
-    scalar_split(parts[t].data(), words.expose(), multiscalar::frobenius_lattice);
+    scalar_split(parts[t].data(), words.expose(), detail::frobenius_lattice);
   }
   // All table terms of a component at once, so that fetching the entries
   // runs ahead across parts and bases.
@@ -33,3 +35,5 @@ void add_powers(Quadripoint& q, std::span<const QuadripointPowerTerm> terms) {
     fp12e_set(q[c], &result);
   }
 }
+
+}  // namespace kavori

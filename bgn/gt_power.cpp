@@ -1,8 +1,10 @@
 #include "kavori/bgn/detail/gt_power.hpp"
 
-#include "bgn/detail/operation_counter.hpp"
+#include "detail/operation_counter.hpp"
 
 #include "kavori/bgn/scalar.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -91,3 +93,5 @@ void gt_power_product(fp12e_t rop, const GtPowers* bases, const GtExponent* expo
     }
   }
 }
+
+}  // namespace kavori

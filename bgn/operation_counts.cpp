@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "bgn/detail/operation_counter.hpp"
+#include "detail/operation_counter.hpp"
 
 namespace kavori {
 

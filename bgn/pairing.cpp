@@ -1,10 +1,12 @@
 #include "kavori/bgn/pairing.hpp"
 
-#include "bgn/detail/operation_counter.hpp"
+#include "detail/operation_counter.hpp"
 #include "kavori/bgn/threads.hpp"
 
 #include <stdexcept>
 #include <vector>
+
+namespace kavori {
 
 // Each G2 component is prepared once (its Miller-loop lines) and paired with
 // both G1 components: the values of four full pairings at the cost of two
@@ -46,3 +48,5 @@ Quadripoint pairing_sum(std::span<const CurveBipoint> c, std::span<const Prepare
       1);
   return result;
 }
+
+}  // namespace kavori

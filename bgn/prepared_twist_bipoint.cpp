@@ -1,5 +1,7 @@
 #include "kavori/bgn/prepared_twist_bipoint.hpp"
 
+namespace kavori {
+
 PreparedTwistBipoint::PreparedTwistBipoint() : PreparedTwistBipoint(TwistBipoint()) {}
 
 // Both components made affine with one inversion before their lines are
@@ -9,3 +11,5 @@ PreparedTwistBipoint::PreparedTwistBipoint(const TwistBipoint& t) {
   twistpoint_fp2_makeaffine_all(points, 2);
   for (std::size_t i = 0; i < 2; ++i) optate_prepare(&lines[i], &points[i]);
 }
+
+}  // namespace kavori

@@ -1,6 +1,8 @@
-#include "bgn/detail/print_helpers.hpp"
+#include "detail/print_helpers.hpp"
 
 #include <cstdint>
+
+namespace kavori {
 
 namespace {
 
@@ -74,3 +76,5 @@ template std::istream& operator>>(std::istream&, Fpe&);
 template std::istream& operator>>(std::istream&, Fp2e&);
 template std::istream& operator>>(std::istream&, Fp6e&);
 template std::istream& operator>>(std::istream&, Fp12e&);
+
+}  // namespace kavori

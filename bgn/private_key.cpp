@@ -1,14 +1,16 @@
 #include "kavori/bgn/private_key.hpp"
 
-#include "bgn/detail/operation_counter.hpp"
+#include "detail/operation_counter.hpp"
 
 #include <string>
 #include <utility>
 
-#include "bgn/detail/coefficient_hash.hpp"
-#include "bgn/detail/discrete_log_table_impl.hpp"
-#include "bgn/detail/fixed_base_groups.hpp"
+#include "detail/coefficient_hash.hpp"
+#include "detail/discrete_log_table_impl.hpp"
+#include "detail/fixed_base_groups.hpp"
 #include "kavori/bgn/pairing.hpp"
+
+namespace kavori {
 
 // The GT table's elements are single GT elements, always canonical.
 template <>
@@ -274,3 +276,5 @@ std::istream& operator>>(std::istream& in, BGNPrivateKey& key) {
   key = std::move(read);
   return in;
 }
+
+}  // namespace kavori

@@ -1,11 +1,13 @@
 #include "kavori/bgn/public_key.hpp"
 
-#include "bgn/detail/operation_counter.hpp"
+#include "detail/operation_counter.hpp"
 
-#include "bgn/detail/fixed_base.hpp"
-#include "bgn/detail/fixed_base_groups.hpp"
-#include "bgn/detail/fixed_base_gt.hpp"
+#include "detail/fixed_base.hpp"
+#include "detail/fixed_base_groups.hpp"
+#include "detail/fixed_base_gt.hpp"
 #include "kavori/bgn/pairing.hpp"
+
+namespace kavori {
 
 // The fixed-base tables of one key's generators, built from its fields when
 // the key is filled and shared read-only between its copies. Each operation
@@ -201,3 +203,5 @@ std::istream& operator>>(std::istream& in, BGNPublicKey& key) {
   key.build_tables();
   return in;
 }
+
+}  // namespace kavori

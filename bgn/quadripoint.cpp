@@ -1,9 +1,11 @@
 #include "kavori/bgn/quadripoint.hpp"
 
-#include "bgn/detail/operation_counter.hpp"
+#include "detail/operation_counter.hpp"
 
-#include "bgn/detail/coefficient_hash.hpp"
-#include "bgn/detail/print_helpers.hpp"
+#include "detail/coefficient_hash.hpp"
+#include "detail/print_helpers.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -20,9 +22,11 @@ bool in_cyclotomic_subgroup(const fp12e_t c) {
   return fp12e_iseq(p4, p2);
 }
 
-// c lies in GT, the subgroup of order n: c lies in the cyclotomic subgroup,
-// which holds GT, and c^n = 1 there, the power taken by the cyclotomic
-// exponentiation (Granger-Scott squarings), which is exact in that subgroup.
+}  // namespace
+
+// c lies in the cyclotomic subgroup, which holds GT, and c^n = 1 there, the
+// power taken by the cyclotomic exponentiation (Granger-Scott squarings),
+// which is exact in that subgroup.
 bool in_gt(const fp12e_t c) {
   if (!in_cyclotomic_subgroup(c)) return false;
   fp12e_t power;
@@ -30,8 +34,6 @@ bool in_gt(const fp12e_t c) {
   fp12e_cyclotomic_pow_vartime(power, c, bn_n);
   return fp12e_isone(power);
 }
-
-}  // namespace
 
 Quadripoint::Quadripoint() {
   for (fp12e_t& c : element) fp12e_setone(c);
@@ -100,3 +102,5 @@ std::istream& operator>>(std::istream& in, Quadripoint& a) {
   a = Quadripoint(&c[0].get(), &c[1].get(), &c[2].get(), &c[3].get());
   return in;
 }
+
+}  // namespace kavori

@@ -1,5 +1,7 @@
 #include "kavori/bgn/scalar.hpp"
 
+namespace kavori {
+
 static_assert(GMP_NUMB_BITS == 64 && GMP_NAIL_BITS == 0, "the four-word form assumes 64-bit GMP limbs");
 
 const mpz_class& Scalar::mpz_bn_p() {
@@ -96,3 +98,5 @@ std::istream& operator>>(std::istream& in, Scalar& s) {
   s.element = x;
   return in;
 }
+
+}  // namespace kavori

@@ -1,10 +1,13 @@
 #include "kavori/bgn/threads.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <tbb/blocked_range.h>
@@ -42,7 +45,7 @@ void happens_after(void*) {}
 struct Limit {
   std::mutex mutex;
   std::unique_ptr<tbb::global_control> control;
-  std::size_t threads = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+  std::size_t threads = available_cores();
 };
 
 Limit& limit() {
@@ -52,8 +55,25 @@ Limit& limit() {
 
 }  // namespace
 
+std::size_t available_cores() {
+  // A mask sized for every CPU the kernel may number, not glibc's fixed
+  // 1,024 bits.
+  const std::size_t cpus = std::max<std::size_t>(machine_cores(), CPU_SETSIZE);
+  cpu_set_t* mask = CPU_ALLOC(cpus);
+  if (mask == nullptr) return machine_cores();
+  const std::size_t size = CPU_ALLOC_SIZE(cpus);
+  CPU_ZERO_S(size, mask);
+  const int counted = sched_getaffinity(0, size, mask) == 0 ? CPU_COUNT_S(size, mask) : 0;
+  CPU_FREE(mask);
+  return counted > 0 ? static_cast<std::size_t>(counted) : machine_cores();
+}
+
+std::size_t machine_cores() { return std::max<std::size_t>(1, std::thread::hardware_concurrency()); }
+
 void set_thread_limit(std::size_t threads) {
-  if (threads == 0) throw std::invalid_argument("thread limit must be at least 1");
+  if (threads == 0 || threads > largestThreadLimit)
+    throw std::invalid_argument("thread limit must be from 1 to " + std::to_string(largestThreadLimit) + ", not " +
+                                std::to_string(threads));
   Limit& l = limit();
   std::lock_guard<std::mutex> lock(l.mutex);
   l.control.reset();
@@ -75,7 +95,9 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
     for (std::size_t i = 0; i < count; ++i) body(i);
     return;
   }
-  if (grain == 0) grain = std::max<std::size_t>(1, count / (threads * 4));
+  // A few ranges per thread; threads <= largestThreadLimit keeps the
+  // product far from overflowing.
+  if (grain == 0) grain = std::max<std::size_t>(1, count / (std::min(threads, count) * 4));
   std::mutex failureMutex;
   std::size_t failedAt = count;
   std::exception_ptr failure;

@@ -1,18 +1,19 @@
 # The installed package: the exported targets with their CMake config and
 # version files under <libdir>/cmake/Kavori, the generated version header,
-# and kavori.pc for pkg-config. Both describe the same three libraries and
-# dependencies; static libraries pass oneTBB on to the consumer's link.
+# and kavori.pc for pkg-config. Both describe the same libraries and
+# dependencies; static libraries pass oneTBB and libcrypto on to the
+# consumer's link.
 include(CMakePackageConfigHelpers)
 
 get_target_property(kavori_kit_type kavori_kit TYPE)
 if(kavori_kit_type STREQUAL "STATIC_LIBRARY")
   set(KAVORI_STATIC TRUE)
-  set(KAVORI_PC_REQUIRES "gmpxx gmp tbb")
+  set(KAVORI_PC_REQUIRES "gmpxx gmp tbb libcrypto")
   set(KAVORI_PC_REQUIRES_PRIVATE "")
 else()
   set(KAVORI_STATIC FALSE)
   set(KAVORI_PC_REQUIRES "gmpxx gmp")
-  set(KAVORI_PC_REQUIRES_PRIVATE "tbb")
+  set(KAVORI_PC_REQUIRES_PRIVATE "tbb libcrypto")
 endif()
 
 set(kavori_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Kavori)

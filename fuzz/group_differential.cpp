@@ -14,6 +14,8 @@
 #include "fuzz/stream_input.hpp"
 #include "kavori/bgn/curvepoint.hpp"
 
+using namespace kavori;
+
 namespace {
 
 using namespace reference;

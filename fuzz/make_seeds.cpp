@@ -22,6 +22,8 @@
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/pairing.hpp"
 
+using namespace kavori;
+
 namespace {
 
 using namespace reference;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+using namespace kavori;
+
 namespace reference {
 
 const mpz_class& p() {

@@ -18,6 +18,8 @@
 
 #include "kavori/bgn/kit.hpp"
 
+using namespace kavori;
+
 namespace reference {
 
 const mpz_class& p();

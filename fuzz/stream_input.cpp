@@ -5,6 +5,8 @@
 
 #include "fuzz/stream_inputs.hpp"
 
+using namespace kavori;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return fuzz::stream_input<KAVORI_FUZZ_TYPE>(data, size);
 }

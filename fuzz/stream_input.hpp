@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+using namespace kavori;
+
 namespace fuzz {
 
 // What a valid input must give: the length of its byte form and, where the

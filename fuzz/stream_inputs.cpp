@@ -1,5 +1,7 @@
 #include "fuzz/stream_inputs.hpp"
 
+using namespace kavori;
+
 namespace fuzz {
 
 using reference::Fp;

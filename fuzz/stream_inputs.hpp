@@ -25,6 +25,8 @@
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/pairing.hpp"
 
+using namespace kavori;
+
 namespace fuzz {
 
 // A library value read from bytes the check has validated.

@@ -11,6 +11,8 @@
 #include "fuzz/reference.hpp"
 #include "fuzz/stream_input.hpp"
 
+using namespace kavori;
+
 namespace {
 
 using namespace reference;

@@ -20,7 +20,9 @@
 #include "kavori/kit/msm.hpp"
 #include "kavori/kit/optate.hpp"
 #include "kavori/kit/twist.hpp"
-#include "kit/detail/cpu.hpp"
+#include "detail/cpu.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -31,7 +33,7 @@ bool choose_mulx() { return false; }
 int mulx_chosen = -1;
 
 bool choose_mulx() {
-  if (mulx_chosen < 0) mulx_chosen = kit_cpu::runs_mulx();
+  if (mulx_chosen < 0) mulx_chosen = detail::runs_mulx();
   return mulx_chosen;
 }
 #endif
@@ -40,12 +42,12 @@ bool choose_mulx() {
 
 #define KAVORI_KIT_DISPATCH(name)                                                        \
   namespace kavori_kit_mulx {                                                            \
-  decltype(::kavori_kit_portable::name) name;                                            \
+  decltype(::kavori::kavori_kit_portable::name) name;                                            \
   }                                                                                      \
-  extern "C" decltype(&::kavori_kit_portable::name) kavori_kit_resolve_##name() {       \
-    return choose_mulx() ? &::kavori_kit_mulx::name : &::kavori_kit_portable::name;      \
+  extern "C" decltype(&::kavori::kavori_kit_portable::name) kavori_kit_resolve_##name() {       \
+    return choose_mulx() ? &::kavori::kavori_kit_mulx::name : &::kavori::kavori_kit_portable::name;      \
   }                                                                                      \
-  decltype(::kavori_kit_portable::name) name __attribute__((ifunc("kavori_kit_resolve_" #name)));
+  decltype(::kavori::kavori_kit_portable::name) name __attribute__((ifunc("kavori_kit_resolve_" #name)));
 
 KAVORI_KIT_DISPATCH(fpe_setzero)
 KAVORI_KIT_DISPATCH(fpe_setone)
@@ -133,3 +135,5 @@ KAVORI_KIT_DISPATCH(optate)
 KAVORI_KIT_DISPATCH(optate_prepare)
 KAVORI_KIT_DISPATCH(optate_prepared)
 KAVORI_KIT_DISPATCH(optate_multi)
+
+}  // namespace kavori

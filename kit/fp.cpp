@@ -1,11 +1,13 @@
 #include "kavori/kit/fp.hpp"
 
+namespace kavori {
+
 KAVORI_KIT_BEGIN
 
 namespace {
 
-using fp_words::p;
-using fp_words::u128;
+using detail::p;
+using detail::u128;
 
 // R^2 and R^3 mod p: Montgomery conversion in, and the correction after the
 // plain binary inverse of a stored value.
@@ -24,7 +26,7 @@ bool less_than(const uint64_t a[4], const uint64_t b[4]) {
 // m = -x p^-1 mod 2^k makes the sum divisible by 2^k, and the sum is below
 // 2^k * p, so the quotient is again below p.
 void halve_mod_p(uint64_t x[4], int k) {
-  uint64_t m = (x[0] * fp_words::p_inv_neg) & ((uint64_t(1) << k) - 1);
+  uint64_t m = (x[0] * detail::p_inv_neg) & ((uint64_t(1) << k) - 1);
   uint64_t s[5], c = 0;
   for (int j = 0; j < 4; j++) {
     u128 t = (u128)m * p[j] + x[j] + c;
@@ -50,7 +52,7 @@ void make_odd(uint64_t u[4], uint64_t x[4]) {
 // u = u - v and x = x - y mod p, then u made odd again.
 void reduce_step(uint64_t u[4], const uint64_t v[4], fpe_t x, const fpe_t y) {
   uint64_t borrow = 0;
-  for (int j = 0; j < 4; j++) u[j] = fp_words::sub_borrow(u[j], v[j], borrow);
+  for (int j = 0; j < 4; j++) u[j] = detail::sub_borrow(u[j], v[j], borrow);
   fpe_sub(x, x, y);
   make_odd(u, x->v);
 }
@@ -60,7 +62,7 @@ void reduce_step(uint64_t u[4], const uint64_t v[4], fpe_t x, const fpe_t y) {
 void fpe_setzero(fpe_t rop) { *rop = fpe_struct{}; }
 
 void fpe_setone(fpe_t rop) {
-  for (int i = 0; i < 4; i++) rop->v[i] = fp_words::r1[i];
+  for (int i = 0; i < 4; i++) rop->v[i] = detail::r1[i];
 }
 
 // Binary extended Euclid on the stored words x = a * R (Menezes et al.,
@@ -85,12 +87,12 @@ void fpe_invert(fpe_t rop, const fpe_t op) {
     else
       reduce_step(v, u, x2, x1);
   }
-  fp_words::mont_mul(rop->v, x1->v, r3);
+  detail::mont_mul(rop->v, x1->v, r3);
 }
 
 int fpe_set_words(fpe_t rop, const uint64_t w[4]) {
   if (!less_than(w, p)) return 0;
-  fp_words::mont_mul(rop->v, w, r2);
+  detail::mont_mul(rop->v, w, r2);
   return 1;
 }
 
@@ -110,3 +112,5 @@ const char* fpe_arithmetic() {
 }
 
 KAVORI_KIT_END
+
+}  // namespace kavori

@@ -3,6 +3,8 @@
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/multiscalar.hpp"
 
+namespace kavori {
+
 KAVORI_KIT_BEGIN
 
 // x = a Z + b with a = m_a, b = m_b and Z^2 = Y. Written over F_p2 with
@@ -171,7 +173,7 @@ void window_pow(fp12e_t rop, const fp12e_t op, const scalar_t k, bool cyclotomic
   pow_digits(rop, table[0], digits, len, cyclotomic);
 }
 
-// GT written multiplicatively, for multiscalar::mul_vartime: the square is
+// GT written multiplicatively, for detail::mul_vartime: the square is
 // Granger-Scott's, the inverse the conjugate, and the endomorphism the p-power
 // Frobenius, which on GT is x -> x^(6u^2) as p = n + 6u^2.
 struct gt_group {
@@ -298,8 +300,8 @@ void fp12e_cyclotomic_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t 
 // prod_j (op^(p^j))^(k_j): one chain of 66 squarings for all four parts.
 void fp12e_gt_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) {
   signed_scalar parts[4];
-  scalar_split(parts, k, multiscalar::frobenius_lattice);
-  multiscalar::mul_vartime<gt_group>(rop, op, parts, 4, gt_width);
+  scalar_split(parts, k, detail::frobenius_lattice);
+  detail::mul_vartime<gt_group>(rop, op, parts, 4, gt_width);
 }
 
 // The width-5 NAF of u has 11 nonzero digits, all in {+-1, +-3, +-5, +-11,
@@ -321,3 +323,5 @@ void fp12e_cyclotomic_pow_u(fp12e_t rop, const fp12e_t op) {
 }
 
 KAVORI_KIT_END
+
+}  // namespace kavori

@@ -1,5 +1,7 @@
 #include "kavori/kit/fp2.hpp"
 
+namespace kavori {
+
 KAVORI_KIT_BEGIN
 
 void fp2e_setzero(fp2e_t rop) { *rop = fp2e_struct{}; }
@@ -42,3 +44,5 @@ void fp2e_invert(fp2e_t rop, const fp2e_t op) {
 }
 
 KAVORI_KIT_END
+
+}  // namespace kavori

@@ -2,6 +2,8 @@
 
 #include "kavori/kit/constants.hpp"
 
+namespace kavori {
+
 KAVORI_KIT_BEGIN
 
 // Throughout, x = x2 Y^2 + x1 Y + x0 with x2 = m_a, x1 = m_b, x0 = m_c, and
@@ -238,3 +240,5 @@ void fp6e_frobenius_p2(fp6e_t rop, const fp6e_t op) {
 }
 
 KAVORI_KIT_END
+
+}  // namespace kavori

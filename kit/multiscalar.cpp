@@ -2,6 +2,8 @@
 
 #include "kavori/kit/constants.hpp"
 
+namespace kavori {
+
 namespace {
 
 __extension__ typedef unsigned __int128 u128;
@@ -116,3 +118,5 @@ int scalar_wnaf(signed char digits[257], const scalar_t k, int w) {
   }
   return length;
 }
+
+}  // namespace kavori

@@ -5,6 +5,8 @@
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/detail/simultaneous_inverse.hpp"
 
+namespace kavori {
+
 KAVORI_KIT_BEGIN
 
 // Points of the D-type twist E': y^2 = x^3 + b', b' = 3/xi, map into E(F_p12)
@@ -172,7 +174,7 @@ void mul_line(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t 
   fp6wide_reduce(&f->m_b, fb_b);
 }
 
-// F_p2 for simultaneous::invert.
+// F_p2 for detail::invert.
 struct f2 {
   using elem = fp2e_struct;
   static constexpr auto mul = fp2e_mul;
@@ -192,7 +194,7 @@ void normalize_lines(optate_prepared_struct* rop) {
   auto c0 = [rop](std::size_t i) -> const fp2e_struct* {
     return fp2e_iszero(&rop->line[i][0]) ? nullptr : &rop->line[i][0];
   };
-  simultaneous::invert<f2>(prefix, rop->count, c0, [rop](std::size_t i, const fp2e_struct* c0_inv) {
+  detail::invert<f2>(prefix, rop->count, c0, [rop](std::size_t i, const fp2e_struct* c0_inv) {
     fp2e_struct* line = rop->line[i];
     fp2e_mul(&line[1], &line[1], c0_inv);
     fp2e_mul(&line[2], &line[2], c0_inv);
@@ -383,3 +385,5 @@ void optate(fp12e_t rop, const twistpoint_fp2_t Q, const curvepoint_fp_t P) {
 }
 
 KAVORI_KIT_END
+
+}  // namespace kavori

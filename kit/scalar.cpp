@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace kavori {
+
 namespace {
 
 [[noreturn]] void fail(const char* message) {
@@ -59,3 +61,5 @@ void scalar_setrandom(scalar_t rop, const scalar_t bound) {
     }
   } while (!less(rop, bound));
 }
+
+}  // namespace kavori

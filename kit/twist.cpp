@@ -6,6 +6,8 @@
 #include "kavori/kit/multiscalar.hpp"
 #include "kit/detail/g2.hpp"
 
+namespace kavori {
+
 KAVORI_KIT_BEGIN
 
 using detail::g2;
@@ -18,44 +20,46 @@ constexpr int generic_width = 5;
 
 }  // namespace
 
-void twistpoint_fp2_set(twistpoint_fp2_t rop, const twistpoint_fp2_t op) { jacobian::set<g2>(rop, op); }
+void twistpoint_fp2_set(twistpoint_fp2_t rop, const twistpoint_fp2_t op) { detail::set<g2>(rop, op); }
 
-void twistpoint_fp2_setneutral(twistpoint_fp2_t rop) { jacobian::setneutral<g2>(rop); }
+void twistpoint_fp2_setneutral(twistpoint_fp2_t rop) { detail::setneutral<g2>(rop); }
 
-void twistpoint_fp2_double(twistpoint_fp2_t rop, const twistpoint_fp2_t op) { jacobian::dbl<g2>(rop, op); }
+void twistpoint_fp2_double(twistpoint_fp2_t rop, const twistpoint_fp2_t op) { detail::dbl<g2>(rop, op); }
 
 void twistpoint_fp2_add_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t a, const twistpoint_fp2_t b) {
-  jacobian::add<g2>(rop, a, b);
+  detail::add<g2>(rop, a, b);
 }
 
-void twistpoint_fp2_neg(twistpoint_fp2_t rop, const twistpoint_fp2_t op) { jacobian::neg<g2>(rop, op); }
+void twistpoint_fp2_neg(twistpoint_fp2_t rop, const twistpoint_fp2_t op) { detail::neg<g2>(rop, op); }
 
-void twistpoint_fp2_makeaffine(twistpoint_fp2_t op) { jacobian::makeaffine<g2>(op); }
+void twistpoint_fp2_makeaffine(twistpoint_fp2_t op) { detail::makeaffine<g2>(op); }
 
 void twistpoint_fp2_makeaffine_all(twistpoint_fp2_struct* pts, size_t count) {
   std::vector<fp2e_struct> prefix(count);
-  jacobian::makeaffine_all<g2>(pts, prefix.data(), count);
+  detail::makeaffine_all<g2>(pts, prefix.data(), count);
 }
 
 // E'(F_p2) has order n (2p - n) and psi acts as p only on G2, so the generic
 // path multiplies by the full four-word k, unsplit and unreduced.
 void twistpoint_fp2_scalarmult_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k) {
   const signed_scalar whole = {{k[0], k[1], k[2], k[3]}, 0};
-  multiscalar::mul_vartime<multiscalar::jacobian_group<g2>>(rop, op, &whole, 1, generic_width);
+  detail::mul_vartime<detail::jacobian_group<g2>>(rop, op, &whole, 1, generic_width);
 }
 
 void twistpoint_fp2_scalarmult_g2_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k) {
   signed_scalar parts[4];
-  scalar_split(parts, k, multiscalar::frobenius_lattice);
-  multiscalar::mul_vartime<multiscalar::jacobian_group<g2>>(rop, op, parts, 4, gls_width);
+  scalar_split(parts, k, detail::frobenius_lattice);
+  detail::mul_vartime<detail::jacobian_group<g2>>(rop, op, parts, 4, gls_width);
 }
 
-int twistpoint_fp2_oncurve(const twistpoint_fp2_t op) { return jacobian::oncurve<g2>(op); }
+int twistpoint_fp2_oncurve(const twistpoint_fp2_t op) { return detail::oncurve<g2>(op); }
 
 int twistpoint_fp2_ingroup(const twistpoint_fp2_t op) {
   twistpoint_fp2_t multiple;
   twistpoint_fp2_scalarmult_vartime(multiple, op, bn_n);
-  return jacobian::isinfinity<g2>(multiple);
+  return detail::isinfinity<g2>(multiple);
 }
 
 KAVORI_KIT_END
+
+}  // namespace kavori

@@ -9,7 +9,7 @@
 #include "kavori/bgn/threads.hpp"
 #include "kavori/mpi/fault.hpp"
 
-namespace kavori::mpi {
+namespace kavori {
 
 namespace {
 
@@ -145,4 +145,4 @@ PlainVotes decode_votes(const Bytes& bytes, std::size_t count, int sender, std::
   return plain;
 }
 
-}  // namespace kavori::mpi
+}  // namespace kavori

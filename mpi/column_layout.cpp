@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kavori::mpi {
+namespace kavori {
 
 ColumnRange column_range(std::size_t columns, int ranks, int rank) {
   const auto p = static_cast<std::size_t>(ranks);
@@ -20,4 +20,4 @@ int column_owner(std::size_t columns, int ranks, std::size_t column) {
   return static_cast<int>(column < wide ? column / (base + 1) : extra + (column - wide) / base);
 }
 
-}  // namespace kavori::mpi
+}  // namespace kavori

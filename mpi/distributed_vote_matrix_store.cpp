@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "kavori/mpi/distributed_vote_row_store.hpp"
-#include "mpi/detail/on_engine.hpp"
+#include "detail/on_engine.hpp"
 
-namespace kavori::mpi {
+namespace kavori {
 
 namespace {
 
@@ -100,4 +100,4 @@ void DistributedVoteMatrixStore::set_cells(const Matrix& matrix) {
   engine.set_cells(id, matrix);
 }
 
-}  // namespace kavori::mpi
+}  // namespace kavori

@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "kavori/mpi/distributed_vote_matrix_store.hpp"
-#include "mpi/detail/on_engine.hpp"
+#include "detail/on_engine.hpp"
 
-namespace kavori::mpi {
+namespace kavori {
 
 DistributedVoteRowStore::DistributedVoteRowStore(Engine& engine, const BGNPublicKey& key)
     : engine(engine), key(key), id(engine.create_row(key)) {}
@@ -52,4 +52,4 @@ void DistributedVoteRowStore::make_votes(const VoteRowStore& stored, const std::
     set_cells(make_vote_cells(key, stored.cells(), votes, replace));
 }
 
-}  // namespace kavori::mpi
+}  // namespace kavori

@@ -12,7 +12,7 @@
 #include "kavori/mpi/distributed_vote_row_store.hpp"
 #include "kavori/mpi/fault.hpp"
 
-namespace kavori::mpi {
+namespace kavori {
 
 namespace {
 
@@ -604,4 +604,4 @@ void Engine::do_replace_row_from(std::uint64_t id, std::size_t voter, std::uint6
   m.block.set_row_piece(voter, r.piece.data());
 }
 
-}  // namespace kavori::mpi
+}  // namespace kavori

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace kavori::mpi {
+namespace kavori {
 
 void end_run(std::string_view cause) {
   // A fault met while ending (a failing MPI call in the abort's wake) must
@@ -32,4 +32,4 @@ void check(int code, std::string_view call) {
   end_run(std::string(call) + " failed: " + (length > 0 ? std::string(text, length) : "error " + std::to_string(code)));
 }
 
-}  // namespace kavori::mpi
+}  // namespace kavori

@@ -4,7 +4,7 @@
 
 #include "kavori/mpi/fault.hpp"
 
-namespace kavori::mpi {
+namespace kavori {
 
 Session::Session(int& argc, char**& argv) {
   int provided = 0;
@@ -22,4 +22,4 @@ Session::Session(int& argc, char**& argv) {
 
 Session::~Session() { MPI_Finalize(); }
 
-}  // namespace kavori::mpi
+}  // namespace kavori

@@ -9,7 +9,7 @@
 
 #include "kavori/mpi/fault.hpp"
 
-namespace kavori::mpi {
+namespace kavori {
 
 namespace {
 
@@ -211,4 +211,4 @@ Bytes Transport::scatter(const std::vector<Bytes>& pieces, int root, std::size_t
   return std::move(transfer(sends, receives, what)[r]);
 }
 
-}  // namespace kavori::mpi
+}  // namespace kavori

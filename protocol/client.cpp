@@ -3,8 +3,9 @@
 #include <stdexcept>
 
 #include "kavori/protocol/group_order.hpp"
-#include "protocol/detail/report.hpp"
 #include "kavori/protocol/server.hpp"
+
+namespace kavori {
 
 const Curvepoint& KavoriClient::elGamalGenerator() {
   static const Curvepoint generator(bn_curvegen);
@@ -35,8 +36,9 @@ Curvepoint KavoriClient::get_short_term_public_key(std::string& proof) const {
 }
 
 void KavoriClient::receive_fresh_generator(const std::string& proof, const Curvepoint& freshGenerator) {
+  refusals.begin();
   if (!verify_generator_proof(proof, freshGenerator)) {
-    report("Could not verify proof of valid fresh generator.");
+    refusals.refuse(RefusalKind::fresh_generator_proof, "Could not verify proof of valid fresh generator.");
     return;
   }
   this->freshGenerator = freshGenerator;
@@ -68,8 +70,12 @@ void KavoriClient::make_votes(std::string& proof, VoteRowStore& out, const std::
 
 template <class Row>
 bool KavoriClient::votes_accepted(const std::string& proof, const Row& votes, bool isDefault) {
+  refusals.begin();
   if (isDefault ? !verify_default_votes_proof(proof, votes) : !verify_valid_votes_proof(proof, votes)) {
-    report(isDefault ? "Could not verify proof of valid default votes." : "Could not verify proof of valid votes.");
+    if (isDefault)
+      refusals.refuse(RefusalKind::default_votes_proof, "Could not verify proof of valid default votes.");
+    else
+      refusals.refuse(RefusalKind::valid_votes_proof, "Could not verify proof of valid votes.");
     return false;
   }
   return true;
@@ -85,24 +91,38 @@ void KavoriClient::receive_encrypted_votes(const std::string& proof, const VoteR
 }
 
 void KavoriClient::receive_vote_tally(const std::string& proof, const EGCiphertext& tally, bool isDefault) {
+  refusals.begin();
   if (isDefault ? !verify_default_tally_proof(proof, tally) : !verify_valid_tally_proof(proof, tally)) {
-    report(isDefault ? "Could not verify proof of valid default tally." : "Could not verify proof of valid tally.");
+    if (isDefault)
+      refusals.refuse(RefusalKind::default_tally_proof, "Could not verify proof of valid default tally.");
+    else
+      refusals.refuse(RefusalKind::valid_tally_proof, "Could not verify proof of valid tally.");
     return;
   }
   encryptedScore = tally;
-  decrypt_score(tally);
+  find_score(tally);
 }
 
 void KavoriClient::decrypt_score(const EGCiphertext& tally) {
+  refusals.begin();
+  find_score(tally);
+}
+
+void KavoriClient::find_score(const EGCiphertext& tally) {
   // t = -s^-1 mod n, so keyPart * t = -(F*r) and what is left is H*m.
   const Scalar unblinding = group_order() - inverse_modulo_order(longTermSecret);
   const auto found = scoreTable.find(tally.messagePart + tally.keyPart * unblinding, scoreLimit);
   if (!found) {
-    report("Score not found: the tally is no multiple of the blinding generator up to " + std::to_string(scoreLimit) +
-           "; the score stays as it was.");
+    refusals.refuse(RefusalKind::score_not_found, "Score not found: the tally is no multiple of the blinding generator up to " +
+                                                      std::to_string(scoreLimit) + "; the score stays as it was.");
     return;
   }
   score = Scalar(mpz_class(static_cast<unsigned long>(*found)));
+}
+
+void KavoriClient::set_refusal_reporter(RefusalReporter* reporter, std::size_t index) {
+  refusals.set_reporter(reporter);
+  refusals.set_index(index);
 }
 
 void KavoriClient::set_score_limit(std::uint64_t limit) {
@@ -114,3 +134,5 @@ void KavoriClient::set_score_limit(std::uint64_t limit) {
 Scalar KavoriClient::get_score_table_top() const {
   return Scalar(mpz_class(static_cast<unsigned long>(scoreTable.top())));
 }
+
+}  // namespace kavori

@@ -9,6 +9,8 @@
 #include "kavori/bgn/prepared_twist_bipoint.hpp"
 #include "kavori/bgn/threads.hpp"
 
+namespace kavori {
+
 namespace {
 
 std::atomic<std::size_t> heldCells{0};
@@ -142,3 +144,5 @@ void ColumnBlock::place_column(std::size_t column, const CurveBipoint* extracted
   for (std::size_t r = 0; r < rowCount; ++r)
     target[r] = extracted != nullptr && source[r] != fresh ? *extracted++ : key.rerandomize(fill);
 }
+
+}  // namespace kavori

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace kavori {
+
 const Scalar& group_order() {
   static const Scalar n(bn_n);
   return n;
@@ -21,3 +23,5 @@ Scalar inverse_modulo_order(const Scalar& s) {
     throw std::invalid_argument("no inverse modulo the group order: the scalar is 0 modulo n");
   return Scalar(inverse);
 }
+
+}  // namespace kavori

@@ -4,6 +4,8 @@
 
 #include "kavori/bgn/threads.hpp"
 
+namespace kavori {
+
 VoteMatrixStoreFactory LocalVoteMatrixStore::factory() {
   return [](const BGNPublicKey& key) { return std::make_unique<LocalVoteMatrixStore>(key); };
 }
@@ -61,3 +63,5 @@ void LocalVoteMatrixStore::set_cells(const Matrix& matrix) {
   }
   block = std::move(cells);
 }
+
+}  // namespace kavori

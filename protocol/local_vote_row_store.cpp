@@ -2,6 +2,8 @@
 
 #include "kavori/protocol/vote_matrix_store.hpp"
 
+namespace kavori {
+
 VoteRowStoreFactory LocalVoteRowStore::factory() {
   return [](const BGNPublicKey& key) { return std::make_unique<LocalVoteRowStore>(key); };
 }
@@ -12,3 +14,5 @@ void LocalVoteRowStore::make_votes(const VoteRowStore& stored, const std::vector
                                    const std::vector<bool>& replace) {
   row = make_vote_cells(key, stored.cells(), votes, replace);
 }
+
+}  // namespace kavori

@@ -1,5 +1,7 @@
 #include "kavori/protocol/phase_observer.hpp"
 
+namespace kavori {
+
 const char* phase_name(Phase phase) {
   switch (phase) {
     case Phase::registration: return "registration";
@@ -13,3 +15,5 @@ const char* phase_name(Phase phase) {
   }
   return "unknown";
 }
+
+}  // namespace kavori

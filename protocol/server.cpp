@@ -9,7 +9,8 @@
 #include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/local_vote_row_store.hpp"
 #include "kavori/protocol/tally_error.hpp"
-#include "protocol/detail/report.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -97,13 +98,14 @@ void KavoriServer::add_new_clients(const std::vector<std::string>& proofs, std::
   if (proofs.size() != shortTermPublicKeys.size())
     throw std::invalid_argument("add_new_clients: " + std::to_string(proofs.size()) + " proofs for " +
                                 std::to_string(shortTermPublicKeys.size()) + " pseudonyms");
+  refusals.begin();
   proofsOut.resize(shortTermPublicKeys.size());
   std::vector<std::size_t> accepted;
   for (std::size_t i = 0; i < shortTermPublicKeys.size(); ++i) {
     if (verify_valid_key_proof(proofs[i], shortTermPublicKeys[i]))
       accepted.push_back(i);
     else
-      report("Could not verify proof of valid key.");
+      refusals.refuse(RefusalKind::key_proof, "Could not verify proof of valid key.");
   }
   if (accepted.empty()) return;
 
@@ -199,18 +201,20 @@ void KavoriServer::receive_vote(const std::string& proof, const std::vector<Curv
 }
 
 void KavoriServer::receive_vote(const std::string& proof, const VoteRowStore& votes, const Curvepoint& shortTermPublicKey) {
+  refusals.begin();
   if (!verify_vote_proof(proof, votes, shortTermPublicKey)) {
-    report("Could not verify votes.");
+    refusals.refuse(RefusalKind::votes_proof, "Could not verify votes.");
     return;
   }
   const auto position = registered_position(shortTermPublicKey);
   if (!position) {
-    report("Vote row not stored: its pseudonym is not registered.");
+    refusals.refuse(RefusalKind::unregistered_voter, "Vote row not stored: its pseudonym is not registered.");
     return;
   }
   if (votes.size() != pseudonyms.size()) {
-    report("Vote row not stored: it has " + std::to_string(votes.size()) + " votes for " +
-           std::to_string(pseudonyms.size()) + " participants.");
+    refusals.refuse(RefusalKind::vote_row_length, "Vote row not stored: it has " + std::to_string(votes.size()) +
+                                                      " votes for " + std::to_string(pseudonyms.size()) +
+                                                      " participants.");
     return;
   }
   voteMatrix->replace_row_from(*position, votes);
@@ -288,15 +292,16 @@ void KavoriServer::export_updates(std::vector<TwistBipoint>& previousTallies,
 
 void KavoriServer::import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
                                   const std::vector<Curvepoint>& pseudonyms, const VoteMatrix& voteMatrix) {
+  refusals.begin();
   if (!verify_update_proof(proof, previousTallies, pseudonyms, voteMatrix)) {
-    report("Could not verify valid update.");
+    refuse_update_proof();
     return;
   }
   const std::size_t participants = pseudonyms.size();
   const bool square = std::all_of(voteMatrix.begin(), voteMatrix.end(),
                                   [&](const auto& row) { return row.size() == participants; });
   if (previousTallies.size() != participants || voteMatrix.size() != participants || !square) {
-    report("Update not imported: its tallies, pseudonyms and vote matrix do not describe one set of participants.");
+    refuse_mismatched_update();
     return;
   }
   this->voteMatrix->set_cells(voteMatrix);
@@ -305,17 +310,33 @@ void KavoriServer::import_updates(const std::string& proof, const std::vector<Tw
 
 void KavoriServer::import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
                                   const std::vector<Curvepoint>& pseudonyms, const VoteMatrixStore& voteMatrix) {
+  refusals.begin();
   if (!verify_store_update_proof(proof, previousTallies, pseudonyms, voteMatrix)) {
-    report("Could not verify valid update.");
+    refuse_update_proof();
     return;
   }
   const std::size_t participants = pseudonyms.size();
   if (previousTallies.size() != participants || voteMatrix.participants() != participants) {
-    report("Update not imported: its tallies, pseudonyms and vote matrix do not describe one set of participants.");
+    refuse_mismatched_update();
     return;
   }
   if (&voteMatrix != &*this->voteMatrix) this->voteMatrix->assign(voteMatrix);
   take_over(previousTallies, pseudonyms);
+}
+
+void KavoriServer::refuse_update_proof() {
+  refusals.refuse(RefusalKind::update_proof, "Could not verify valid update.");
+}
+
+void KavoriServer::refuse_mismatched_update() {
+  refusals.refuse(RefusalKind::mismatched_update,
+                  "Update not imported: its tallies, pseudonyms and vote matrix do not describe one set of "
+                  "participants.");
+}
+
+void KavoriServer::set_refusal_reporter(RefusalReporter* reporter, std::size_t index) {
+  refusals.set_reporter(reporter);
+  refusals.set_index(index);
 }
 
 void KavoriServer::take_over(const std::vector<TwistBipoint>& previousTallies,
@@ -324,3 +345,5 @@ void KavoriServer::take_over(const std::vector<TwistBipoint>& previousTallies,
   this->pseudonyms = pseudonyms;
   sortedPrefix = static_cast<std::size_t>(std::is_sorted_until(pseudonyms.begin(), pseudonyms.end()) - pseudonyms.begin());
 }
+
+}  // namespace kavori

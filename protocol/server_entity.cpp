@@ -5,7 +5,8 @@
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/group_order.hpp"
-#include "protocol/detail/report.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -21,12 +22,21 @@ void observed(PhaseObserver* observer, Phase phase, Step&& step) {
 KavoriServerEntity::KavoriServerEntity(std::size_t serverCount, const Scalar& startingScore,
                                        const VoteMatrixStoreFactory& store)
     : startingScore(startingScore) {
-  if (serverCount == 0) report("You have to have at least 1 server. I'm making it anyways.");
+  if (serverCount == 0)
+    refusals.refuse(RefusalKind::no_servers, "You have to have at least 1 server. I'm making it anyways.");
   servers.reserve(std::max<std::size_t>(serverCount, 1));
   servers.emplace_back(store);
   for (std::size_t i = 1; i < serverCount; ++i)
     servers.emplace_back(servers[0].get_bgn_details(), servers[0].get_blinding_generator(), store);
+  set_refusal_reporter(nullptr);
 }
+
+void KavoriServerEntity::set_refusal_reporter(RefusalReporter* reporter) {
+  refusals.set_reporter(reporter);
+  for (std::size_t j = 0; j < servers.size(); ++j) servers[j].set_refusal_reporter(reporter, j);
+}
+
+void KavoriServerEntity::heard_from(const KavoriServer& server) { refusals.take(server.last_refusal()); }
 
 BGNPublicKey KavoriServerEntity::get_bgn_public_key() const { return servers[0].get_bgn_public_key(); }
 
@@ -51,6 +61,7 @@ void KavoriServerEntity::add_new_client(KavoriClient& client) {
 
 void KavoriServerEntity::add_new_clients(std::vector<KavoriClient>& clients) {
   const ObservedPhase phase(observer, Phase::registration);
+  refusals.begin();
   std::string generatorProof;
   const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
   std::vector<std::string> keyProofs(clients.size()), addedProofs;
@@ -61,6 +72,7 @@ void KavoriServerEntity::add_new_clients(std::vector<KavoriClient>& clients) {
     pseudonyms[i] = clients[i].get_short_term_public_key(keyProofs[i]);
   }
   servers[0].add_new_clients(keyProofs, addedProofs, pseudonyms, startingScore);
+  heard_from(servers[0]);
   // One update for the batch, with the proof of its first accepted
   // participant (none if every key proof failed, as for one participant).
   const auto added = std::find_if(addedProofs.begin(), addedProofs.end(), [](const auto& p) { return !p.empty(); });
@@ -75,12 +87,20 @@ void KavoriServerEntity::add_new_clients(std::vector<KavoriClient>& clients) {
 
 void KavoriServerEntity::receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                                       const Curvepoint& shortTermPublicKey) {
-  for (auto& server : servers) server.receive_vote(proof, votes, shortTermPublicKey);
+  refusals.begin();
+  for (auto& server : servers) {
+    server.receive_vote(proof, votes, shortTermPublicKey);
+    heard_from(server);
+  }
 }
 
 void KavoriServerEntity::receive_vote(const std::string& proof, const VoteRowStore& votes,
                                       const Curvepoint& shortTermPublicKey) {
-  for (auto& server : servers) server.receive_vote(proof, votes, shortTermPublicKey);
+  refusals.begin();
+  for (auto& server : servers) {
+    server.receive_vote(proof, votes, shortTermPublicKey);
+    heard_from(server);
+  }
 }
 
 void KavoriServerEntity::deliver_votes(KavoriClient& client, const Curvepoint& pseudonym, bool isDefault) const {
@@ -130,9 +150,11 @@ void KavoriServerEntity::pass_state(std::size_t from, std::size_t to, const std:
   std::vector<Curvepoint> pseudonyms;
   servers[from].export_updates(tallies, pseudonyms);
   servers[to].import_updates(proof, tallies, pseudonyms, servers[from].get_vote_matrix());
+  heard_from(servers[to]);
 }
 
 void KavoriServerEntity::epoch() {
+  refusals.begin();
   const std::size_t last = servers.size() - 1;
   std::string tallyProof;
   std::vector<Scalar> scores;
@@ -164,8 +186,10 @@ void KavoriServerEntity::epoch() {
     });
   });
   proof = make_placeholder_proof();
-  observed(observer, Phase::update_exchanges,
-           [&] { servers[0].import_updates(proof, tallies, pseudonyms, servers[last].get_vote_matrix()); });
+  observed(observer, Phase::update_exchanges, [&] {
+    servers[0].import_updates(proof, tallies, pseudonyms, servers[last].get_vote_matrix());
+    heard_from(servers[0]);
+  });
 
   for (std::size_t j = 0; j <= last; ++j) {
     observed(observer, Phase::second_halves, [&] { servers[j].epoch_part_two(proof, encryptedScores); });
@@ -173,8 +197,10 @@ void KavoriServerEntity::epoch() {
   }
   observed(observer, Phase::update_exchanges, [&] {
     servers[last].export_updates(tallies, pseudonyms);
-    for (std::size_t j = 0; j < last; ++j)
+    for (std::size_t j = 0; j < last; ++j) {
       servers[j].import_updates(proof, tallies, pseudonyms, servers[last].get_vote_matrix());
+      heard_from(servers[j]);
+    }
   });
 
   scoreProofs.assign(encryptedScores.size(), make_placeholder_proof());
@@ -188,3 +214,5 @@ std::vector<Scalar> KavoriServerEntity::tally_scores(std::string& proof) {
 std::size_t KavoriServerEntity::binary_search(const Curvepoint& pseudonym) const {
   return servers[0].binary_search(pseudonym);
 }
+
+}  // namespace kavori

@@ -3,6 +3,8 @@
 #include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/server.hpp"
 
+namespace kavori {
+
 std::vector<CurveBipoint> make_vote_cells(const BGNPublicKey& key, const std::vector<CurveBipoint>& stored,
                                           const std::vector<Scalar>& votes, const std::vector<bool>& replace) {
   std::vector<CurveBipoint> out(votes.size());
@@ -18,3 +20,5 @@ std::vector<CurveBipoint> make_vote_cells(const BGNPublicKey& key, const std::ve
   });
   return out;
 }
+
+}  // namespace kavori

@@ -1,4 +1,4 @@
-#include "simulation/options.hpp"
+#include "kavori/simulation/options.hpp"
 
 #include <unistd.h>
 
@@ -9,7 +9,9 @@
 #include <stdexcept>
 
 #include "kavori/version.hpp"
-#include "simulation/output.hpp"
+#include "kavori/simulation/output.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -148,3 +150,5 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
   }
   return {options, 0};
 }
+
+}  // namespace kavori

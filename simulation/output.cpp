@@ -1,4 +1,6 @@
-#include "simulation/output.hpp"
+#include "kavori/simulation/output.hpp"
+
+namespace kavori {
 
 void write_text(std::ostream& out, std::string_view text) {
   out << text << std::flush;
@@ -9,3 +11,5 @@ void write_line(std::ostream& out, std::string_view line) {
   out << line;
   write_text(out, "\n");
 }
+
+}  // namespace kavori

@@ -1,4 +1,4 @@
-#include "simulation/program.hpp"
+#include "kavori/simulation/program.hpp"
 
 #include <unistd.h>
 
@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "kavori/bgn/threads.hpp"
-#include "simulation/output.hpp"
-#include "simulation/progress.hpp"
-#include "simulation/report.hpp"
-#include "simulation/run_record.hpp"
+#include "kavori/simulation/output.hpp"
+#include "kavori/simulation/progress.hpp"
+#include "kavori/simulation/report.hpp"
+#include "kavori/simulation/run_record.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -128,3 +130,5 @@ int run_program(const SimulationOptions& options, std::ostream& out, std::ostrea
   for (const auto& failure : failures) err << "kavori: " << failure << '\n' << std::flush;
   return failures.empty() ? 0 : 1;
 }
+
+}  // namespace kavori

@@ -1,4 +1,4 @@
-#include "simulation/progress.hpp"
+#include "kavori/simulation/progress.hpp"
 
 #include <unistd.h>
 
@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+
+namespace kavori {
 
 namespace {
 
@@ -67,3 +69,5 @@ void ProgressLine::show() {
   line += elapsed;
   write_stderr(line.data(), line.size());
 }
+
+}  // namespace kavori

@@ -1,11 +1,12 @@
-#include "simulation/report.hpp"
+#include "kavori/simulation/report.hpp"
 
 #include <cstdio>
-#include <thread>
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/version.hpp"
-#include "simulation/output.hpp"
+#include "kavori/simulation/output.hpp"
+
+namespace kavori {
 
 namespace {
 
@@ -103,7 +104,8 @@ nlohmann::json run_report(const SimulationOptions& options, const RunRecorder& r
         {"seed", s.seed},
         {"score_limit", s.scoreLimit}}},
       {"threads", kavori::thread_limit()},
-      {"cores", std::thread::hardware_concurrency()},
+      {"cores", kavori::available_cores()},
+      {"machine_cores", kavori::machine_cores()},
       {"registration",
        {{"seconds", registration.seconds},
         {"counts", counts_json(registration.counts)},
@@ -128,3 +130,5 @@ void write_summary(std::ostream& out, const RunRecorder& recorder) {
   for (std::size_t k = 0; k < kavori::operationKinds; ++k)
     write_line(out, row(kavori::operation_name(static_cast<kavori::Operation>(k)), std::to_string(sum.counts.values[k])));
 }
+
+}  // namespace kavori

@@ -1,4 +1,6 @@
-#include "simulation/run_record.hpp"
+#include "kavori/simulation/run_record.hpp"
+
+namespace kavori {
 
 PhaseRecord& PhaseRecord::operator+=(const PhaseRecord& b) {
   seconds += b.seconds;
@@ -41,3 +43,5 @@ void RunRecorder::tally_progress(std::size_t done) { cells += done; }
 double RunRecorder::elapsed_seconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+}  // namespace kavori

@@ -1,4 +1,6 @@
-#include "simulation/score_model.hpp"
+#include "kavori/simulation/score_model.hpp"
+
+namespace kavori {
 
 ScoreModel::ScoreModel(std::size_t participants, const mpz_class& initialScore)
     : votes(participants, std::vector<std::uint32_t>(participants, 0)), scores(participants, initialScore) {}
@@ -17,3 +19,5 @@ std::vector<mpz_class> ScoreModel::next_scores() const {
 }
 
 void ScoreModel::advance() { scores = next_scores(); }
+
+}  // namespace kavori

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace kavori;
+
 namespace kavori_test {
 
 struct VectorRecord {

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs (and any named as arguments)
 # when run as root; otherwise prints the one apt-get line to run and fails.
 set -eu
-packages="g++ make cmake pkg-config libgmp-dev libgtest-dev libbenchmark-dev libtbb-dev libcli11-dev nlohmann-json3-dev libopenmpi-dev openmpi-bin $*"
+packages="g++ make cmake pkg-config libgmp-dev libgtest-dev libbenchmark-dev libtbb-dev libssl-dev libcli11-dev nlohmann-json3-dev libopenmpi-dev openmpi-bin $*"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"

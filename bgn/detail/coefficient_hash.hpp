@@ -8,7 +8,11 @@
 
 #include "kavori/bgn/kit.hpp"
 
+namespace kavori {
+
 std::size_t coefficient_hash(const fpe_struct& e);
 std::size_t coefficient_hash(const fp2e_struct& e);
 std::size_t coefficient_hash(const fp6e_struct& e);
 std::size_t coefficient_hash(const fp12e_struct& e);
+
+}  // namespace kavori

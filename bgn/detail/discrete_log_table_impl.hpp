@@ -10,10 +10,12 @@
 #include <span>
 #include <vector>
 
-#include "bgn/detail/coefficient_hash.hpp"
-#include "bgn/detail/fixed_base_groups.hpp"
-#include "bgn/detail/point_ops.hpp"
+#include "coefficient_hash.hpp"
+#include "fixed_base_groups.hpp"
+#include "point_ops.hpp"
 #include "kavori/bgn/discrete_log_table.hpp"
+
+namespace kavori {
 
 template <class Element>
 struct DiscreteLogTraits;
@@ -50,12 +52,12 @@ struct DiscreteLogTraits<Curvepoint> {
   }
 };
 
-namespace discrete_log_detail {
+namespace detail {
 
 // A hash of the element's value: of the affine coordinates of a point, of
 // the (always fully reduced) coefficients of an F_p12 element.
-inline std::uint64_t value_hash(const curvepoint_fp_struct& p) { return point_ops::hash(p); }
-inline std::uint64_t value_hash(const twistpoint_fp2_struct& p) { return point_ops::hash(p); }
+inline std::uint64_t value_hash(const curvepoint_fp_struct& p) { return detail::hash(p); }
+inline std::uint64_t value_hash(const twistpoint_fp2_struct& p) { return detail::hash(p); }
 inline std::uint64_t value_hash(const fp12e_struct& e) { return coefficient_hash(e); }
 
 inline Scalar scalar_of(std::uint64_t k) { return Scalar(mpz_class(static_cast<unsigned long>(k))); }
@@ -116,7 +118,7 @@ std::shared_ptr<const BabyStepTable> build_baby_steps(const typename Group::Elem
   return table;
 }
 
-}  // namespace discrete_log_detail
+}  // namespace detail
 
 // The baby steps of one generator, shared by every table of it: built under
 // the lock, then only read.
@@ -129,24 +131,24 @@ struct DiscreteLogTable<Element, Hash>::BabySteps {
   // A table of at least ceil(sqrt(limit)) steps. When the caller's linear
   // table (multiples 0 ... top, canonical, component j of each) holds all of
   // them, they are hashed from it instead of being computed again.
-  std::shared_ptr<const discrete_log_detail::BabyStepTable> for_limit(
+  std::shared_ptr<const detail::BabyStepTable> for_limit(
       std::uint64_t limit, const std::unordered_map<Element, std::uint64_t, Hash>& linear, std::uint64_t top,
       std::size_t j) {
     std::lock_guard<std::mutex> lock(mutex);
     if (table && table->steps * table->steps >= limit) return table;
-    const std::uint64_t steps = discrete_log_detail::ceil_sqrt(limit);
+    const std::uint64_t steps = detail::ceil_sqrt(limit);
     if (top + 1 < steps) {
-      table = discrete_log_detail::build_baby_steps<Group>(base, steps);
+      table = detail::build_baby_steps<Group>(base, steps);
       return table;
     }
-    auto built = std::make_shared<discrete_log_detail::BabyStepTable>();
+    auto built = std::make_shared<detail::BabyStepTable>();
     built->steps = steps;
     built->entries.reserve(steps);
     for (const auto& [multiple, k] : linear)
       if (k < steps)
         built->entries.push_back(
-            discrete_log_detail::fingerprint(
-                discrete_log_detail::value_hash(DiscreteLogTraits<Element>::component(multiple, j)))
+            detail::fingerprint(
+                detail::value_hash(DiscreteLogTraits<Element>::component(multiple, j)))
                 << 32 |
             k);
     std::sort(built->entries.begin(), built->entries.end());
@@ -172,7 +174,7 @@ struct DiscreteLogTable<Element, Hash>::BabySteps {
 
   const typename Group::Element base;
   std::mutex mutex;
-  std::shared_ptr<const discrete_log_detail::BabyStepTable> table;
+  std::shared_ptr<const detail::BabyStepTable> table;
 };
 
 template <class Element, class Hash>
@@ -232,7 +234,7 @@ std::optional<std::uint64_t> DiscreteLogTable<Element, Hash>::find(const Element
     if (const auto found = table.find(target); found != table.end()) return found->second;
   }
   std::uint64_t covered;
-  std::shared_ptr<const discrete_log_detail::BabyStepTable> steps;
+  std::shared_ptr<const detail::BabyStepTable> steps;
   {
     std::unique_lock<std::shared_mutex> lock(mutex);
     if (const auto found = table.find(target); found != table.end()) return found->second;
@@ -244,8 +246,8 @@ std::optional<std::uint64_t> DiscreteLogTable<Element, Hash>::find(const Element
     // batches, and those past the target are dropped.
     const std::uint64_t end = std::min(window, limit);
     std::vector<Element> batch;
-    for (std::size_t size = discrete_log_detail::first_walk_batch; largest < end;
-         size = std::min(2 * size, discrete_log_detail::walk_batch)) {
+    for (std::size_t size = detail::first_walk_batch; largest < end;
+         size = std::min(2 * size, detail::walk_batch)) {
       batch.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, end - largest)));
       Element multiple = top_multiple;
       for (Element& next : batch) next = multiple = multiple + generator;
@@ -269,10 +271,10 @@ std::optional<std::uint64_t> DiscreteLogTable<Element, Hash>::find(const Element
 template <class Element, class Hash>
 std::optional<std::uint64_t> DiscreteLogTable<Element, Hash>::giant_steps(
     const Element& target, std::uint64_t start, std::uint64_t limit,
-    const discrete_log_detail::BabyStepTable& steps) const {
+    const detail::BabyStepTable& steps) const {
   using Traits = DiscreteLogTraits<Element>;
   using Group = typename Traits::Group;
-  using discrete_log_detail::scalar_of;
+  using detail::scalar_of;
   const std::uint64_t s = steps.steps;
   const typename Group::Element& g = baby_steps->base;
 
@@ -285,7 +287,7 @@ std::optional<std::uint64_t> DiscreteLogTable<Element, Hash>::giant_steps(
   Group::negate(stride, stride);
 
   const std::uint64_t giant_count = (limit - start) / s + 1;
-  std::vector<typename Group::Element> batch(discrete_log_detail::giant_batch);
+  std::vector<typename Group::Element> batch(detail::giant_batch);
   for (std::uint64_t first = 0; first < giant_count; first += batch.size()) {
     const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(batch.size(), giant_count - first));
     for (std::size_t t = 0; t < count; ++t) {
@@ -295,7 +297,7 @@ std::optional<std::uint64_t> DiscreteLogTable<Element, Hash>::giant_steps(
     Group::normalize(std::span(batch.data(), count));
     for (std::size_t t = 0; t < count; ++t) {
       std::optional<std::uint64_t> found;
-      steps.for_each_candidate(discrete_log_detail::value_hash(batch[t]), [&](std::uint64_t i) {
+      steps.for_each_candidate(detail::value_hash(batch[t]), [&](std::uint64_t i) {
         const std::uint64_t m = start + (first + t) * s + i;
         if (!found && m <= limit && generator * scalar_of(m) == target) found = m;
       });
@@ -316,3 +318,5 @@ std::size_t DiscreteLogTable<Element, Hash>::size() const {
   std::shared_lock<std::shared_mutex> lock(mutex);
   return table.size();
 }
+
+}  // namespace kavori

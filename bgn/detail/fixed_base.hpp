@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "kavori/bgn/scalar.hpp"
-#include "bgn/detail/fixed_base_memory.hpp"
+#include "fixed_base_memory.hpp"
 #include "kavori/bgn/kit.hpp"
+
+namespace kavori {
 
 // Bits pos ... pos + width - 1 of k (zero above bit 255), width < 64.
 inline unsigned window_bits(const scalar_t k, int pos, int width) {
@@ -160,3 +162,5 @@ class BipointTables {
  private:
   std::array<FixedBaseTable<Group>, 2> tables;
 };
+
+}  // namespace kavori

@@ -15,16 +15,18 @@
 #include <span>
 
 #include "kavori/bgn/kit.hpp"
-#include "bgn/detail/point_ops.hpp"
+#include "point_ops.hpp"
+
+namespace kavori {
 
 template <class Point>
 struct PointGroup {
   using Element = Point;
-  using Kit = point_ops::Kit<Point>;
+  using Kit = detail::Kit<Point>;
   static constexpr int width = 9;
 
   static void set_neutral(Point& rop) { Kit::set_neutral(&rop); }
-  static bool is_neutral(const Point& op) { return point_ops::at_infinity(op); }
+  static bool is_neutral(const Point& op) { return detail::at_infinity(op); }
   // Every pair of operands, equal and opposite ones included; rop may alias.
   static void add(Point& rop, const Point& a, const Point& b) { Kit::add(&rop, &a, &b); }
   static void twice(Point& rop, const Point& op) { Kit::twice(&rop, &op); }
@@ -59,3 +61,5 @@ struct GTGroup {
   static void negate(fp12e_struct& rop, const fp12e_struct& op) { fp12e_conjugate(&rop, &op); }
   static void normalize(std::span<fp12e_struct>) {}
 };
+
+}  // namespace kavori

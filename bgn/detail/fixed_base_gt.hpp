@@ -18,8 +18,10 @@
 
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
-#include "bgn/detail/fixed_base.hpp"
-#include "bgn/detail/fixed_base_groups.hpp"
+#include "fixed_base.hpp"
+#include "fixed_base_groups.hpp"
+
+namespace kavori {
 
 // The tables of the four components of a fixed quadripoint.
 class QuadripointPowerTables {
@@ -44,3 +46,5 @@ struct QuadripointPowerTerm {
 // exponents reduced mod n). Each exponent is split once; each component of q
 // takes its digits from every term, then the three Frobenius steps.
 void add_powers(Quadripoint& q, std::span<const QuadripointPowerTerm> terms);
+
+}  // namespace kavori

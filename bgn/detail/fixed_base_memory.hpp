@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <new>
 
+namespace kavori {
+
 template <class T>
 struct HugePageAllocator {
   using value_type = T;
@@ -36,3 +38,5 @@ struct HugePageAllocator {
     return true;
   }
 };
+
+}  // namespace kavori

@@ -8,11 +8,13 @@
 #include <istream>
 #include <ostream>
 
-#include "bgn/detail/coefficient_hash.hpp"
+#include "coefficient_hash.hpp"
 #include "kavori/bgn/kit.hpp"
-#include "bgn/detail/print_helpers.hpp"
+#include "print_helpers.hpp"
 
-namespace point_ops {
+namespace kavori {
+
+namespace detail {
 
 template <class Point>
 struct Kit;
@@ -138,4 +140,6 @@ bool read(std::istream& in, Point& a) {
   return true;
 }
 
-}  // namespace point_ops
+}  // namespace detail
+
+}  // namespace kavori

@@ -15,6 +15,8 @@
 
 #include "kavori/bgn/kit.hpp"
 
+namespace kavori {
+
 // One kit field element (fpe_struct, fp2e_struct, fp6e_struct or
 // fp12e_struct) as a value.
 template <class Element>
@@ -40,3 +42,5 @@ template <class Element>
 std::ostream& operator<<(std::ostream& out, const FieldElement<Element>& e);
 template <class Element>
 std::istream& operator>>(std::istream& in, FieldElement<Element>& e);
+
+}  // namespace kavori

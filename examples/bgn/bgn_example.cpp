@@ -7,6 +7,8 @@
 
 #include <kavori/bgn/bgn.hpp>
 
+using namespace kavori;
+
 int main() {
   BGN bgn;  // a fresh key pair
 

@@ -10,6 +10,8 @@
 #include <kavori/protocol/client.hpp>
 #include <kavori/protocol/server_entity.hpp>
 
+using namespace kavori;
+
 int main() {
   // Two servers; every participant they register starts with score 2.
   KavoriServerEntity entity(2, Scalar(mpz_class(2)));

@@ -6,7 +6,9 @@
 
 #include <cpuid.h>
 
-namespace kit_cpu {
+namespace kavori {
+
+namespace detail {
 
 // Internal to each unit: the resolvers' copy must stay the one compiled
 // without sanitizers.
@@ -17,4 +19,6 @@ static inline bool runs_mulx() {
   return (ebx >> 8 & 1) && (ebx >> 19 & 1);
 }
 
-}  // namespace kit_cpu
+}  // namespace detail
+
+}  // namespace kavori

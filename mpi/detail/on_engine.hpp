@@ -5,7 +5,7 @@
 
 #include "kavori/mpi/engine.hpp"
 
-namespace kavori::mpi {
+namespace kavori {
 
 // other as a Store on engine, or null.
 template <class Store, class Base>
@@ -14,4 +14,4 @@ const Store* on_engine(const Base& other, const Engine& engine) {
   return spread != nullptr && &spread->engine == &engine ? spread : nullptr;
 }
 
-}  // namespace kavori::mpi
+}  // namespace kavori

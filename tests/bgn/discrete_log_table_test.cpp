@@ -7,6 +7,8 @@
 
 #include "kavori/bgn/discrete_log_table.hpp"
 
+using namespace kavori;
+
 namespace {
 
 using PointTable = DiscreteLogTable<Curvepoint, CurvepointHash>;

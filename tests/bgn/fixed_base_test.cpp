@@ -15,6 +15,8 @@
 #include "kavori/bgn/detail/gt_power.hpp"
 #include "kavori/bgn/pairing.hpp"
 
+using namespace kavori;
+
 namespace {
 
 // 0, 1, small, n - 1, n, n + 1, p - 1, 2^256 - 1 and a random value: every

@@ -13,6 +13,8 @@
 #include "kavori/bgn/pairing.hpp"
 #include "kavori/bgn/threads.hpp"
 
+using namespace kavori;
+
 using kavori::Operation;
 using kavori::OperationCounts;
 
@@ -91,7 +93,7 @@ TEST_F(OperationCountsTest, TotalsCoverEveryThreadAndDoNotDependOnTheirNumber) {
     EXPECT_EQ(counted([&] { kavori::parallel_for(64, [&](std::size_t) { (void)bgn.rerandomize(c); }); }),
               (std::map<std::string, std::uint64_t>{{"g1_rerandomizations", 64}}));
   }
-  kavori::set_thread_limit(std::thread::hardware_concurrency());
+  kavori::set_thread_limit(kavori::available_cores());
   // A thread that has ended still counts.
   EXPECT_EQ(counted([&] { std::thread([&] { (void)bgn.rerandomize(c); }).join(); }),
             (std::map<std::string, std::uint64_t>{{"g1_rerandomizations", 1}}));

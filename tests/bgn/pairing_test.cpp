@@ -9,6 +9,8 @@
 #include "tests/bgn/types_support.hpp"
 #include "tests/vectors.hpp"
 
+using namespace kavori;
+
 namespace {
 
 using types_support::gt;

@@ -13,6 +13,8 @@
 #include "kavori/bgn/pairing.hpp"
 #include "tests/bgn/types_support.hpp"
 
+using namespace kavori;
+
 namespace {
 
 using types_support::value;

@@ -10,6 +10,8 @@
 
 #include "kavori/bgn/bgn.hpp"
 
+using namespace kavori;
+
 namespace {
 
 Scalar value(long m) { return Scalar(mpz_class(m)); }

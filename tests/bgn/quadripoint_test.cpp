@@ -9,6 +9,8 @@
 #include "bgn/detail/print_helpers.hpp"
 #include "tests/bgn/types_support.hpp"
 
+using namespace kavori;
+
 namespace {
 
 using types_support::fp2e_of;

@@ -8,6 +8,8 @@
 
 #include "tests/bgn/types_support.hpp"
 
+using namespace kavori;
+
 namespace {
 
 using types_support::n;

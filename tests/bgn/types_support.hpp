@@ -12,6 +12,8 @@
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/bgn/kit.hpp"
 
+using namespace kavori;
+
 namespace types_support {
 
 inline const mpz_class p("8fb501e34aa387f9aa6fecb86184dc21ee5b88d120b5b59e185cac6c5e089667", 16);

@@ -11,13 +11,15 @@
 #include "kit/detail/cpu.hpp"
 #endif
 
+using namespace kavori;
+
 namespace {
 
 TEST(KitArithmetic, IsTheFormThisProcessCanRun) {
 #if defined(KAVORI_KIT_FORCE_PORTABLE)
   const bool mulx = false;
 #elif defined(KAVORI_KIT_DISPATCH) && defined(__OPTIMIZE__)
-  const bool mulx = kit_cpu::runs_mulx();
+  const bool mulx = detail::runs_mulx();
 #elif defined(KAVORI_KIT_DISPATCH)
   // Unoptimised, both copies take the portable form (kavori/kit/detail/variant.hpp).
   const bool mulx = false;

@@ -3,6 +3,8 @@
 
 #include "tests/kit/group_tests.hpp"
 
+using namespace kavori;
+
 namespace kavori_test {
 namespace {
 

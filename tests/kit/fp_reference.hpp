@@ -12,6 +12,8 @@
 
 #include "kavori/kit/fp.hpp"
 
+using namespace kavori;
+
 namespace fp_reference {
 
 inline const mpz_class p("8fb501e34aa387f9aa6fecb86184dc21ee5b88d120b5b59e185cac6c5e089667", 16);

@@ -5,6 +5,8 @@
 
 #include "tests/kit/fp_reference.hpp"
 
+using namespace kavori;
+
 using namespace fp_reference;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "kavori/kit/constants.hpp"
 #include "tests/vectors.hpp"
 
+using namespace kavori;
+
 namespace kavori_test {
 
 using words_t = std::array<uint64_t, 4>;

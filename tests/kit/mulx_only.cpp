@@ -8,6 +8,8 @@
 
 #include "kavori/kit/fp.hpp"
 
+using namespace kavori;
+
 namespace {
 
 class MulxOnly : public ::testing::Environment {

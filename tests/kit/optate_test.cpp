@@ -13,6 +13,8 @@
 #include "kavori/kit/optate.hpp"
 #include "tests/vectors.hpp"
 
+using namespace kavori;
+
 namespace {
 
 using kavori_test::hex_to_words;

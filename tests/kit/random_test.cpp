@@ -7,6 +7,8 @@
 
 #include "kavori/kit/constants.hpp"
 
+using namespace kavori;
+
 namespace {
 
 using words_t = std::array<uint64_t, 4>;

@@ -9,6 +9,8 @@
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/fp12.hpp"
 
+using namespace kavori;
+
 namespace {
 
 const mpz_class p("8fb501e34aa387f9aa6fecb86184dc21ee5b88d120b5b59e185cac6c5e089667", 16);

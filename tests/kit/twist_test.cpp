@@ -6,6 +6,8 @@
 
 #include "tests/kit/group_tests.hpp"
 
+using namespace kavori;
+
 namespace kavori_test {
 namespace {
 

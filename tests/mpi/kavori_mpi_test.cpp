@@ -17,7 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/main/program.hpp"
+#include "kavori/bgn/threads.hpp"
+#include "tests/simulation/program.hpp"
 
 using namespace kavori_test;
 
@@ -92,13 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
       return std::to_string(info.param.ranks) + "_ranks_" + std::to_string(info.index);
     });
 
-// Without --threads, the ranks on one machine share its hardware threads;
-// with it, every rank takes that many.
+// Without --threads, the ranks on one machine share the cores of their
+// affinity mask (unbound, every rank has this process's); with it, every
+// rank takes that many.
 TEST(KavoriMpiThreads, RanksShareTheMachineUnlessToldOtherwise) {
-  const std::string report = testing::TempDir() + "kavori_mpi_threads_" + std::to_string(getpid()) + ".json";
-  const std::size_t shared = std::max<std::size_t>(1, std::thread::hardware_concurrency() / 2);
+  const Scratch scratch;
+  const std::string report = scratch.path("report.json");
+  const std::size_t shared = std::max<std::size_t>(1, kavori::available_cores() / 2);
   for (const auto& [arguments, threads] : {std::pair<std::string, std::size_t>{"", shared}, {"--threads 3", 3}}) {
-    const ProgramRun run = run_mpi(2, "--clients 2 --rounds 0 --quiet --report '" + report + "' " + arguments);
+    const ProgramRun run =
+        run_mpi(2, "--clients 2 --rounds 0 --quiet --report '" + report + "' " + arguments, "", "--bind-to none");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(contents(report)).at("threads").get<std::size_t>(), threads) << arguments;
   }

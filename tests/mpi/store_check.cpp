@@ -21,6 +21,8 @@
 #include "kavori/protocol/local_vote_row_store.hpp"
 #include "kavori/protocol/server_entity.hpp"
 
+using namespace kavori;
+
 namespace {
 
 using Matrix = VoteMatrixStore::Matrix;
@@ -58,9 +60,9 @@ void expect(bool holds, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  kavori::mpi::Session session(argc, argv);
-  const kavori::mpi::Transport transport(std::chrono::seconds(60));
-  kavori::mpi::Engine engine(transport);
+  kavori::Session session(argc, argv);
+  const kavori::Transport transport(std::chrono::seconds(60));
+  kavori::Engine engine(transport);
   if (session.rank() != 0) {
     engine.serve();
     return 0;
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
     Matrix cells(3);
     for (unsigned r = 0; r < 3; ++r)
       for (unsigned c = 0; c < 3; ++c) cells[r].push_back(encrypted((r * 3 + c) % 4));
-    kavori::mpi::DistributedVoteMatrixStore spread(engine, key);
+    kavori::DistributedVoteMatrixStore spread(engine, key);
     LocalVoteMatrixStore whole(key);
     spread.set_cells(cells);
     whole.set_cells(cells);
@@ -112,14 +114,14 @@ int main(int argc, char** argv) {
     spread.rerandomize();
     expect(plain(bgn, copy->cells()) == plain(bgn, spread.cells()) && copy->cells() != spread.cells(),
            "an independent copy");
-    kavori::mpi::DistributedVoteMatrixStore assigned(engine, key);
+    kavori::DistributedVoteMatrixStore assigned(engine, key);
     assigned.assign(whole);
     expect(assigned.cells() == whole.cells(), "cells assigned from a store held whole");
 
     // A client's row: taken from a matrix, made from votes (from a stored
     // row as long as the votes, an empty one, a shorter one), put into a
     // matrix, copied.
-    using kavori::mpi::DistributedVoteRowStore;
+    using kavori::DistributedVoteRowStore;
     DistributedVoteRowStore spreadRow(engine, key);
     LocalVoteRowStore wholeRow(key);
     spreadRow.take_row(spread, 4);

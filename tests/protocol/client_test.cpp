@@ -12,6 +12,8 @@
 #include "tests/protocol/fixtures.hpp"
 #include "kavori/protocol/client.hpp"
 
+using namespace kavori;
+
 using namespace kavori_test;
 
 namespace {

@@ -14,6 +14,8 @@
 #include "kavori/protocol/server.hpp"
 #include "kavori/protocol/server_entity.hpp"
 
+using namespace kavori;
+
 namespace {
 
 using Verifier = std::function<bool(const std::string&)>;

@@ -14,6 +14,8 @@
 #include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/server.hpp"
 
+using namespace kavori;
+
 namespace kavori_test {
 
 inline Scalar scalar(unsigned long value) { return Scalar(mpz_class(value)); }
@@ -69,7 +71,7 @@ inline std::vector<Scalar> decrypt_row(BGN& bgn, const std::vector<CurveBipoint>
 // hardware thread.
 struct ThreadLimit {
   explicit ThreadLimit(std::size_t threads) { kavori::set_thread_limit(threads); }
-  ~ThreadLimit() { kavori::set_thread_limit(std::max(1u, std::thread::hardware_concurrency())); }
+  ~ThreadLimit() { kavori::set_thread_limit(kavori::available_cores()); }
   ThreadLimit(const ThreadLimit&) = delete;
   ThreadLimit& operator=(const ThreadLimit&) = delete;
 };

@@ -12,6 +12,8 @@
 #include "kavori/protocol/client.hpp"
 #include "kavori/protocol/server_entity.hpp"
 
+using namespace kavori;
+
 using namespace kavori_test;
 
 namespace {

@@ -11,6 +11,8 @@
 #include "tests/protocol/fixtures.hpp"
 #include "kavori/protocol/server.hpp"
 
+using namespace kavori;
+
 using namespace kavori_test;
 
 namespace {

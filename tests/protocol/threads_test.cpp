@@ -15,6 +15,8 @@
 #include "kavori/protocol/server_entity.hpp"
 #include "tests/protocol/fixtures.hpp"
 
+using namespace kavori;
+
 using namespace kavori_test;
 
 namespace {
@@ -97,7 +99,7 @@ Outcome run_rounds(std::size_t threads) {
       outcome.votes.back().push_back(keys.decrypt(last.votes[position_of(a)][position_of(b)]));
   }
   outcome.errors = testing::internal::GetCapturedStderr();
-  kavori::set_thread_limit(std::thread::hardware_concurrency());
+  kavori::set_thread_limit(kavori::available_cores());
   return outcome;
 }
 

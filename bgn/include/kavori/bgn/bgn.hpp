@@ -18,6 +18,8 @@
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
 
+namespace kavori {
+
 class BGN {
  public:
   // Key generation: random matrices (a1 b1; c1 d1) and (a2 b2; c2 d2) of
@@ -93,3 +95,5 @@ std::ostream& operator<<(std::ostream& out, const BGN& bgn);
 // key does not match the public one, BGNPrivateKey::matches), set failbit and
 // leave bgn unchanged.
 std::istream& operator>>(std::istream& in, BGN& bgn);
+
+}  // namespace kavori

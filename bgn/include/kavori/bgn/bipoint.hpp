@@ -13,6 +13,8 @@
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/bgn/kit.hpp"
 
+namespace kavori {
+
 template <class Point>
 class Bipoint {
  public:
@@ -71,3 +73,5 @@ using CurveBipoint = Bipoint<curvepoint_fp_struct>;
 using TwistBipoint = Bipoint<twistpoint_fp2_struct>;
 using CurveBipointHash = BipointHash<curvepoint_fp_struct>;
 using TwistBipointHash = BipointHash<twistpoint_fp2_struct>;
+
+}  // namespace kavori

@@ -12,6 +12,8 @@
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/bgn/kit.hpp"
 
+namespace kavori {
+
 class Curvepoint {
  public:
   // The point at infinity.
@@ -55,3 +57,5 @@ std::ostream& operator<<(std::ostream& out, const Curvepoint& a);
 // reads as the point at infinity whatever x and y hold, stored in its one
 // form, so every value read writes the canonical bytes.
 std::istream& operator>>(std::istream& in, Curvepoint& a);
+
+}  // namespace kavori

@@ -43,7 +43,9 @@
 #include "kavori/bgn/bipoint.hpp"
 #include "kavori/bgn/curvepoint.hpp"
 
-namespace discrete_log_detail {
+namespace kavori {
+
+namespace detail {
 struct BabyStepTable;
 }
 
@@ -79,7 +81,7 @@ class DiscreteLogTable {
   // The giant steps over [start, limit] on baby steps of at least
   // ceil(sqrt(limit)) entries.
   std::optional<std::uint64_t> giant_steps(const Element& target, std::uint64_t start, std::uint64_t limit,
-                                           const discrete_log_detail::BabyStepTable& steps) const;
+                                           const detail::BabyStepTable& steps) const;
 
   mutable std::shared_mutex mutex;
   Element generator;
@@ -97,3 +99,5 @@ class DiscreteLogTable {
 extern template class DiscreteLogTable<Curvepoint, CurvepointHash>;
 extern template class DiscreteLogTable<CurveBipoint, CurveBipointHash>;
 extern template class DiscreteLogTable<TwistBipoint, TwistBipointHash>;
+
+}  // namespace kavori

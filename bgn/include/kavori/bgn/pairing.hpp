@@ -8,6 +8,8 @@
 #include "kavori/bgn/prepared_twist_bipoint.hpp"
 #include "kavori/bgn/quadripoint.hpp"
 
+namespace kavori {
+
 // Component 2i + j is the optimal ate pairing e(c[i], t[j]); a component at
 // infinity on either side gives the identity of GT in the slots it takes part
 // in.
@@ -19,3 +21,5 @@ Quadripoint pairing(const CurveBipoint& c, const TwistBipoint& t);
 // pairings. The four components run in parallel on the library's threads. Empty rows give Quadripoint(); rows of different lengths throw
 // std::invalid_argument.
 Quadripoint pairing_sum(std::span<const CurveBipoint> c, std::span<const PreparedTwistBipoint> t);
+
+}  // namespace kavori

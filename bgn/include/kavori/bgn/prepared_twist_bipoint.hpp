@@ -15,6 +15,8 @@
 #include "kavori/bgn/bipoint.hpp"
 #include "kavori/bgn/kit.hpp"
 
+namespace kavori {
+
 class PreparedTwistBipoint {
  public:
   // The prepared form of TwistBipoint(): both components at infinity.
@@ -28,3 +30,5 @@ class PreparedTwistBipoint {
  private:
   std::array<optate_prepared_struct, 2> lines;
 };
+
+}  // namespace kavori

@@ -38,6 +38,8 @@
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/bgn/detail/gt_power.hpp"
 
+namespace kavori {
+
 // The three ciphertext kinds, each with its own table and counter.
 enum class CiphertextKind { curve, twist, gt };
 
@@ -93,6 +95,10 @@ class BGNPrivateKey {
   // tables to their zero entries.
   void set(const BGNPublicKey& pub, const Scalar& a1, const Scalar& b1, const Scalar& c1, const Scalar& d1,
            const Scalar& a2, const Scalar& b2, const Scalar& c2, const Scalar& d2);
+
+  // The eight secret scalars a1, b1, c1, d1, a2, b2, c2, d2, in that order:
+  // the witnesses of proofs of correct decryption.
+  std::array<Scalar, 8> get_scalars() const { return {a1, b1, c1, d1, a2, b2, c2, d2}; }
 
   // The search limit and the linear window: settings of this key, copied
   // with it and kept across stream input, but not part of the stream form. A
@@ -178,3 +184,5 @@ std::ostream& operator<<(std::ostream& out, const BGNPrivateKey& key);
 std::istream& operator>>(std::istream& in, BGNPrivateKey& key);
 
 extern template class DiscreteLogTable<BGNPrivateKey::GtKey, BGNPrivateKey::GtKeyHash>;
+
+}  // namespace kavori

@@ -27,6 +27,8 @@
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
 
+namespace kavori {
+
 class PublicKeyTables;
 
 class BGNPublicKey {
@@ -107,3 +109,5 @@ std::ostream& operator<<(std::ostream& out, const BGNPublicKey& key);
 // generator with both components at infinity (encryption would add no
 // randomness) set failbit and leave key unchanged.
 std::istream& operator>>(std::istream& in, BGNPublicKey& key);
+
+}  // namespace kavori

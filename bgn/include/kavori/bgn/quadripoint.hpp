@@ -11,6 +11,8 @@
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/bgn/kit.hpp"
 
+namespace kavori {
+
 class Quadripoint {
  public:
   // Four copies of the identity of GT.
@@ -37,8 +39,15 @@ struct QuadripointHash {
   std::size_t operator()(const Quadripoint& a) const;
 };
 
+// Whether c lies in GT, the subgroup of order n of F_p12*: a cyclotomic test,
+// then c^n = 1 (about one GT exponentiation). Every reader of GT values
+// checks its components with it.
+bool in_gt(const fp12e_t c);
+
 // Byte form: the F_p12 forms of components 0 to 3 (1,536 bytes).
 std::ostream& operator<<(std::ostream& out, const Quadripoint& a);
 // Reads the byte form. A coefficient >= p, a component outside GT (0, or
 // c^n != 1) or a short read set failbit and leave a unchanged.
 std::istream& operator>>(std::istream& in, Quadripoint& a);
+
+}  // namespace kavori

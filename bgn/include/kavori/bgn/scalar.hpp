@@ -11,6 +11,8 @@
 
 #include "kavori/bgn/kit.hpp"
 
+namespace kavori {
+
 class Scalar {
  public:
   // The kit's scalar form: four 64-bit words, least significant first.
@@ -81,3 +83,5 @@ std::ostream& operator<<(std::ostream& out, const Scalar& s);
 // GNU MP's integer input in the stream's base, stored unreduced. A value that
 // is negative or not below 2^256 sets failbit; on failure s is unchanged.
 std::istream& operator>>(std::istream& in, Scalar& s);
+
+}  // namespace kavori

@@ -11,9 +11,21 @@
 
 namespace kavori {
 
+// The largest thread limit: far beyond the cores of any machine, and small
+// enough that a loop's arithmetic on it cannot overflow.
+inline constexpr std::size_t largestThreadLimit = 4096;
+
+// The CPUs this process may run on: the size of its affinity mask
+// (sched_getaffinity), as taskset, cgroups or a launcher's binding set it;
+// at least 1. The default thread limit, and what every program counts as
+// "all" threads.
+std::size_t available_cores();
+// The machine's online hardware threads, whatever the mask; at least 1.
+std::size_t machine_cores();
+
 // Caps every later parallel loop at `threads` workers (the calling thread
-// included). The default is every hardware thread. Throws
-// std::invalid_argument for 0.
+// included). The default is available_cores(). Throws std::invalid_argument
+// for 0 and for more than largestThreadLimit, and keeps the limit it had.
 void set_thread_limit(std::size_t threads);
 // The current cap.
 std::size_t thread_limit();

@@ -9,6 +9,8 @@
 #include "kavori/kit/scalar.hpp"
 #include "kavori/kit/twist.hpp"
 
+namespace kavori {
+
 // The prime p and the group order n as plain four-word integers.
 inline constexpr scalar_t bn_p = {0x185cac6c5e089667ULL, 0xee5b88d120b5b59eULL, 0xaa6fecb86184dc21ULL, 0x8fb501e34aa387f9ULL};
 inline constexpr scalar_t bn_n = {0x1a2ef45b57ac7261ULL, 0x2e8d8e12f82b3924ULL, 0xaa6fecb86184dc21ULL, 0x8fb501e34aa387f9ULL};
@@ -45,3 +47,5 @@ inline constexpr fpe_struct bn_xi_2p2_minus_2_over_3 = {{0x3642364f386c1db8ULL, 
 // lambda^3 = 1 mod n.
 inline constexpr fpe_struct bn_glv_beta = {{0x3642364f386c1db8ULL, 0xe825f92d2acd661fULL, 0xf2aba7e846c19d14ULL, 0x5a0bcea3dc52b7a0ULL}};
 inline constexpr scalar_t bn_glv_lambda = {0x3be518b5264ac23dULL, 0xcf9176e4f8bfcd51ULL, 0x96ac037f07e9f9eeULL, 0x0000000000000001ULL};
+
+}  // namespace kavori

@@ -9,6 +9,8 @@
 #include "kavori/kit/fp.hpp"
 #include "kavori/kit/scalar.hpp"
 
+namespace kavori {
+
 struct curvepoint_fp_struct {
   fpe_struct m_x;
   fpe_struct m_y;
@@ -39,3 +41,5 @@ void curvepoint_fp_scalarmult_vartime(curvepoint_fp_t rop, const curvepoint_fp_t
 int curvepoint_fp_oncurve(const curvepoint_fp_t op);
 
 KAVORI_KIT_END
+
+}  // namespace kavori

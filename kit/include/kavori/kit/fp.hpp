@@ -18,6 +18,8 @@
 #include <x86intrin.h>
 #endif
 
+namespace kavori {
+
 struct fpe_struct {
   uint64_t v[4];
 };
@@ -92,7 +94,9 @@ void fpwide_sub(fpwide_t rop, const fpwide_t a, const fpwide_t b);
 void fpwide_reduce(fpe_t rop, const fpwide_t op);
 
 // Word arithmetic behind the inline routines.
-namespace fp_words {
+KAVORI_KIT_INLINE_END
+namespace detail {
+KAVORI_KIT_INLINE_BEGIN
 
 __extension__ typedef unsigned __int128 u128;
 
@@ -323,15 +327,17 @@ inline void mont_mul(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
   redc_once(r, t);
 }
 
-}  // namespace fp_words
+KAVORI_KIT_INLINE_END
+}  // namespace detail
+KAVORI_KIT_INLINE_BEGIN
 
 inline void fpe_set(fpe_t rop, const fpe_t op) { *rop = *op; }
 
 inline int fpe_iszero(const fpe_t op) { return (op->v[0] | op->v[1] | op->v[2] | op->v[3]) == 0; }
 
 inline int fpe_isone(const fpe_t op) {
-  return ((op->v[0] ^ fp_words::r1[0]) | (op->v[1] ^ fp_words::r1[1]) | (op->v[2] ^ fp_words::r1[2]) |
-          (op->v[3] ^ fp_words::r1[3])) == 0;
+  return ((op->v[0] ^ detail::r1[0]) | (op->v[1] ^ detail::r1[1]) | (op->v[2] ^ detail::r1[2]) |
+          (op->v[3] ^ detail::r1[3])) == 0;
 }
 
 inline int fpe_iseq(const fpe_t a, const fpe_t b) {
@@ -341,22 +347,22 @@ inline int fpe_iseq(const fpe_t a, const fpe_t b) {
 // 4-word add with carry, one conditional subtraction of p.
 inline void fpe_add(fpe_t rop, const fpe_t a, const fpe_t b) {
   uint64_t s[4], carry = 0;
-  for (int i = 0; i < 4; i++) s[i] = fp_words::add_carry(a->v[i], b->v[i], carry);
-  fp_words::subtract_p_once(rop->v, s, carry);
+  for (int i = 0; i < 4; i++) s[i] = detail::add_carry(a->v[i], b->v[i], carry);
+  detail::subtract_p_once(rop->v, s, carry);
 }
 
 // 4-word subtract with borrow, p added back if it borrowed.
 inline void fpe_sub(fpe_t rop, const fpe_t a, const fpe_t b) {
   uint64_t d[4], borrow = 0, carry = 0;
-  for (int i = 0; i < 4; i++) d[i] = fp_words::sub_borrow(a->v[i], b->v[i], borrow);
+  for (int i = 0; i < 4; i++) d[i] = detail::sub_borrow(a->v[i], b->v[i], borrow);
   uint64_t mask = (uint64_t)0 - borrow;
-  for (int i = 0; i < 4; i++) rop->v[i] = fp_words::add_carry(d[i], fp_words::p[i] & mask, carry);
+  for (int i = 0; i < 4; i++) rop->v[i] = detail::add_carry(d[i], detail::p[i] & mask, carry);
 }
 
 // p - op, or 0 for 0.
 inline void fpe_neg(fpe_t rop, const fpe_t op) {
   uint64_t borrow = 0, mask = (uint64_t)0 - (uint64_t)(fpe_iszero(op) ^ 1);
-  for (int i = 0; i < 4; i++) rop->v[i] = fp_words::sub_borrow(fp_words::p[i], op->v[i], borrow) & mask;
+  for (int i = 0; i < 4; i++) rop->v[i] = detail::sub_borrow(detail::p[i], op->v[i], borrow) & mask;
 }
 
 inline void fpe_double(fpe_t rop, const fpe_t op) { fpe_add(rop, op, op); }
@@ -369,47 +375,47 @@ inline void fpe_triple(fpe_t rop, const fpe_t op) {
 }
 
 // 16 word multiplications for the product, 16 for REDC, one subtraction.
-inline void fpe_mul(fpe_t rop, const fpe_t a, const fpe_t b) { fp_words::mont_mul(rop->v, a->v, b->v); }
+inline void fpe_mul(fpe_t rop, const fpe_t a, const fpe_t b) { detail::mont_mul(rop->v, a->v, b->v); }
 
 // As fpe_mul with both operands equal.
-inline void fpe_square(fpe_t rop, const fpe_t op) { fp_words::mont_mul(rop->v, op->v, op->v); }
+inline void fpe_square(fpe_t rop, const fpe_t op) { detail::mont_mul(rop->v, op->v, op->v); }
 
-inline void fpdbl_mul(fpdbl_t rop, const fpe_t a, const fpe_t b) { fp_words::mul_wide(rop->v, a->v, b->v); }
+inline void fpdbl_mul(fpdbl_t rop, const fpe_t a, const fpe_t b) { detail::mul_wide(rop->v, a->v, b->v); }
 
 inline void fpdbl_add(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b) {
   uint64_t carry = 0;
-  for (int i = 0; i < 8; i++) rop->v[i] = fp_words::add_carry(a->v[i], b->v[i], carry);
+  for (int i = 0; i < 8; i++) rop->v[i] = detail::add_carry(a->v[i], b->v[i], carry);
 }
 
 // 8-word subtract with borrow, p * 2^256 added back if it borrowed.
 inline void fpdbl_sub(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b) {
   uint64_t borrow = 0, carry = 0;
-  for (int i = 0; i < 8; i++) rop->v[i] = fp_words::sub_borrow(a->v[i], b->v[i], borrow);
+  for (int i = 0; i < 8; i++) rop->v[i] = detail::sub_borrow(a->v[i], b->v[i], borrow);
   uint64_t mask = (uint64_t)0 - borrow;
-  for (int i = 0; i < 4; i++) rop->v[i + 4] = fp_words::add_carry(rop->v[i + 4], fp_words::p[i] & mask, carry);
+  for (int i = 0; i < 4; i++) rop->v[i + 4] = detail::add_carry(rop->v[i + 4], detail::p[i] & mask, carry);
 }
 
 // REDC gives a value below 2^256 + p < 3p: up to two subtractions of p.
 inline void fpdbl_reduce(fpe_t rop, const fpdbl_t op) {
   uint64_t w[4];
-  uint64_t top = fp_words::redc(w, op->v);
-  fp_words::subtract_p_once(w, w, top);
-  fp_words::subtract_p_once(rop->v, w, 0);
+  uint64_t top = detail::redc(w, op->v);
+  detail::subtract_p_once(w, w, top);
+  detail::subtract_p_once(rop->v, w, 0);
 }
 
 inline void fpwide_mul(fpwide_t rop, const fpe_t a, const fpe_t b) {
-  fp_words::mul_wide(rop->v, a->v, b->v);
+  detail::mul_wide(rop->v, a->v, b->v);
   rop->v[8] = 0;
 }
 
 inline void fpwide_add(fpwide_t rop, const fpwide_t a, const fpwide_t b) {
   uint64_t carry = 0;
-  for (int i = 0; i < 9; i++) rop->v[i] = fp_words::add_carry(a->v[i], b->v[i], carry);
+  for (int i = 0; i < 9; i++) rop->v[i] = detail::add_carry(a->v[i], b->v[i], carry);
 }
 
 inline void fpwide_sub(fpwide_t rop, const fpwide_t a, const fpwide_t b) {
   uint64_t borrow = 0;
-  for (int i = 0; i < 9; i++) rop->v[i] = fp_words::sub_borrow(a->v[i], b->v[i], borrow);
+  for (int i = 0; i < 9; i++) rop->v[i] = detail::sub_borrow(a->v[i], b->v[i], borrow);
 }
 
 // With V = k 2^511 + L, 0 <= L < 2^511 and |k| < 2^62 (from |V| < 2^572):
@@ -417,21 +423,23 @@ inline void fpwide_sub(fpwide_t rop, const fpwide_t a, const fpwide_t b) {
 // value is below 2^511 + 2^63 p < p * 2^256, so one REDC with its single
 // subtraction reduces it fully. 4 word multiplications, 16 for REDC.
 inline void fpwide_reduce(fpe_t rop, const fpwide_t op) {
-  using fp_words::u128;
+  using detail::u128;
   uint64_t k = ((op->v[8] + ((uint64_t)1 << 61)) << 1) | (op->v[7] >> 63);
   uint64_t fold[5], t[8], carry = 0;
   u128 acc = 0;
   for (int i = 0; i < 4; i++) {
-    acc += (u128)k * fp_words::fold_2_511[i] + fp_words::fold_bias[i];
+    acc += (u128)k * detail::fold_2_511[i] + detail::fold_bias[i];
     fold[i] = (uint64_t)acc;
     acc >>= 64;
   }
   fold[4] = (uint64_t)acc;
-  for (int i = 0; i < 5; i++) t[i] = fp_words::add_carry(op->v[i], fold[i], carry);
-  t[5] = fp_words::add_carry(op->v[5], 0, carry);
-  t[6] = fp_words::add_carry(op->v[6], 0, carry);
-  t[7] = fp_words::add_carry(op->v[7] & ~((uint64_t)1 << 63), 0, carry);
-  fp_words::redc_once(rop->v, t);
+  for (int i = 0; i < 5; i++) t[i] = detail::add_carry(op->v[i], fold[i], carry);
+  t[5] = detail::add_carry(op->v[5], 0, carry);
+  t[6] = detail::add_carry(op->v[6], 0, carry);
+  t[7] = detail::add_carry(op->v[7] & ~((uint64_t)1 << 63), 0, carry);
+  detail::redc_once(rop->v, t);
 }
 
 KAVORI_KIT_INLINE_END
+
+}  // namespace kavori

@@ -6,6 +6,8 @@
 #include "kavori/kit/fp6.hpp"
 #include "kavori/kit/scalar.hpp"
 
+namespace kavori {
+
 struct fp12e_struct {
   fp6e_struct m_a;
   fp6e_struct m_b;
@@ -51,3 +53,5 @@ void fp12e_cyclotomic_pow_u(fp12e_t rop, const fp12e_t op);
 void fp12e_gt_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k);
 
 KAVORI_KIT_END
+
+}  // namespace kavori

@@ -7,6 +7,8 @@
 #include "kavori/kit/detail/variant.hpp"
 #include "kavori/kit/fp.hpp"
 
+namespace kavori {
+
 struct fp2e_struct {
   fpe_struct m_a;
   fpe_struct m_b;
@@ -118,8 +120,8 @@ inline void fp2e_mul(fp2e_t rop, const fp2e_t a, const fp2e_t b) {
   fpdbl_sub(cross, cross, ac);
   fpdbl_sub(cross, cross, bd);
   fpdbl_sub(constant, bd, ac);
-  fp_words::redc_once(rop->m_a.v, cross->v);
-  fp_words::redc_once(rop->m_b.v, constant->v);
+  detail::redc_once(rop->m_a.v, cross->v);
+  detail::redc_once(rop->m_b.v, constant->v);
 }
 
 // 2 F_p multiplications (b may be a coefficient of rop).
@@ -145,8 +147,8 @@ inline void fp2wide_square(fp2wide_t rop, const fp2e_t op) {
 inline void fp2e_square(fp2e_t rop, const fp2e_t op) {
   fp2wide_t w;
   fp2wide_square(w, op);
-  fp_words::redc_once(rop->m_a.v, w->m_a.v);
-  fp_words::redc_once(rop->m_b.v, w->m_b.v);
+  detail::redc_once(rop->m_a.v, w->m_a.v);
+  detail::redc_once(rop->m_b.v, w->m_b.v);
 }
 
 // (a i + b)(i + 3) = (3a + b) i + (3b - a): 2 triplings, 1 addition, 1 subtraction.
@@ -204,3 +206,5 @@ inline void fp2wide_reduce(fp2e_t rop, const fp2wide_t op) {
 }
 
 KAVORI_KIT_INLINE_END
+
+}  // namespace kavori

@@ -5,6 +5,8 @@
 #include "kavori/kit/detail/variant.hpp"
 #include "kavori/kit/fp2.hpp"
 
+namespace kavori {
+
 struct fp6e_struct {
   fp2e_struct m_a;
   fp2e_struct m_b;
@@ -53,3 +55,5 @@ void fp6wide_multau(fp6wide_t rop, const fp6wide_t op);
 void fp6wide_reduce(fp6e_t rop, const fp6wide_t op);
 
 KAVORI_KIT_END
+
+}  // namespace kavori

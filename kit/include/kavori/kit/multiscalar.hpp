@@ -7,6 +7,8 @@
 #include "kavori/kit/detail/jacobian.hpp"
 #include "kavori/kit/scalar.hpp"
 
+namespace kavori {
+
 // A signed integer below 2^256 in absolute value.
 struct signed_scalar {
   scalar_t magnitude;
@@ -48,7 +50,7 @@ void scalar_split(signed_scalar parts[], const scalar_t k, const scalar_lattice&
 // in any w consecutive ones. Returns the number of digits (at most 257).
 int scalar_wnaf(signed char digits[257], const scalar_t k, int w);
 
-namespace multiscalar {
+namespace detail {
 
 inline constexpr int max_parts = 4;
 inline constexpr int max_width = 6;
@@ -77,17 +79,17 @@ inline constexpr scalar_lattice frobenius_lattice = {
 // F::endo mapping points with z = 1 to points with z = 1.
 template <class F>
 struct jacobian_group {
-  using elem = jacobian::point<F>;
-  static void set(elem* rop, const elem* op) { jacobian::set<F>(rop, op); }
-  static void twice(elem* rop, const elem* op) { jacobian::dbl<F>(rop, op); }
-  static void sum(elem* rop, const elem* a, const elem* b) { jacobian::add<F>(rop, a, b); }
-  static void neg(elem* rop, const elem* op) { jacobian::neg<F>(rop, op); }
-  static void setneutral(elem* rop) { jacobian::setneutral<F>(rop); }
-  static int isneutral(const elem* op) { return jacobian::isinfinity<F>(op); }
+  using elem = detail::point<F>;
+  static void set(elem* rop, const elem* op) { detail::set<F>(rop, op); }
+  static void twice(elem* rop, const elem* op) { detail::dbl<F>(rop, op); }
+  static void sum(elem* rop, const elem* a, const elem* b) { detail::add<F>(rop, a, b); }
+  static void neg(elem* rop, const elem* op) { detail::neg<F>(rop, op); }
+  static void setneutral(elem* rop) { detail::setneutral<F>(rop); }
+  static int isneutral(const elem* op) { return detail::isinfinity<F>(op); }
   template <int max_count>
   static void normalize(elem* table, int count) {
     typename F::elem prefix[max_count];
-    jacobian::makeaffine_all<F>(table, prefix, count);
+    detail::makeaffine_all<F>(table, prefix, count);
   }
   static void endo(elem* rop, const elem* op) { F::endo(rop, op); }
 };
@@ -134,4 +136,6 @@ void mul_vartime(typename G::elem* rop, const typename G::elem* op, const signed
   }
 }
 
-}  // namespace multiscalar
+}  // namespace detail
+
+}  // namespace kavori

@@ -11,6 +11,8 @@
 #include "kavori/kit/fp12.hpp"
 #include "kavori/kit/twist.hpp"
 
+namespace kavori {
+
 // The line coefficients of the Miller loop for one Q, so that one Q can be
 // paired with several P at the cost of the G1 side only. A line evaluated at
 // P = (xP, yP) is line[0] yP + line[1] xP w + line[2] w^3, w = Z: one line per
@@ -52,3 +54,5 @@ void optate_multi(fp12e_t rop, const optate_prepared_struct* const Q[], const cu
                   size_t k);
 
 KAVORI_KIT_END
+
+}  // namespace kavori

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kavori {
+
 typedef uint64_t scalar_t[4];
 
 // rop uniform in [0, bound), bound > 0, by rejection sampling over 32 bytes
@@ -10,3 +12,5 @@ typedef uint64_t scalar_t[4];
 // once and kept open. If it cannot be opened, or a read comes back short, the
 // process ends with status 1 after a message on standard error.
 void scalar_setrandom(scalar_t rop, const scalar_t bound);
+
+}  // namespace kavori

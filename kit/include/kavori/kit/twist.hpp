@@ -8,6 +8,8 @@
 #include "kavori/kit/fp2.hpp"
 #include "kavori/kit/scalar.hpp"
 
+namespace kavori {
+
 struct twistpoint_fp2_struct {
   fp2e_struct m_x;
   fp2e_struct m_y;
@@ -46,3 +48,5 @@ int twistpoint_fp2_oncurve(const twistpoint_fp2_t op);
 int twistpoint_fp2_ingroup(const twistpoint_fp2_t op);
 
 KAVORI_KIT_END
+
+}  // namespace kavori

@@ -22,7 +22,7 @@
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/mpi/transport.hpp"
 
-namespace kavori::mpi {
+namespace kavori {
 
 // The length of T's fixed byte form.
 template <class T>
@@ -55,4 +55,4 @@ Bytes encode_votes(const std::vector<Scalar>& votes, const std::vector<bool>& re
 // p, fails validation.
 PlainVotes decode_votes(const Bytes& bytes, std::size_t count, int sender, std::string_view what);
 
-}  // namespace kavori::mpi
+}  // namespace kavori

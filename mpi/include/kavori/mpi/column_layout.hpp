@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace kavori::mpi {
+namespace kavori {
 
 struct ColumnRange {
   std::size_t first;
@@ -17,4 +17,4 @@ ColumnRange column_range(std::size_t columns, int ranks, int rank);
 // The rank that holds column c.
 int column_owner(std::size_t columns, int ranks, std::size_t column);
 
-}  // namespace kavori::mpi
+}  // namespace kavori

@@ -16,7 +16,7 @@
 #include "kavori/mpi/engine.hpp"
 #include "kavori/protocol/vote_matrix_store.hpp"
 
-namespace kavori::mpi {
+namespace kavori {
 
 class DistributedVoteMatrixStore final : public VoteMatrixStore {
  public:
@@ -53,4 +53,4 @@ class DistributedVoteMatrixStore final : public VoteMatrixStore {
   mutable std::map<std::size_t, std::vector<CurveBipoint>> pendingRows;
 };
 
-}  // namespace kavori::mpi
+}  // namespace kavori

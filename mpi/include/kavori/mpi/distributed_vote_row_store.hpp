@@ -12,7 +12,7 @@
 #include "kavori/mpi/engine.hpp"
 #include "kavori/protocol/vote_row_store.hpp"
 
-namespace kavori::mpi {
+namespace kavori {
 
 class DistributedVoteMatrixStore;
 
@@ -46,4 +46,4 @@ class DistributedVoteRowStore final : public VoteRowStore {
   std::uint64_t id;
 };
 
-}  // namespace kavori::mpi
+}  // namespace kavori

@@ -35,9 +35,9 @@
 #include "kavori/protocol/column_block.hpp"
 #include "kavori/protocol/vote_matrix_store.hpp"
 #include "kavori/protocol/vote_row_store.hpp"
-#include "simulation/process_memory.hpp"
+#include "kavori/protocol/process_memory.hpp"
 
-namespace kavori::mpi {
+namespace kavori {
 
 class Engine {
  public:
@@ -190,4 +190,4 @@ class Engine {
   Fault fault;
 };
 
-}  // namespace kavori::mpi
+}  // namespace kavori

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace kavori::mpi {
+namespace kavori {
 
 // Writes "kavori-mpi: rank R: <cause>" (R this process's rank) and aborts the
 // whole run with status 1.
@@ -17,4 +17,4 @@ namespace kavori::mpi {
 // holds MPI's own description of the error.
 void check(int code, std::string_view call);
 
-}  // namespace kavori::mpi
+}  // namespace kavori

@@ -4,7 +4,7 @@
 // ending the process, so that each is checked (fault.hpp).
 #pragma once
 
-namespace kavori::mpi {
+namespace kavori {
 
 class Session {
  public:
@@ -25,4 +25,4 @@ class Session {
   int localCount = 1;
 };
 
-}  // namespace kavori::mpi
+}  // namespace kavori

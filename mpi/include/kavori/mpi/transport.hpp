@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kavori::mpi {
+namespace kavori {
 
 using Bytes = std::string;
 
@@ -49,4 +49,4 @@ class Transport {
   std::chrono::milliseconds timeout;
 };
 
-}  // namespace kavori::mpi
+}  // namespace kavori

@@ -16,13 +16,15 @@
 // and independent; clients of one blinding generator share only the
 // immutable baby-step table.
 //
-// Every message it receives carries a proof; a rejected proof writes one line
-// beginning "Could not verify" on standard error and changes nothing.
+// Every message it receives carries a proof; a rejected proof changes nothing
+// and is reported (kavori/protocol/refusal.hpp; by default one line beginning
+// "Could not verify" on standard error), and so is a score it cannot find.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,9 @@
 #include "kavori/protocol/local_vote_row_store.hpp"
 #include "kavori/protocol/owned_store.hpp"
 #include "kavori/protocol/proof.hpp"
+#include "kavori/protocol/refusal.hpp"
+
+namespace kavori {
 
 class KavoriClient {
  public:
@@ -57,6 +62,14 @@ class KavoriClient {
   // store that `rows` builds.
   KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindingGenerator,
                const VoteRowStoreFactory& rows = LocalVoteRowStore::factory());
+
+  // Where the client's refusals go (nullptr, the default: standard error),
+  // and its index as a party (the driver's: its registration order).
+  void set_refusal_reporter(RefusalReporter* reporter, std::size_t index = 0);
+  // The last refusal of the last receive_fresh_generator,
+  // receive_encrypted_votes, receive_vote_tally or decrypt_score; none if it
+  // refused nothing.
+  const std::optional<Refusal>& last_refusal() const { return refusals.last_refusal(); }
 
   // The pseudonym freshGenerator * longTermSecret (the neutral point until a
   // fresh generator has been accepted).
@@ -132,7 +145,9 @@ class KavoriClient {
  private:
   // Whether the row's proof holds; reports it if not.
   template <class Row>
-  static bool votes_accepted(const std::string& proof, const Row& votes, bool isDefault);
+  bool votes_accepted(const std::string& proof, const Row& votes, bool isDefault);
+  // decrypt_score within an operation that has begun.
+  void find_score(const EGCiphertext& tally);
 
   BGNPublicKey bgnKey;
   Curvepoint blindingGenerator;
@@ -144,4 +159,7 @@ class KavoriClient {
   // H*k -> k for k = 0 ... its top, and nothing else.
   DiscreteLogTable<Curvepoint, CurvepointHash> scoreTable;
   std::uint64_t scoreLimit = scoreSearchLimit;
+  RefusalChannel refusals{{PartyRole::client}};
 };
+
+}  // namespace kavori

@@ -22,6 +22,8 @@
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/protocol/phase_observer.hpp"
 
+namespace kavori {
+
 class ColumnBlock {
  public:
   // In a rebuild's source map: the participant is new and has no old cells.
@@ -76,3 +78,5 @@ class ColumnBlock {
   std::size_t rowCount = 0;
   std::vector<CurveBipoint> cells;
 };
+
+}  // namespace kavori

@@ -7,9 +7,13 @@
 
 #include "kavori/bgn/curvepoint.hpp"
 
+namespace kavori {
+
 struct EGCiphertext {
   Curvepoint keyPart;
   Curvepoint messagePart;
 
   bool operator==(const EGCiphertext& b) const = default;
 };
+
+}  // namespace kavori

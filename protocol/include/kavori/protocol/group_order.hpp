@@ -5,6 +5,8 @@
 
 #include "kavori/bgn/scalar.hpp"
 
+namespace kavori {
+
 // n, built on first use (so it is in place whatever the order in which
 // translation units are initialised). n < p, so Scalar holds it unreduced.
 const Scalar& group_order();
@@ -16,3 +18,5 @@ Scalar random_nonzero_scalar();
 
 // s^-1 mod n, in [1, n). Throws std::invalid_argument if s is 0 modulo n.
 Scalar inverse_modulo_order(const Scalar& s);
+
+}  // namespace kavori

@@ -8,6 +8,8 @@
 #include "kavori/protocol/column_block.hpp"
 #include "kavori/protocol/vote_matrix_store.hpp"
 
+namespace kavori {
+
 class LocalVoteMatrixStore final : public VoteMatrixStore {
  public:
   explicit LocalVoteMatrixStore(const BGNPublicKey& key) : key(key) {}
@@ -30,3 +32,5 @@ class LocalVoteMatrixStore final : public VoteMatrixStore {
   BGNPublicKey key;
   ColumnBlock block;
 };
+
+}  // namespace kavori

@@ -6,6 +6,8 @@
 
 #include "kavori/protocol/vote_row_store.hpp"
 
+namespace kavori {
+
 class LocalVoteRowStore final : public VoteRowStore {
  public:
   explicit LocalVoteRowStore(const BGNPublicKey& key, std::vector<CurveBipoint> cells = {})
@@ -28,3 +30,5 @@ class LocalVoteRowStore final : public VoteRowStore {
   BGNPublicKey key;
   std::vector<CurveBipoint> row;
 };
+
+}  // namespace kavori

@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+namespace kavori {
+
 template <class Store>
 class OwnedStore {
  public:
@@ -25,3 +27,5 @@ class OwnedStore {
  private:
   std::unique_ptr<Store> store;
 };
+
+}  // namespace kavori

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstddef>
 
+namespace kavori {
+
 enum class Phase {
   registration,
   voting,
@@ -57,3 +59,5 @@ class ObservedPhase {
   PhaseObserver* observer;
   Phase phase;
 };
+
+}  // namespace kavori

@@ -6,8 +6,12 @@
 #include <string>
 #include <string_view>
 
+namespace kavori {
+
 inline constexpr std::string_view placeholderProof = "PROOF";
 
 inline std::string make_placeholder_proof() { return std::string(placeholderProof); }
 
 inline bool is_placeholder_proof(const std::string& proof) { return proof == placeholderProof; }
+
+}  // namespace kavori

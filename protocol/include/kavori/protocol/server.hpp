@@ -8,10 +8,22 @@
 // the participant's row of BGN-encrypted votes (in G1). voteMatrix[r][c] is
 // r's vote about c.
 //
-// The parties report and do not throw: a rejected proof writes one line
-// beginning "Could not verify" on standard error and changes nothing. Only a
-// call with vectors of the wrong size, which the system's own code never
-// makes, throws std::invalid_argument.
+// The parties refuse and do not throw: a rejected proof, a vote row that is
+// not for a registered participant or not one vote per participant, and an
+// update whose parts disagree change nothing and are reported
+// (kavori/protocol/refusal.hpp; by default one line on standard error, a
+// rejected proof's beginning "Could not verify").
+//
+// What throws, none of which the system's own code provokes:
+// - std::invalid_argument: add_new_clients with proofs and pseudonyms of
+//   different counts; tally_scores when the previous tallies are not one
+//   per participant; epoch_part_one with scores, epoch_part_two with score
+//   ciphertexts, not one per participant; set_score_limit above 2^32;
+// - std::logic_error: epoch_part_two before any first half has drawn a next
+//   seed;
+// - TallyDecryptionError (kavori/protocol/tally_error.hpp): tally_scores when
+//   a sum lies beyond the decryption limit (set_score_limit);
+// - the vote matrix store's own errors, and std::bad_alloc.
 //
 // Threads: a server is used from one thread at a time; its loops over
 // participants and cells run on the library's threads themselves
@@ -35,8 +47,11 @@
 #include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/proof.hpp"
+#include "kavori/protocol/refusal.hpp"
 #include "kavori/protocol/tally_error.hpp"
 #include "kavori/protocol/vote_matrix_store.hpp"
+
+namespace kavori {
 
 class KavoriServer {
  public:
@@ -78,6 +93,13 @@ class KavoriServer {
   BGNPublicKey get_bgn_public_key() const;
   Curvepoint get_blinding_generator() const;
   const BGN& get_bgn_details() const;
+
+  // Where the server's refusals go (nullptr, the default: standard error),
+  // and its index as a party (its entity sets its position).
+  void set_refusal_reporter(RefusalReporter* reporter, std::size_t index = 0);
+  // The last refusal of the last add_new_client(s), receive_vote or
+  // import_updates; none if it refused nothing.
+  const std::optional<Refusal>& last_refusal() const { return refusals.last_refusal(); }
 
   // Registration: stores the pseudonym with an encryption of the starting
   // score and a new row and column of distinct encryptions of the default
@@ -202,6 +224,8 @@ class KavoriServer {
   // Takes over tallies and pseudonyms of an import and finds their sorted
   // prefix.
   void take_over(const std::vector<TwistBipoint>& previousTallies, const std::vector<Curvepoint>& pseudonyms);
+  void refuse_update_proof();
+  void refuse_mismatched_update();
 
   BGN bgnDetails;
   Curvepoint blindingGenerator;
@@ -213,4 +237,7 @@ class KavoriServer {
   // The leading pseudonyms in ascending order: all of them after a re-sort;
   // the ones registered since follow in registration order.
   std::size_t sortedPrefix = 0;
+  RefusalChannel refusals{{PartyRole::server}};
 };
+
+}  // namespace kavori

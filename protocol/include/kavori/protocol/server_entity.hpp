@@ -12,6 +12,10 @@
 // phase observer, if one is set, sees every phase the entity runs and the
 // tally's progress; it is not owned, and copies of the entity share it.
 //
+// Refusals (kavori/protocol/refusal.hpp) go to one reporter for the entity
+// and its servers, server j reporting as server j; the clients' own go to
+// theirs.
+//
 // Threads: like its servers, an entity is used from one thread at a time and
 // runs its own loops on the library's threads.
 #pragma once
@@ -30,8 +34,11 @@
 #include "kavori/protocol/client.hpp"
 #include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/proof.hpp"
+#include "kavori/protocol/refusal.hpp"
 #include "kavori/protocol/server.hpp"
 #include "kavori/protocol/vote_matrix_store.hpp"
+
+namespace kavori {
 
 class KavoriServerEntity {
  public:
@@ -42,6 +49,13 @@ class KavoriServerEntity {
 
   // The observer of every later phase; nullptr (the default) for none.
   void set_phase_observer(PhaseObserver* observer) { this->observer = observer; }
+  // Where the refusals of the entity and its servers go; nullptr (the
+  // default) for standard error. Not owned; copies of the entity share it.
+  void set_refusal_reporter(RefusalReporter* reporter);
+  // The last refusal, by the entity or one of its servers, of the
+  // constructor or the last add_new_client(s), receive_vote or epoch; none
+  // if they refused nothing.
+  const std::optional<Refusal>& last_refusal() const { return refusals.last_refusal(); }
   // The largest score decrypted: by the servers in a tally (every server's
   // BGN decryption limit) and by every client the entity registers or
   // delivers a score to (its score limit). 1 ... 2^32.
@@ -97,6 +111,8 @@ class KavoriServerEntity {
   // Hands the client its row from the first server, as a row of the
   // client's kind.
   void deliver_votes(KavoriClient& client, const Curvepoint& pseudonym, bool isDefault) const;
+  // Keeps the server's refusal, if it made one, as the entity's last.
+  void heard_from(const KavoriServer& server);
   // Exports the state of servers[from] and imports it into servers[to].
   void pass_state(std::size_t from, std::size_t to, const std::string& proof);
 
@@ -104,9 +120,12 @@ class KavoriServerEntity {
   Scalar startingScore;
   std::uint64_t scoreLimit = KavoriClient::scoreSearchLimit;
   PhaseObserver* observer = nullptr;
+  RefusalChannel refusals{{PartyRole::entity}};
   std::vector<EGCiphertext> encryptedScores;
   std::vector<std::string> scoreProofs;
   // The pseudonyms, sorted, that the entries of encryptedScores belong to, as
   // they stood at the end of the last epoch.
   std::vector<Curvepoint> scoredPseudonyms;
 };
+
+}  // namespace kavori

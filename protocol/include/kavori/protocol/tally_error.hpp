@@ -10,6 +10,8 @@
 
 #include "kavori/bgn/private_key.hpp"
 
+namespace kavori {
+
 class TallyDecryptionError : public DecryptionLimitError {
  public:
   TallyDecryptionError(const DecryptionLimitError& cause, std::size_t participant);
@@ -22,3 +24,5 @@ class TallyDecryptionError : public DecryptionLimitError {
   std::size_t position;
   std::string message;
 };
+
+}  // namespace kavori

@@ -20,6 +20,8 @@
 #include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/vote_row_store.hpp"
 
+namespace kavori {
+
 class VoteMatrixStore {
  public:
   using Matrix = std::vector<std::vector<CurveBipoint>>;
@@ -65,3 +67,5 @@ using VoteMatrixStoreFactory = std::function<std::unique_ptr<VoteMatrixStore>(co
 
 // A store held by value, as a server holds its own.
 using OwnedVoteMatrixStore = OwnedStore<VoteMatrixStore>;
+
+}  // namespace kavori

@@ -18,6 +18,8 @@
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/scalar.hpp"
 
+namespace kavori {
+
 class VoteMatrixStore;
 
 class VoteRowStore {
@@ -51,3 +53,5 @@ using VoteRowStoreFactory = std::function<std::unique_ptr<VoteRowStore>(const BG
 // cover the same columns), on the library's threads.
 std::vector<CurveBipoint> make_vote_cells(const BGNPublicKey& key, const std::vector<CurveBipoint>& stored,
                                           const std::vector<Scalar>& votes, const std::vector<bool>& replace);
+
+}  // namespace kavori

@@ -16,6 +16,8 @@
 
 #include "kavori/bgn/kit.hpp"
 
+namespace kavori {
+
 // Width-5 NAF digits (0 or odd in -15 ... 15, least significant first) of
 // the four parts of an exponent, signs included. A part below 2^66 has at
 // most 67 digits.
@@ -45,3 +47,5 @@ class GtPowers {
 // elements of GT: one multiplication per non-zero digit (about 11 per part)
 // and the shared squarings.
 void gt_power_product(fp12e_t rop, const GtPowers* bases, const GtExponent* exponents, std::size_t count);
+
+}  // namespace kavori

@@ -16,7 +16,9 @@
 
 #include "kavori/kit/detail/simultaneous_inverse.hpp"
 
-namespace jacobian {
+namespace kavori {
+
+namespace detail {
 
 template <class F>
 using elem = typename F::elem;
@@ -175,7 +177,7 @@ void makeaffine_all(point<F>* pts, elem<F>* prefix, std::size_t count) {
     const point<F>* p = &pts[i];
     return !isinfinity<F>(p) && !F::isone(&p->m_z) ? &p->m_z : nullptr;
   };
-  simultaneous::invert<F>(prefix, count, pending, [pts](std::size_t i, const elem<F>* zinv) {
+  detail::invert<F>(prefix, count, pending, [pts](std::size_t i, const elem<F>* zinv) {
     elem<F> zinv2;
     F::square(&zinv2, zinv);
     F::mul(&pts[i].m_x, &pts[i].m_x, &zinv2);
@@ -202,4 +204,6 @@ int oncurve(const point<F>* op) {
   return F::iseq(&lhs, &rhs);
 }
 
-}  // namespace jacobian
+}  // namespace detail
+
+}  // namespace kavori

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 
-namespace simultaneous {
+namespace kavori {
+
+namespace detail {
 
 // For every i in [0, count) with value(i) not null, calls use(i, inverse)
 // with inverse = value(i)^-1; value(i) is read before use(i, ...), so use may
@@ -34,4 +36,6 @@ void invert(typename F::elem* prefix, std::size_t count, Value value, Use use) {
   }
 }
 
-}  // namespace simultaneous
+}  // namespace detail
+
+}  // namespace kavori

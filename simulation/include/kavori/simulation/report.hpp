@@ -1,0 +1,45 @@
+// What a run reports: the JSON report of --report and the closing table of
+// time per phase and operation counts.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kavori/simulation/options.hpp"
+#include "kavori/protocol/process_memory.hpp"
+#include "kavori/simulation/run_record.hpp"
+
+namespace kavori {
+
+// How a round ended, as the program saw it.
+struct RoundResult {
+  // Every client's decrypted score after the round's delivery, in
+  // registration order; empty if the round stopped before its epoch.
+  std::vector<std::uint64_t> scores;
+  // "passed", "failed" (a decrypted score differs from the model's) or
+  // "not run" (stopped before the epoch).
+  std::string check;
+};
+
+// The report: program, version, build type, parameters, seed, thread
+// count, cores, the registration's and every round's time and counts per
+// phase, every round's scores and check, how the run ended (status
+// "completed" or "failed", with the message of a failure), and the memory
+// of every process (rank) of the run.
+nlohmann::json run_report(const SimulationOptions& options, const RunRecorder& recorder,
+                          const std::vector<RoundResult>& results, const std::string& failure,
+                          const std::vector<ProcessMemory>& memory);
+
+// The phases of a stage as the report gives them ("phases" of the
+// registration or of a round), read back; phases it lacks stay empty.
+PhaseRecords phases_of(const nlohmann::json& phases);
+
+// A table of seconds per phase (registration and rounds together) and of
+// the operation counts of the whole run, written with write_line.
+void write_summary(std::ostream& out, const RunRecorder& recorder);
+
+}  // namespace kavori

@@ -1,0 +1,139 @@
+// The simulation: an entity of servers and a list of clients that run rounds
+// in which every client replaces some of its votes with random values, the
+// servers run an epoch and every client receives its new score. By default
+// two servers, five clients and three rounds, three new votes in 0 ... 3 per
+// client and round.
+//
+// The simulated choices come from Park and Miller's minimal-standard
+// generator (x := 16807 x mod 2^31 - 1) and from nothing else, mapped to
+// votes and shuffles by our own rejection sampling, so the draws are the same
+// with every standard library. All cryptographic randomness comes from the
+// kit's random device. The driver keeps a plaintext model of the tally and
+// checks every score the clients decrypt against it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "kavori/protocol/client.hpp"
+#include "kavori/protocol/phase_observer.hpp"
+#include "kavori/protocol/refusal.hpp"
+#include "kavori/protocol/server_entity.hpp"
+#include "kavori/simulation/score_model.hpp"
+
+namespace kavori {
+
+using SimulationGenerator = std::minstd_rand0;
+
+inline constexpr std::size_t simulationServers = 2;
+inline constexpr std::size_t simulationClients = 5;
+inline constexpr unsigned simulationRounds = 3;
+inline constexpr std::size_t simulationNewVotes = 3;
+// Votes are drawn from 0 ... voteValues - 1.
+inline constexpr std::uint32_t voteValues = 4;
+// The state that seeding from an empty seed sequence gives.
+inline constexpr std::uint32_t simulationSeed = 1748231264;
+
+// Seeded from an empty seed sequence: state simulationSeed.
+SimulationGenerator make_simulation_generator();
+// Uniform in [0, bound), bound >= 1, by rejection sampling: draws that fall
+// into the incomplete last block of the generator's range are drawn again.
+std::uint32_t draw_below(SimulationGenerator& generator, std::uint32_t bound);
+// Fisher-Yates: for i from the last position down to 1, swap position i with
+// one drawn from [0, i].
+void shuffle(SimulationGenerator& generator, std::vector<bool>& flags);
+
+// What one client drew in a round: votes[j] is its vote about client j of
+// the list (registration order), and replace[j] says whether it replaced its
+// vote about client j.
+struct DrawnRow {
+  std::vector<std::uint32_t> votes;
+  std::vector<bool> replace;
+};
+
+// The voting half of a round: every client, in list order, draws one vote in
+// [0, values) about each client in list order, then shuffles newVotes true
+// flags among them, and sends the row in the servers' pseudonym order (the
+// vote about a client at that client's position). The draws thus decide
+// which client each vote concerns, whatever order the pseudonyms take, and a
+// seed fixes every score. Returns the draws, in list order.
+std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEntity& entity,
+                                 std::vector<KavoriClient>& clients, std::size_t newVotes,
+                                 std::uint32_t values = voteValues);
+
+// One round: cast_votes with votes in 0 ... 3, the entity's epoch, and every
+// client's score delivery.
+void epoch(SimulationGenerator& generator, KavoriServerEntity& entity, std::vector<KavoriClient>& clients,
+           std::size_t newVotes);
+
+// The numbers of a run.
+struct SimulationSettings {
+  std::size_t clients = simulationClients;
+  std::size_t servers = simulationServers;
+  unsigned rounds = simulationRounds;
+  std::size_t newVotes = simulationNewVotes;
+  std::uint32_t voteValues = kavori::voteValues;
+  // The score every participant registers with.
+  std::uint64_t initialScore = 0;
+  // The generator's first state, in [1, 2^31 - 2].
+  std::uint32_t seed = simulationSeed;
+  // The largest score the servers and clients decrypt.
+  std::uint64_t scoreLimit = KavoriClient::scoreSearchLimit;
+};
+
+// A decrypted score that differs from the model's, or a decryption that
+// failed where the model expected none: the arithmetic went wrong.
+class ScoreCheckError : public std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A round that would produce a score beyond the decryption limit: stopped
+// before its epoch, so that nothing is decrypted in vain.
+class ScoreLimitError : public std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A run, round by round. The observer (none by default) sees every phase
+// and the tally's progress.
+class Simulation {
+ public:
+  // The servers keep their vote matrices in stores that `store` builds, the
+  // clients their vote rows in stores that `rows` builds.
+  explicit Simulation(const SimulationSettings& settings, PhaseObserver* observer = nullptr,
+                      const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory(),
+                      const VoteRowStoreFactory& rows = LocalVoteRowStore::factory());
+
+  // Where every refusal of the run goes: the entity's and its servers', and
+  // client i's as client i (clients built later too); nullptr for standard
+  // error. Not owned.
+  void set_refusal_reporter(RefusalReporter* reporter);
+
+  // Builds every client and registers all of them at once (phase
+  // registration).
+  void register_clients();
+  // Round k: voting, the model's look-ahead (ScoreLimitError), the epoch,
+  // score delivery and the check of every client's score (ScoreCheckError).
+  void run_round(unsigned round);
+
+  const KavoriServerEntity& get_entity() const { return entity; }
+  const std::vector<KavoriClient>& get_clients() const { return clients; }
+  const SimulationGenerator& get_generator() const { return generator; }
+  // The model the scores are checked against; tests alter it to see the
+  // check fail.
+  ScoreModel& get_model() { return model; }
+
+ private:
+  SimulationSettings settings;
+  PhaseObserver* observer;
+  RefusalReporter* reporter = nullptr;
+  VoteRowStoreFactory rows;
+  KavoriServerEntity entity;
+  std::vector<KavoriClient> clients;
+  SimulationGenerator generator;
+  ScoreModel model;
+};
+
+}  // namespace kavori

@@ -1,0 +1,130 @@
+#include "kavori/simulation/simulation.hpp"
+
+#include <string>
+
+#include "kavori/bgn/private_key.hpp"
+
+namespace kavori {
+
+SimulationGenerator make_simulation_generator() {
+  std::seed_seq empty;
+  return SimulationGenerator(empty);
+}
+
+std::uint32_t draw_below(SimulationGenerator& generator, std::uint32_t bound) {
+  constexpr std::uint32_t range = SimulationGenerator::max() - SimulationGenerator::min() + 1;
+  const std::uint32_t accepted = range - range % bound;
+  std::uint32_t draw;
+  do {
+    draw = static_cast<std::uint32_t>(generator() - SimulationGenerator::min());
+  } while (draw >= accepted);
+  return draw % bound;
+}
+
+void shuffle(SimulationGenerator& generator, std::vector<bool>& flags) {
+  for (std::size_t i = flags.size(); i-- > 1;)
+    std::vector<bool>::swap(flags[i], flags[draw_below(generator, static_cast<std::uint32_t>(i + 1))]);
+}
+
+std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEntity& entity,
+                                 std::vector<KavoriClient>& clients, std::size_t newVotes, std::uint32_t values) {
+  const std::size_t n = clients.size();
+  std::vector<Curvepoint> pseudonyms;
+  std::vector<std::size_t> owners(n);
+  pseudonyms.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string keyProof;
+    pseudonyms.push_back(clients[i].get_short_term_public_key(keyProof));
+    owners.at(entity.binary_search(pseudonyms.back())) = i;
+  }
+  std::vector<DrawnRow> drawn(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    DrawnRow& row = drawn[i];
+    for (std::size_t j = 0; j < n; ++j) {
+      row.votes.push_back(draw_below(generator, values));
+      row.replace.push_back(j < newVotes);
+    }
+    shuffle(generator, row.replace);
+    // The row goes out in the servers' pseudonym order.
+    std::vector<Scalar> votes;
+    std::vector<bool> replace;
+    for (std::size_t owner : owners) {
+      votes.emplace_back(mpz_class(row.votes[owner]));
+      replace.push_back(row.replace[owner]);
+    }
+    std::string votesProof;
+    const auto encrypted = clients[i].new_vote_row();
+    clients[i].make_votes(votesProof, *encrypted, votes, replace);
+    entity.receive_vote(votesProof, *encrypted, pseudonyms[i]);
+  }
+  return drawn;
+}
+
+void epoch(SimulationGenerator& generator, KavoriServerEntity& entity, std::vector<KavoriClient>& clients,
+           std::size_t newVotes) {
+  cast_votes(generator, entity, clients, newVotes);
+  entity.epoch();
+  for (auto& client : clients) entity.transmit_score(client);
+}
+
+Simulation::Simulation(const SimulationSettings& settings, PhaseObserver* observer,
+                       const VoteMatrixStoreFactory& store, const VoteRowStoreFactory& rows)
+    : settings(settings),
+      observer(observer),
+      rows(rows),
+      entity(settings.servers, Scalar(mpz_class(settings.initialScore)), store),
+      generator(settings.seed),
+      model(settings.clients, mpz_class(settings.initialScore)) {
+  entity.set_phase_observer(observer);
+  entity.set_score_limit(settings.scoreLimit);
+}
+
+void Simulation::set_refusal_reporter(RefusalReporter* reporter) {
+  this->reporter = reporter;
+  entity.set_refusal_reporter(reporter);
+  for (std::size_t i = 0; i < clients.size(); ++i) clients[i].set_refusal_reporter(reporter, i);
+}
+
+void Simulation::register_clients() {
+  const BGNPublicKey bgnKey = entity.get_bgn_public_key();
+  const Curvepoint blindingGenerator = entity.get_blinding_generator();
+  clients.reserve(settings.clients);
+  for (std::size_t i = 0; i < settings.clients; ++i) {
+    clients.emplace_back(bgnKey, blindingGenerator, rows);
+    clients.back().set_refusal_reporter(reporter, i);
+  }
+  entity.add_new_clients(clients);
+}
+
+void Simulation::run_round(unsigned round) {
+  std::vector<DrawnRow> drawn;
+  {
+    const ObservedPhase phase(observer, Phase::voting);
+    drawn = cast_votes(generator, entity, clients, settings.newVotes, settings.voteValues);
+  }
+  for (std::size_t i = 0; i < drawn.size(); ++i) model.cast(i, drawn[i].votes, drawn[i].replace);
+
+  const std::vector<mpz_class> expected = model.next_scores();
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    if (expected[i] > settings.scoreLimit)
+      throw ScoreLimitError("round " + std::to_string(round) + ": the score of client " + std::to_string(i) +
+                            " would be " + expected[i].get_str() + ", beyond the decryption limit " +
+                            std::to_string(settings.scoreLimit) + " (raise it with --score-limit)");
+  try {
+    entity.epoch();
+  } catch (const DecryptionLimitError& e) {
+    throw ScoreCheckError("score check failed: round " + std::to_string(round) + ": " + e.what() +
+                          " (the model expected every score within the limit)");
+  }
+  for (auto& client : clients) entity.transmit_score(client);
+  model.advance();
+
+  for (std::size_t i = 0; i < clients.size(); ++i)
+    if (clients[i].get_score().value() != model.get_scores()[i])
+      throw ScoreCheckError("score check failed: round " + std::to_string(round) + ", client " + std::to_string(i) +
+                            ": decrypted " +
+                            clients[i].get_score().value().get_str() + ", expected " +
+                            model.get_scores()[i].get_str());
+}
+
+}  // namespace kavori
