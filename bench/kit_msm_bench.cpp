@@ -8,6 +8,8 @@
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/msm.hpp"
 
+using namespace kavori;
+
 namespace {
 
 template <class Point, void (*add)(Point*, const Point*, const Point*), void (*affine_all)(Point*, size_t),

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "bgn/detail/point_ops.hpp"
+#include "detail/point_ops.hpp"
 #include "kavori/bgn/threads.hpp"
 
 namespace kavori {
@@ -52,7 +52,7 @@ typename Components<Value>::Point component_sum(std::span<const Value> points, s
   std::vector<typename C::Point> records(last - first);
   for (std::size_t i = first; i < last; ++i) records[i - first] = C::get(points[i], c);
   typename C::Point sum;
-  point_ops::Kit<typename C::Point>::msm(&sum, records.data(), scalars.data() + first, records.size());
+  detail::Kit<typename C::Point>::msm(&sum, records.data(), scalars.data() + first, records.size());
   return sum;
 }
 
@@ -76,7 +76,7 @@ Value sum_in_ranges(std::span<const Value> points, std::span<const scalar_t> sca
   for (std::size_t c = 0; c < C::count; ++c) {
     sums[c] = partial[c];
     for (std::size_t range = 1; range < ranges; ++range)
-      point_ops::Kit<typename C::Point>::add(&sums[c], &sums[c], &partial[range * C::count + c]);
+      detail::Kit<typename C::Point>::add(&sums[c], &sums[c], &partial[range * C::count + c]);
   }
   return C::make(sums);
 }

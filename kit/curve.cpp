@@ -4,14 +4,11 @@
 
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/multiscalar.hpp"
-#include "kit/detail/g1.hpp"
+#include "detail/g1.hpp"
 
 namespace kavori {
 
 KAVORI_KIT_BEGIN
-
-using detail::g1;
-using detail::glv;
 
 namespace {
 

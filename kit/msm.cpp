@@ -1,9 +1,11 @@
 #include "kavori/kit/msm.hpp"
 
-#include "kit/detail/g1.hpp"
-#include "kit/detail/g2.hpp"
-#include "kit/detail/msm_buckets.hpp"
-#include "kit/detail/msm_interleaved.hpp"
+#include "detail/g1.hpp"
+#include "detail/g2.hpp"
+#include "detail/msm_buckets.hpp"
+#include "detail/msm_interleaved.hpp"
+
+namespace kavori {
 
 KAVORI_KIT_BEGIN
 
@@ -14,11 +16,11 @@ namespace {
 template <class F>
 void multi_mul(typename F::point* rop, const typename F::point* points, const scalar_t* scalars, size_t count,
                const scalar_lattice& lattice, int w, size_t threshold) {
-  const msm::split_terms<F> terms(points, scalars, count, lattice);
+  const detail::split_terms<F> terms(points, scalars, count, lattice);
   if (terms.size() < threshold)
-    msm::interleaved<F>(rop, terms, w);
+    detail::interleaved<F>(rop, terms, w);
   else
-    msm::buckets<F>(rop, terms);
+    detail::buckets<F>(rop, terms);
 }
 
 // Widths as in the single multiplications (two parts of 128 bits, four of
@@ -31,12 +33,14 @@ constexpr size_t g1_threshold = 24, g2_threshold = 8;
 
 void curvepoint_fp_msm_vartime(curvepoint_fp_t rop, const curvepoint_fp_struct* points, const scalar_t* scalars,
                                size_t count) {
-  multi_mul<detail::g1>(rop, points, scalars, count, detail::glv, g1_width, g1_threshold);
+  multi_mul<g1>(rop, points, scalars, count, glv, g1_width, g1_threshold);
 }
 
 void twistpoint_fp2_msm_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_struct* points, const scalar_t* scalars,
                                 size_t count) {
-  multi_mul<detail::g2>(rop, points, scalars, count, multiscalar::frobenius_lattice, g2_width, g2_threshold);
+  multi_mul<g2>(rop, points, scalars, count, detail::frobenius_lattice, g2_width, g2_threshold);
 }
 
 KAVORI_KIT_END
+
+}  // namespace kavori

@@ -4,13 +4,11 @@
 
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/multiscalar.hpp"
-#include "kit/detail/g2.hpp"
+#include "detail/g2.hpp"
 
 namespace kavori {
 
 KAVORI_KIT_BEGIN
-
-using detail::g2;
 
 namespace {
 

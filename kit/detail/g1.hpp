@@ -1,16 +1,16 @@
 // G1 for the kit's shared templates: E: y^2 = x^3 + 3 over F_p as the
 // field traits of kavori/kit/detail/jacobian.hpp, with the GLV endomorphism
 // and its scalar splitting. Used by the single and the multi-scalar
-// multiplications. Inside the variant namespace, since the traits bind the
-// inline F_p routines of the unit's instruction set.
+// multiplications. In the variant namespace, not in detail, since the
+// traits bind the inline F_p routines of the unit's instruction set.
 #pragma once
 
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/multiscalar.hpp"
 
-KAVORI_KIT_BEGIN
+namespace kavori {
 
-namespace detail {
+KAVORI_KIT_BEGIN
 
 // E: y^2 = x^3 + 3 over F_p, for the shared Jacobian formulas.
 struct g1 {
@@ -44,6 +44,6 @@ constexpr scalar_lattice glv = {
     {{{0x424dd4af740d1660ULL, 0x0000000000000001ULL, 0, 0}, 0},
      {{0xae13553c7c4a4446ULL, 0x55ae596cffd56e3dULL, 0x0000000000000001ULL, 0}, 0}}};
 
-}  // namespace detail
-
 KAVORI_KIT_END
+
+}  // namespace kavori

@@ -1,16 +1,16 @@
 // G2 for the kit's shared templates: E': y^2 = x^3 + 3/xi over F_p2 as the
 // field traits of kavori/kit/detail/jacobian.hpp, with the Frobenius
 // endomorphism psi (its scalar splitting is multiscalar::frobenius_lattice).
-// Used by the single and the multi-scalar multiplications. Inside the
-// variant namespace, since the traits bind the inline F_p2 routines of the
-// unit's instruction set.
+// Used by the single and the multi-scalar multiplications. In the variant
+// namespace, not in detail, since the traits bind the inline F_p2 routines
+// of the unit's instruction set.
 #pragma once
 
 #include "kavori/kit/constants.hpp"
 
-KAVORI_KIT_BEGIN
+namespace kavori {
 
-namespace detail {
+KAVORI_KIT_BEGIN
 
 // E': y^2 = x^3 + 3/xi over F_p2, for the shared Jacobian formulas.
 struct g2 {
@@ -37,6 +37,6 @@ struct g2 {
   }
 };
 
-}  // namespace detail
-
 KAVORI_KIT_END
+
+}  // namespace kavori

@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "kavori/kit/detail/simultaneous_inverse.hpp"
-#include "kit/detail/msm_terms.hpp"
+#include "detail/msm_terms.hpp"
 
-namespace msm {
+namespace kavori {
+
+namespace detail {
 
 template <class F>
 struct affine {
@@ -106,7 +108,7 @@ void sum_buckets(std::vector<affine<F>>& work, const std::vector<uint32_t>& star
 
     prefix.resize(first.size());
     auto value = [&](std::size_t i) -> const elem* { return kinds[i] == vanish ? nullptr : &denominator[i]; };
-    simultaneous::invert<F>(prefix.data(), first.size(), value, [&](std::size_t i, const elem* inverse) {
+    detail::invert<F>(prefix.data(), first.size(), value, [&](std::size_t i, const elem* inverse) {
       affine<F>& p = work[first[i]];
       const affine<F>& q = work[first[i] + 1];
       elem lambda, x3;
@@ -203,27 +205,29 @@ void buckets(point<F>* rop, const split_terms<F>& terms) {
     F::setzero(&bucket.m_t);
     for (int j = 0; j < count; ++j) {
       point<F>& sum = window_sum[first + j];
-      jacobian::setneutral<F>(&running);
-      jacobian::setneutral<F>(&sum);
+      detail::setneutral<F>(&running);
+      detail::setneutral<F>(&sum);
       for (uint32_t b = half; b-- > 0;) {
         if (length[j * half + b]) {
           const affine<F>& q = work[start[j * half + b]];
           F::set(&bucket.m_x, &q.x);
           F::set(&bucket.m_y, &q.y);
-          jacobian::add<F>(&running, &running, &bucket);
+          detail::add<F>(&running, &running, &bucket);
         }
-        if (!jacobian::isinfinity<F>(&running)) jacobian::add<F>(&sum, &sum, &running);
+        if (!detail::isinfinity<F>(&running)) detail::add<F>(&sum, &sum, &running);
       }
     }
   }
 
   point<F> result;
-  jacobian::setneutral<F>(&result);
+  detail::setneutral<F>(&result);
   for (int j = windows; j-- > 0;) {
-    for (int s = 0; s < c && !jacobian::isinfinity<F>(&result); ++s) jacobian::dbl<F>(&result, &result);
-    jacobian::add<F>(&result, &result, &window_sum[j]);
+    for (int s = 0; s < c && !detail::isinfinity<F>(&result); ++s) detail::dbl<F>(&result, &result);
+    detail::add<F>(&result, &result, &window_sum[j]);
   }
-  jacobian::set<F>(rop, &result);
+  detail::set<F>(rop, &result);
 }
 
-}  // namespace msm
+}  // namespace detail
+
+}  // namespace kavori

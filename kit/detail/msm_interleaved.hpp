@@ -9,9 +9,11 @@
 
 #include <vector>
 
-#include "kit/detail/msm_terms.hpp"
+#include "detail/msm_terms.hpp"
 
-namespace msm {
+namespace kavori {
+
+namespace detail {
 
 template <class F>
 void interleaved(point<F>* rop, const split_terms<F>& terms, int w) {
@@ -23,13 +25,13 @@ void interleaved(point<F>* rop, const split_terms<F>& terms, int w) {
   point<F> twice, term;
   for (std::size_t i = 0; i < m; ++i) {
     point<F>* row = &table[i * table_size];
-    jacobian::set<F>(&row[0], &terms.points[i]);
-    jacobian::dbl<F>(&twice, &row[0]);
-    for (std::size_t s = 1; s < table_size; ++s) jacobian::add<F>(&row[s], &row[s - 1], &twice);
+    detail::set<F>(&row[0], &terms.points[i]);
+    detail::dbl<F>(&twice, &row[0]);
+    for (std::size_t s = 1; s < table_size; ++s) detail::add<F>(&row[s], &row[s - 1], &twice);
   }
   {
     std::vector<typename F::elem> prefix(m * table_size);
-    jacobian::makeaffine_all<F>(table.data(), prefix.data(), m * table_size);
+    detail::makeaffine_all<F>(table.data(), prefix.data(), m * table_size);
   }
   for (std::size_t e = m * table_size; e < table.size(); ++e) F::endo(&table[e], &table[e - m * table_size]);
 
@@ -43,9 +45,9 @@ void interleaved(point<F>* rop, const split_terms<F>& terms, int w) {
   }
 
   point<F> sum;
-  jacobian::setneutral<F>(&sum);
+  detail::setneutral<F>(&sum);
   for (int b = top - 1; b >= 0; --b) {
-    if (!jacobian::isinfinity<F>(&sum)) jacobian::dbl<F>(&sum, &sum);
+    if (!detail::isinfinity<F>(&sum)) detail::dbl<F>(&sum, &sum);
     for (std::size_t i = 0; i < m; ++i)
       for (int j = 0; j < dim; ++j) {
         const std::size_t t = i * dim + j;
@@ -53,13 +55,15 @@ void interleaved(point<F>* rop, const split_terms<F>& terms, int w) {
         if (digit == 0) continue;
         const point<F>* entry = &table[(j * m + i) * table_size + (digit < 0 ? -digit : digit) / 2];
         if ((digit < 0) != (terms.parts[t].negative != 0)) {
-          jacobian::neg<F>(&term, entry);
+          detail::neg<F>(&term, entry);
           entry = &term;
         }
-        jacobian::add<F>(&sum, &sum, entry);
+        detail::add<F>(&sum, &sum, entry);
       }
   }
-  jacobian::set<F>(rop, &sum);
+  detail::set<F>(rop, &sum);
 }
 
-}  // namespace msm
+}  // namespace detail
+
+}  // namespace kavori

@@ -10,7 +10,9 @@
 #include "kavori/kit/detail/jacobian.hpp"
 #include "kavori/kit/multiscalar.hpp"
 
-namespace msm {
+namespace kavori {
+
+namespace detail {
 
 template <class F>
 using point = typename F::point;
@@ -26,18 +28,18 @@ struct split_terms {
 
   split_terms(const point<F>* pts, const scalar_t* scalars, std::size_t count, const scalar_lattice& lattice)
       : dim(lattice.dim) {
-    signed_scalar split[multiscalar::max_parts];
+    signed_scalar split[max_parts];
     for (std::size_t i = 0; i < count; ++i) {
-      if (jacobian::isinfinity<F>(&pts[i])) continue;
+      if (detail::isinfinity<F>(&pts[i])) continue;
       scalar_split(split, scalars[i], lattice);
       bool zero = true;
       for (int j = 0; j < dim; ++j) zero = zero && is_zero(split[j]);
       if (zero) continue;
-      jacobian::set<F>(&points.emplace_back(), &pts[i]);
+      detail::set<F>(&points.emplace_back(), &pts[i]);
       parts.insert(parts.end(), split, split + dim);
     }
     std::vector<typename F::elem> prefix(points.size());
-    jacobian::makeaffine_all<F>(points.data(), prefix.data(), points.size());
+    detail::makeaffine_all<F>(points.data(), prefix.data(), points.size());
   }
 
   std::size_t size() const { return points.size(); }
@@ -47,4 +49,6 @@ struct split_terms {
   }
 };
 
-}  // namespace msm
+}  // namespace detail
+
+}  // namespace kavori

@@ -14,6 +14,8 @@
 #include "kavori/bgn/threads.hpp"
 #include "tests/bgn/types_support.hpp"
 
+using namespace kavori;
+
 namespace {
 
 using types_support::p;
@@ -80,7 +82,7 @@ Value expected_sum(const std::vector<Value>& points, const Terms& t) {
 template <class Value>
 class MultiScalarTest : public ::testing::Test {
  protected:
-  void TearDown() override { kavori::set_thread_limit(std::thread::hardware_concurrency()); }
+  void TearDown() override { set_thread_limit(std::thread::hardware_concurrency()); }
 };
 
 using Values = ::testing::Types<Curvepoint, CurveBipoint, TwistBipoint>;
@@ -91,7 +93,7 @@ TYPED_TEST(MultiScalarTest, MatchesSumOfMultiples) {
     SCOPED_TRACE(k);
     const std::vector<TypeParam> points = elements<TypeParam>(k);
     const Terms t(k, 21 + k);
-    EXPECT_TRUE(kavori::multi_scalar_mul(std::span<const TypeParam>(points), t.kit) == expected_sum(points, t));
+    EXPECT_TRUE(multi_scalar_mul(std::span<const TypeParam>(points), t.kit) == expected_sum(points, t));
   }
 }
 
@@ -101,18 +103,18 @@ TYPED_TEST(MultiScalarTest, ThreadsGiveTheSameSum) {
   const std::size_t k = 3 * 1024 + 5;
   const std::vector<TypeParam> points = elements<TypeParam>(k);
   const Terms t(k, 22);
-  const TypeParam plain = kavori::multi_scalar_mul(std::span<const TypeParam>(points), t.kit);
+  const TypeParam plain = multi_scalar_mul(std::span<const TypeParam>(points), t.kit);
   for (const std::size_t threads : {1u, 2u, 3u}) {
-    kavori::set_thread_limit(threads);
-    EXPECT_TRUE(kavori::multi_scalar_mul(std::span<const TypeParam>(points), t.kit, kavori::MsmThreads::library) == plain) << threads;
+    set_thread_limit(threads);
+    EXPECT_TRUE(multi_scalar_mul(std::span<const TypeParam>(points), t.kit, MsmThreads::library) == plain) << threads;
   }
 }
 
 TYPED_TEST(MultiScalarTest, LengthsMustMatch) {
   const std::vector<TypeParam> points = elements<TypeParam>(3);
   const Terms t(2, 23);
-  EXPECT_THROW(kavori::multi_scalar_mul(std::span<const TypeParam>(points), t.kit), std::invalid_argument);
-  EXPECT_THROW(kavori::multi_scalar_mul(std::span<const TypeParam>(points), t.kit, kavori::MsmThreads::library), std::invalid_argument);
+  EXPECT_THROW(multi_scalar_mul(std::span<const TypeParam>(points), t.kit), std::invalid_argument);
+  EXPECT_THROW(multi_scalar_mul(std::span<const TypeParam>(points), t.kit, MsmThreads::library), std::invalid_argument);
 }
 
 // The kit's G2 records, against the kit's split multiplication.
@@ -128,9 +130,9 @@ TEST(MultiScalarTwistRecords, MatchesSumOfMultiples) {
     twistpoint_fp2_scalarmult_vartime(&term, &points[i], t.kit[i]);
     twistpoint_fp2_add_vartime(&expected, &expected, &term);
   }
-  const twistpoint_fp2_struct sum = kavori::multi_scalar_mul(std::span<const twistpoint_fp2_struct>(points), t.kit);
+  const twistpoint_fp2_struct sum = multi_scalar_mul(std::span<const twistpoint_fp2_struct>(points), t.kit);
   const twistpoint_fp2_struct threaded =
-      kavori::multi_scalar_mul(std::span<const twistpoint_fp2_struct>(points), t.kit, kavori::MsmThreads::library);
+      multi_scalar_mul(std::span<const twistpoint_fp2_struct>(points), t.kit, MsmThreads::library);
   EXPECT_TRUE(TwistBipoint::equal(&sum, &expected));
   EXPECT_TRUE(TwistBipoint::equal(&threaded, &expected));
 }

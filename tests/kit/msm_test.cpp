@@ -12,6 +12,8 @@
 
 #include "tests/kit/group_tests.hpp"
 
+using namespace kavori;
+
 namespace kavori_test {
 
 // Only the helpers of the shared group tests are used here.

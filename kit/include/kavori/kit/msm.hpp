@@ -30,6 +30,8 @@
 #include "kavori/kit/scalar.hpp"
 #include "kavori/kit/twist.hpp"
 
+namespace kavori {
+
 KAVORI_KIT_BEGIN
 
 // rop = sum_i scalars[i] * points[i] in G1; rop may be one of the points.
@@ -42,3 +44,5 @@ void twistpoint_fp2_msm_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_struc
                                 size_t count);
 
 KAVORI_KIT_END
+
+}  // namespace kavori
