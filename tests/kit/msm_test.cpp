@@ -24,9 +24,11 @@ namespace {
 struct G1 {
   using point = curvepoint_fp_struct;
   static constexpr const point* generator = bn_curvegen;
-  static constexpr auto set = curvepoint_fp_set, neg = curvepoint_fp_neg, add = curvepoint_fp_add_vartime;
+  static constexpr auto neg = curvepoint_fp_neg;
   static constexpr auto setneutral = curvepoint_fp_setneutral, makeaffine = curvepoint_fp_makeaffine;
-  static constexpr auto mul = curvepoint_fp_scalarmult_vartime, msm = curvepoint_fp_msm_vartime;
+  static constexpr auto add = curvepoint_fp_add_vartime;
+  static constexpr auto mul = curvepoint_fp_scalarmult_vartime;
+  static constexpr auto msm = curvepoint_fp_msm_vartime;
   static constexpr auto coord_eq = fpe_iseq;
 };
 
@@ -34,9 +36,11 @@ struct G1 {
 struct G2 {
   using point = twistpoint_fp2_struct;
   static constexpr const point* generator = bn_twistgen;
-  static constexpr auto set = twistpoint_fp2_set, neg = twistpoint_fp2_neg, add = twistpoint_fp2_add_vartime;
+  static constexpr auto neg = twistpoint_fp2_neg;
   static constexpr auto setneutral = twistpoint_fp2_setneutral, makeaffine = twistpoint_fp2_makeaffine;
-  static constexpr auto mul = twistpoint_fp2_scalarmult_vartime, msm = twistpoint_fp2_msm_vartime;
+  static constexpr auto add = twistpoint_fp2_add_vartime;
+  static constexpr auto mul = twistpoint_fp2_scalarmult_vartime;
+  static constexpr auto msm = twistpoint_fp2_msm_vartime;
   static constexpr auto coord_eq = fp2e_iseq;
 };
 
