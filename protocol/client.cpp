@@ -23,12 +23,13 @@ const Curvepoint& finite(const Curvepoint& blindingGenerator) {
 }  // namespace
 
 KavoriClient::KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindingGenerator,
-                           const VoteRowStoreFactory& rows)
+                           const VoteRowStoreFactory& rows, const ProofSettings& proofs)
     : bgnKey(bgnKey),
       blindingGenerator(finite(blindingGenerator)),
       longTermSecret(random_nonzero_scalar()),
       encryptedVotes(rows(bgnKey)),
-      scoreTable(blindingGenerator) {}
+      scoreTable(blindingGenerator),
+      proofSettings(proofs) {}
 
 Curvepoint KavoriClient::get_short_term_public_key(std::string& proof) const {
   proof = generate_stpk_proof();

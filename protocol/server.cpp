@@ -57,16 +57,19 @@ const Scalar& KavoriServer::defaultVote() {
   return zero;
 }
 
-KavoriServer::KavoriServer(const VoteMatrixStoreFactory& store)
+KavoriServer::KavoriServer(const VoteMatrixStoreFactory& store, const ProofSettings& proofs)
     : blindingGenerator(elGamalGenerator() * random_nonzero_scalar()),
       currentSeed(random_nonzero_scalar()),
-      voteMatrix(store(bgnDetails.get_public_key())) {}
+      voteMatrix(store(bgnDetails.get_public_key())),
+      proofSettings(proofs) {}
 
-KavoriServer::KavoriServer(const BGN& bgn, const Curvepoint& blindingGenerator, const VoteMatrixStoreFactory& store)
+KavoriServer::KavoriServer(const BGN& bgn, const Curvepoint& blindingGenerator, const VoteMatrixStoreFactory& store,
+                           const ProofSettings& proofs)
     : bgnDetails(bgn),
       blindingGenerator(blindingGenerator),
       currentSeed(random_nonzero_scalar()),
-      voteMatrix(store(bgnDetails.get_public_key())) {}
+      voteMatrix(store(bgnDetails.get_public_key())),
+      proofSettings(proofs) {}
 
 BGNPublicKey KavoriServer::get_bgn_public_key() const { return bgnDetails.get_public_key(); }
 
@@ -276,6 +279,7 @@ void KavoriServer::epoch_part_two(std::string& proof, std::vector<EGCiphertext>&
   encryptedScores = permuted(encryptedScores, permutation);
   proof = generate_proof_of_shuffle(permutation);
   currentSeed = nextSeed;
+  ++epochNumber;
 }
 
 void KavoriServer::export_updates(std::vector<TwistBipoint>& previousTallies, std::vector<Curvepoint>& pseudonyms,

@@ -20,14 +20,14 @@ void observed(PhaseObserver* observer, Phase phase, Step&& step) {
 }  // namespace
 
 KavoriServerEntity::KavoriServerEntity(std::size_t serverCount, const Scalar& startingScore,
-                                       const VoteMatrixStoreFactory& store)
-    : startingScore(startingScore) {
+                                       const VoteMatrixStoreFactory& store, const ProofSettings& proofs)
+    : startingScore(startingScore), proofSettings(proofs) {
   if (serverCount == 0)
     refusals.refuse(RefusalKind::no_servers, "You have to have at least 1 server. I'm making it anyways.");
   servers.reserve(std::max<std::size_t>(serverCount, 1));
-  servers.emplace_back(store);
+  servers.emplace_back(store, proofs);
   for (std::size_t i = 1; i < serverCount; ++i)
-    servers.emplace_back(servers[0].get_bgn_details(), servers[0].get_blinding_generator(), store);
+    servers.emplace_back(servers[0].get_bgn_details(), servers[0].get_blinding_generator(), store, proofs);
   set_refusal_reporter(nullptr);
 }
 

@@ -27,7 +27,8 @@ void shuffle(SimulationGenerator& generator, std::vector<bool>& flags) {
 }
 
 std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEntity& entity,
-                                 std::vector<KavoriClient>& clients, std::size_t newVotes, std::uint32_t values) {
+                                 std::vector<KavoriClient>& clients, std::size_t newVotes, std::uint32_t values,
+                                 bool foreignRow) {
   const std::size_t n = clients.size();
   std::vector<Curvepoint> pseudonyms;
   std::vector<std::size_t> owners(n);
@@ -55,7 +56,10 @@ std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEnt
     std::string votesProof;
     const auto encrypted = clients[i].new_vote_row();
     clients[i].make_votes(votesProof, *encrypted, votes, replace);
-    entity.receive_vote(votesProof, *encrypted, pseudonyms[i]);
+    const bool foreign = foreignRow && i == 0 && n > 1;
+    entity.receive_vote(votesProof, *encrypted, pseudonyms[foreign ? 1 : i]);
+    const auto& refusal = entity.last_refusal();
+    row.accepted = !foreign && !refusal;
   }
   return drawn;
 }
@@ -72,7 +76,8 @@ Simulation::Simulation(const SimulationSettings& settings, PhaseObserver* observ
     : settings(settings),
       observer(observer),
       rows(rows),
-      entity(settings.servers, Scalar(mpz_class(settings.initialScore)), store),
+      entity(settings.servers, Scalar(mpz_class(settings.initialScore)), store,
+             ProofSettings{settings.proofs, settings.voteValues}),
       generator(settings.seed),
       model(settings.clients, mpz_class(settings.initialScore)) {
   entity.set_phase_observer(observer);
@@ -90,26 +95,58 @@ void Simulation::register_clients() {
   const Curvepoint blindingGenerator = entity.get_blinding_generator();
   clients.reserve(settings.clients);
   for (std::size_t i = 0; i < settings.clients; ++i) {
-    clients.emplace_back(bgnKey, blindingGenerator, rows);
+    clients.emplace_back(bgnKey, blindingGenerator, rows, entity.get_proof_settings());
     clients.back().set_refusal_reporter(reporter, i);
   }
   entity.add_new_clients(clients);
 }
 
+void Simulation::plan_cheat(unsigned round) {
+  if (!settings.cheat || clients.empty()) return;
+  const Cheat cheat = *settings.cheat;
+  const bool byClient = cheat == Cheat::vote_range || cheat == Cheat::replay_row || cheat == Cheat::foreign_row ||
+                        cheat == Cheat::second_pseudonym;
+  if (round == 0 && cheat == Cheat::replay_row) {
+    KavoriClient::set_malicious_client();
+    clients[0].plan_cheat(cheat);
+  }
+  if (round != 1) return;
+  if (byClient) {
+    KavoriClient::set_malicious_client();
+    if (cheat == Cheat::vote_range) clients[0].plan_cheat(cheat);
+    if (cheat == Cheat::second_pseudonym) register_again();
+    return;
+  }
+  KavoriServer::set_malicious_server();
+  auto& servers = entity.get_servers();
+  if (cheat == Cheat::generator) servers.back().plan_cheat(cheat);
+  if (cheat == Cheat::tally) servers.front().plan_cheat(cheat);
+  if (cheat == Cheat::score) entity.plan_cheat(cheat);
+}
+
+void Simulation::register_again() {
+  KavoriClient again = clients[0];
+  entity.add_new_client(again);
+}
+
 void Simulation::run_round(unsigned round) {
+  plan_cheat(round);
   std::vector<DrawnRow> drawn;
   {
     const ObservedPhase phase(observer, Phase::voting);
-    drawn = cast_votes(generator, entity, clients, settings.newVotes, settings.voteValues);
+    const bool foreignRow = round == 1 && settings.cheat == Cheat::foreign_row && KavoriClient::malicious_client;
+    drawn = cast_votes(generator, entity, clients, settings.newVotes, settings.voteValues, foreignRow);
   }
-  for (std::size_t i = 0; i < drawn.size(); ++i) model.cast(i, drawn[i].votes, drawn[i].replace);
+  for (std::size_t i = 0; i < drawn.size(); ++i)
+    if (drawn[i].accepted) model.cast(i, drawn[i].votes, drawn[i].replace);
 
   const std::vector<mpz_class> expected = model.next_scores();
   for (std::size_t i = 0; i < expected.size(); ++i)
     if (expected[i] > settings.scoreLimit)
       throw ScoreLimitError("round " + std::to_string(round) + ": the score of client " + std::to_string(i) +
                             " would be " + expected[i].get_str() + ", beyond the decryption limit " +
-                            std::to_string(settings.scoreLimit) + " (raise it with --score-limit)");
+                            std::to_string(settings.scoreLimit) +
+                            (settings.scoreLimit < KavoriClient::maxScoreLimit ? " (raise it with --score-limit)" : ""));
   try {
     entity.epoch();
   } catch (const DecryptionLimitError& e) {

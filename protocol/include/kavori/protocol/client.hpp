@@ -21,6 +21,8 @@
 // "Could not verify" on standard error), and so is a score it cannot find.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,6 +39,7 @@
 #include "kavori/protocol/local_vote_row_store.hpp"
 #include "kavori/protocol/owned_store.hpp"
 #include "kavori/protocol/proof.hpp"
+#include "kavori/protocol/proof_mode.hpp"
 #include "kavori/protocol/refusal.hpp"
 
 namespace kavori {
@@ -59,9 +62,17 @@ class KavoriClient {
   // A client of the servers with this BGN public key and blinding generator.
   // Throws std::invalid_argument for a blinding generator at infinity, on
   // which no score could be told apart. The client keeps its vote row in a
-  // store that `rows` builds.
+  // store that `rows` builds; `proofs` are the settings of the entity it
+  // joins (placeholder by default).
   KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindingGenerator,
-               const VoteRowStoreFactory& rows = LocalVoteRowStore::factory());
+               const VoteRowStoreFactory& rows = LocalVoteRowStore::factory(), const ProofSettings& proofs = {});
+
+  const ProofSettings& get_proof_settings() const { return proofSettings; }
+  // The epoch of the fresh generator it accepted last (0 before any).
+  std::uint64_t get_epoch() const { return epochNumber; }
+  // The cheat this client makes once while malicious_client is set
+  // (vote_range, replay_row).
+  void plan_cheat(Cheat cheat) { cheats.plan(cheat); }
 
   // Where the client's refusals go (nullptr, the default: standard error),
   // and its index as a party (the driver's: its registration order).
@@ -160,6 +171,9 @@ class KavoriClient {
   DiscreteLogTable<Curvepoint, CurvepointHash> scoreTable;
   std::uint64_t scoreLimit = scoreSearchLimit;
   RefusalChannel refusals{{PartyRole::client}};
+  ProofSettings proofSettings;
+  std::uint64_t epochNumber = 0;
+  mutable CheatPlan cheats;
 };
 
 }  // namespace kavori

@@ -30,6 +30,8 @@
 // (kavori/bgn/threads.hpp), with the same results for any thread count.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -47,6 +49,7 @@
 #include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/proof.hpp"
+#include "kavori/protocol/proof_mode.hpp"
 #include "kavori/protocol/refusal.hpp"
 #include "kavori/protocol/tally_error.hpp"
 #include "kavori/protocol/vote_matrix_store.hpp"
@@ -84,11 +87,14 @@ class KavoriServer {
   // A server with a newly generated key pair and blinding generator. Its
   // vote matrix lives in the store that `store` builds for its key (by
   // default in this process).
-  explicit KavoriServer(const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory());
+  // `proofs` says how it proves and checks (placeholder by default).
+  explicit KavoriServer(const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory(),
+                        const ProofSettings& proofs = {});
   // A server that shares an existing key pair and blinding generator; it
   // draws its own seed.
   KavoriServer(const BGN& bgn, const Curvepoint& blindingGenerator,
-               const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory());
+               const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory(),
+               const ProofSettings& proofs = {});
 
   BGNPublicKey get_bgn_public_key() const;
   Curvepoint get_blinding_generator() const;
@@ -100,6 +106,14 @@ class KavoriServer {
   // The last refusal of the last add_new_client(s), receive_vote or
   // import_updates; none if it refused nothing.
   const std::optional<Refusal>& last_refusal() const { return refusals.last_refusal(); }
+
+  // The context every proof of this server is bound to: its epoch (0 until
+  // its first second half, one more after each) and its index in its entity.
+  const ProofSettings& get_proof_settings() const { return proofSettings; }
+  ProofContext proof_context() const { return {epochNumber, refusals.party().index}; }
+  // The cheat this server makes once, in the next step it applies to, while
+  // malicious_server is set (generator, tally).
+  void plan_cheat(Cheat cheat) { cheats.plan(cheat); }
 
   // Registration: stores the pseudonym with an encryption of the starting
   // score and a new row and column of distinct encryptions of the default
@@ -238,6 +252,9 @@ class KavoriServer {
   // the ones registered since follow in registration order.
   std::size_t sortedPrefix = 0;
   RefusalChannel refusals{{PartyRole::server}};
+  ProofSettings proofSettings;
+  std::uint64_t epochNumber = 0;
+  mutable CheatPlan cheats;
 };
 
 }  // namespace kavori

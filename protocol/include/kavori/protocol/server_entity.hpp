@@ -20,6 +20,8 @@
 // runs its own loops on the library's threads.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,8 +46,16 @@ class KavoriServerEntity {
  public:
   // max(serverCount, 1) servers; 0 is reported and builds one. Every
   // server keeps its vote matrix in a store that `store` builds.
+  // `proofs` is handed to every server (and, through get_proof_settings,
+  // to the clients built for the entity): placeholder by default.
   explicit KavoriServerEntity(std::size_t serverCount, const Scalar& startingScore = KavoriServer::defaultTally(),
-                              const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory());
+                              const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory(),
+                              const ProofSettings& proofs = {});
+  const ProofSettings& get_proof_settings() const { return proofSettings; }
+  // The cheat the entity makes once while KavoriServer::malicious_server is
+  // set (score: the next client it delivers a score to gets a ciphertext of
+  // another value).
+  void plan_cheat(Cheat cheat) { cheats.plan(cheat); }
 
   // The observer of every later phase; nullptr (the default) for none.
   void set_phase_observer(PhaseObserver* observer) { this->observer = observer; }
@@ -121,6 +131,8 @@ class KavoriServerEntity {
   std::uint64_t scoreLimit = KavoriClient::scoreSearchLimit;
   PhaseObserver* observer = nullptr;
   RefusalChannel refusals{{PartyRole::entity}};
+  ProofSettings proofSettings;
+  mutable CheatPlan cheats;
   std::vector<EGCiphertext> encryptedScores;
   std::vector<std::string> scoreProofs;
   // The pseudonyms, sorted, that the entries of encryptedScores belong to, as

@@ -12,14 +12,18 @@
 // checks every score the clients decrypt against it.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
 #include "kavori/protocol/client.hpp"
 #include "kavori/protocol/phase_observer.hpp"
+#include "kavori/protocol/proof_mode.hpp"
 #include "kavori/protocol/refusal.hpp"
 #include "kavori/protocol/server_entity.hpp"
 #include "kavori/simulation/score_model.hpp"
@@ -52,6 +56,8 @@ void shuffle(SimulationGenerator& generator, std::vector<bool>& flags);
 struct DrawnRow {
   std::vector<std::uint32_t> votes;
   std::vector<bool> replace;
+  // The servers stored the row (no server refused it).
+  bool accepted = true;
 };
 
 // The voting half of a round: every client, in list order, draws one vote in
@@ -59,10 +65,12 @@ struct DrawnRow {
 // flags among them, and sends the row in the servers' pseudonym order (the
 // vote about a client at that client's position). The draws thus decide
 // which client each vote concerns, whatever order the pseudonyms take, and a
-// seed fixes every score. Returns the draws, in list order.
+// seed fixes every score. Returns the draws, in list order. With
+// foreignRow, client 0's row goes out under client 1's pseudonym (the
+// foreign-row cheat; needs two clients).
 std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEntity& entity,
                                  std::vector<KavoriClient>& clients, std::size_t newVotes,
-                                 std::uint32_t values = voteValues);
+                                 std::uint32_t values = voteValues, bool foreignRow = false);
 
 // One round: cast_votes with votes in 0 ... 3, the entity's epoch, and every
 // client's score delivery.
@@ -82,6 +90,11 @@ struct SimulationSettings {
   std::uint32_t seed = simulationSeed;
   // The largest score the servers and clients decrypt.
   std::uint64_t scoreLimit = KavoriClient::scoreSearchLimit;
+  // How the parties prove (placeholder or zero-knowledge).
+  ProofMode proofs = ProofMode::placeholder;
+  // The cheat of the run, made once in round 1 (zero-knowledge runs of at
+  // least two rounds).
+  std::optional<Cheat> cheat;
 };
 
 // A decrypted score that differs from the model's, or a decryption that
@@ -116,6 +129,8 @@ class Simulation {
   void register_clients();
   // Round k: voting, the model's look-ahead (ScoreLimitError), the epoch,
   // score delivery and the check of every client's score (ScoreCheckError).
+  // In round 1 the run's cheat, if any, is made; the model follows what the
+  // honest parties accepted (a refused row is not cast).
   void run_round(unsigned round);
 
   const KavoriServerEntity& get_entity() const { return entity; }
@@ -134,6 +149,12 @@ class Simulation {
   std::vector<KavoriClient> clients;
   SimulationGenerator generator;
   ScoreModel model;
+
+  // Arms the run's cheat at the start of round `round` (round 1; the
+  // replay of a row is armed in round 0, whose row it replays).
+  void plan_cheat(unsigned round);
+  // The second-pseudonym cheat: client 0 registers again.
+  void register_again();
 };
 
 }  // namespace kavori

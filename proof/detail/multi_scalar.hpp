@@ -1,0 +1,17 @@
+// Sums of multiples of many elements of one group, the work of every
+// verification equation.
+#pragma once
+
+#include <span>
+
+#include "kavori/proof/group_element.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
+
+namespace kavori::detail {
+
+// sum_i scalars[i] * bases[i], every base in `group` (the identity for no
+// terms): one multiplication per term in G1 and G2, one shared product of
+// powers (bgn's gt_power_product) in GT.
+GroupElement sum_of_multiples(Group group, std::span<const GroupElement> bases, std::span<const ScalarModN> scalars);
+
+}  // namespace kavori::detail

@@ -1,0 +1,85 @@
+// How the parties prove what they send. Chosen per entity: the entity hands
+// its ProofSettings to every server it builds, and a client is built with
+// the settings of the entity it joins (KavoriServerEntity::get_proof_settings);
+// nothing in the library is switched globally.
+//
+// - placeholder: every proof is the text "PROOF" and every verifier accepts
+//   exactly that text (kavori/protocol/proof.hpp).
+// - zero_knowledge: every proof is a versioned binary string of the proof
+//   layer (never "PROOF") about its statement, bound to its context (the
+//   epoch, the server's index, the participant count), and every verifier
+//   checks it and refuses "PROOF".
+//
+// The cheats are the simulated adversary: with a class-wide adversary
+// switch set (KavoriServer/KavoriClient::set_malicious_server/_client), a
+// party that has been given a cheat (plan_cheat) makes it once, in the next
+// step it applies to, and is honest afterwards.
+#pragma once
+
+#include "kavori/kit/cxx20.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kavori {
+
+enum class ProofMode { placeholder, zero_knowledge };
+
+struct ProofSettings {
+  ProofMode mode = ProofMode::placeholder;
+  // Votes lie in 0 ... voteValues - 1: the range a vote row's proof shows.
+  std::uint32_t voteValues = 4;
+
+  bool zero_knowledge() const { return mode == ProofMode::zero_knowledge; }
+};
+
+// What a server's proofs are bound to besides their statement.
+struct ProofContext {
+  std::uint64_t epoch = 0;
+  std::size_t server = 0;
+};
+
+// "placeholder", "zk"; and back (none for another name).
+std::string_view proof_mode_name(ProofMode mode);
+std::optional<ProofMode> proof_mode_from_name(std::string_view name);
+
+// What a cheating party does, and who makes it:
+// - vote_range (client): one cell of its row encrypts voteValues;
+// - replay_row (client): sends the row, with its proof, of the last round;
+// - foreign_row (the driver for client 0): its row under another
+//   participant's pseudonym;
+// - second_pseudonym (client): registers a second pseudonym for its
+//   long-term key;
+// - generator (server): its fresh-generator link is not built from its seed;
+// - tally (server): shifts one participant's score by one;
+// - score (entity): hands one client a score ciphertext of another value.
+enum class Cheat { vote_range, replay_row, foreign_row, second_pseudonym, generator, tally, score };
+
+inline constexpr Cheat allCheats[] = {Cheat::vote_range, Cheat::replay_row, Cheat::foreign_row,
+                                      Cheat::second_pseudonym, Cheat::generator, Cheat::tally, Cheat::score};
+
+// "vote-range", "replay-row", "foreign-row", "second-pseudonym",
+// "generator", "tally", "score"; and back (none for another name).
+std::string_view cheat_name(Cheat cheat);
+std::optional<Cheat> cheat_from_name(std::string_view name);
+
+// A party's planned cheat: armed by plan, fired at most once.
+class CheatPlan {
+ public:
+  void plan(Cheat cheat) { planned = cheat; }
+  // Whether the party makes `cheat` now (its adversary switch is set and it
+  // was planned); a cheat that fires is spent.
+  bool fires(Cheat cheat, bool adversarySwitch) {
+    if (!adversarySwitch || planned != cheat) return false;
+    planned.reset();
+    return true;
+  }
+  bool pending(Cheat cheat) const { return planned == cheat; }
+
+ private:
+  std::optional<Cheat> planned;
+};
+
+}  // namespace kavori
