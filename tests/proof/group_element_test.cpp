@@ -23,6 +23,7 @@ TEST_P(GroupElementTest, LawAgreesWithScalarsModN) {
   EXPECT_TRUE((g * ScalarModN()).is_identity());
   EXPECT_FALSE(g.is_identity());
   EXPECT_NE(g * x, g * (x + ScalarModN(1)));
+  EXPECT_NE(g * x, -(g * x));
   EXPECT_NE(g * x, GroupElement::identity(GetParam()));
   EXPECT_EQ(GroupElement::identity(GetParam()) + g, g);
 }
