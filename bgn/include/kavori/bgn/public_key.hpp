@@ -17,6 +17,8 @@
 // shared read-only between copies.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <istream>
 #include <memory>
 #include <ostream>

@@ -2,6 +2,8 @@
 // pairing, random scalars and the curve constants.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/curve.hpp"
 #include "kavori/kit/fp.hpp"

@@ -21,6 +21,8 @@
 // "Could not verify" on standard error), and so is a score it cannot find.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

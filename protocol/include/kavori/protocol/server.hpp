@@ -30,6 +30,8 @@
 // (kavori/bgn/threads.hpp), with the same results for any thread count.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -20,6 +20,8 @@
 // runs its own loops on the library's threads.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
