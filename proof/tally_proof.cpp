@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "detail/g1_multi_scalar.hpp"
 #include "detail/multi_scalar.hpp"
 #include "detail/tally_transcript.hpp"
 #include "kavori/bgn/pairing.hpp"
@@ -64,14 +65,14 @@ Quadripoint folded_sums(const TallyStatement& statement, std::span<const ScalarM
   const std::size_t n = participants(statement);
   std::vector<CurveBipoint> folded(n);
   std::vector<PreparedTwistBipoint> tallies(n);
+  std::vector<detail::ScalarWords> scalars;
+  for (const ScalarModN& w : weights) scalars.push_back(detail::words_of(w));
   kavori::parallel_for(n, [&](std::size_t r) {
-    std::array<GroupElement, 2> sum;
-    std::vector<GroupElement> cells(n);
+    std::vector<curvepoint_fp_struct> cells(n);
     for (std::size_t i = 0; i < 2; ++i) {
-      for (std::size_t c = 0; c < n; ++c) cells[c] = component(statement.votes.cell(r, c), i);
-      sum[i] = detail::sum_of_multiples(Group::g1, cells, weights);
+      for (std::size_t c = 0; c < n; ++c) cells[c] = statement.votes.cell(r, c)[i][0];
+      detail::g1_multi_scalar(folded[r][i][0], cells, scalars);
     }
-    folded[r] = CurveBipoint(&sum[0].g1(), &sum[1].g1());
     tallies[r] = PreparedTwistBipoint(statement.tallies[r]);
   });
   return pairing_sum(folded, tallies);
