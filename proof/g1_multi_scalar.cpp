@@ -7,6 +7,12 @@
 
 namespace kavori::detail {
 
+ScalarModN split_weight(const ScalarModN& w) {
+  static const ScalarModN lambda = ScalarModN::from_words(bn_glv_lambda);
+  const scalar_t& words = w.to_scalar_t();
+  return ScalarModN(words[0]) + ScalarModN(words[1]) * lambda;
+}
+
 void g1_multi_scalar(curvepoint_fp_struct& rop, std::span<const curvepoint_fp_struct> points,
                      std::span<const ScalarWords> scalars) {
   curvepoint_fp_msm_vartime(&rop, points.data(), reinterpret_cast<const scalar_t*>(scalars.data()), points.size());

@@ -118,7 +118,9 @@ Transcript tally_transcript(const TallyStatement& statement, const TallyContext&
 }
 
 std::vector<ScalarModN> tally_weights(const Transcript& transcript, std::size_t participants) {
-  return transcript.weights("columns", participants);
+  std::vector<ScalarModN> weights = transcript.weights("columns", participants);
+  for (ScalarModN& w : weights) w = split_weight(w);
+  return weights;
 }
 
 }  // namespace detail

@@ -226,18 +226,6 @@ CheckedCell check_cell(const RowBases& bases, const CurveBipoint& cell, const Cu
   return out;
 }
 
-// A batch weight a + b lambda (mod n) from a 128-bit weight a + 2^64 b, for
-// lambda the eigenvalue of the GLV endomorphism of G1: 2^128 distinct
-// weights (a lattice vector a' + b' lambda = 0 with |a'|, |b'| < 2^64 would
-// be far shorter than the GLV lattice's), so a false equation still passes
-// with probability 2^-128, and the kit's GLV split gives back the halves a
-// and b, two 64-bit multipliers instead of two of 128 bits.
-ScalarModN split_weight(const ScalarModN& w) {
-  static const ScalarModN lambda = ScalarModN::from_words(bn_glv_lambda);
-  const scalar_t& words = w.to_scalar_t();
-  return ScalarModN(words[0]) + ScalarModN(words[1]) * lambda;
-}
-
 // The terms of a batch: sum_i scalars[i] points[i] must be the identity.
 struct Terms {
   std::vector<curvepoint_fp_struct> points;
@@ -441,7 +429,7 @@ bool VoteRowBatchVerifier::verify() const try {
     Transcript t("vote-row/weights");
     t.append_bytes("batch", seed).append_u64("row", r);
     row_weights[r] = t.weights("equations", 1 + 2 * checks[r].bases->branches() * items[r].row.size());
-    for (ScalarModN& w : row_weights[r]) w = split_weight(w);
+    for (ScalarModN& w : row_weights[r]) w = detail::split_weight(w);
   });
   kavori::parallel_for(cells.size(), [&](std::size_t k) {
     const auto [r, i] = cells[k];

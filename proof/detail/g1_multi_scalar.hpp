@@ -24,6 +24,16 @@ inline ScalarWords words_of(const ScalarModN& s) {
   return {w[0], w[1], w[2], w[3]};
 }
 
+// A weight a + b lambda (mod n) from a 128-bit weight a + 2^64 b, for
+// lambda the eigenvalue of the GLV endomorphism of G1 (bn_glv_lambda):
+// 2^128 distinct weights (a' + b' lambda = 0 with |a'|, |b'| < 2^64 would be
+// a lattice vector far shorter than the GLV lattice's, whose vectors have
+// about 127 bits), so a random linear combination with them fails to catch
+// a false equation with probability 2^-128 as with plain 128-bit weights;
+// and the kit's GLV split gives back a and b, two 64-bit multipliers
+// instead of two of about 128 bits, so their terms cost half.
+ScalarModN split_weight(const ScalarModN& w);
+
 // sum_i scalars[i] points[i] over one thread, the kit's function on
 // ScalarWords.
 void g1_multi_scalar(curvepoint_fp_struct& rop, std::span<const curvepoint_fp_struct> points,

@@ -12,7 +12,8 @@ namespace kavori::detail {
 
 // Context, key, tallies, the matrix digest and the scores, in that order.
 Transcript tally_transcript(const TallyStatement& statement, const TallyContext& context);
-// The N 128-bit weights rho_c drawn from it.
+// The N weights rho_c drawn from it, 128-bit values in the split form of
+// g1_multi_scalar.hpp (the folding's multipliers are their 64-bit halves).
 std::vector<ScalarModN> tally_weights(const Transcript& transcript, std::size_t participants);
 
 }  // namespace kavori::detail
