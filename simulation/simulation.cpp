@@ -145,7 +145,8 @@ void Simulation::run_round(unsigned round) {
     if (expected[i] > settings.scoreLimit)
       throw ScoreLimitError("round " + std::to_string(round) + ": the score of client " + std::to_string(i) +
                             " would be " + expected[i].get_str() + ", beyond the decryption limit " +
-                            std::to_string(settings.scoreLimit) + " (raise it with --score-limit)");
+                            std::to_string(settings.scoreLimit) +
+                            (settings.scoreLimit < KavoriClient::maxScoreLimit ? " (raise it with --score-limit)" : ""));
   try {
     entity.epoch();
   } catch (const DecryptionLimitError& e) {

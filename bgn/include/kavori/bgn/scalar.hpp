@@ -4,6 +4,8 @@
 // Arithmetic is modulo p, not modulo the group order n.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <gmpxx.h>
 
 #include <istream>

@@ -10,6 +10,8 @@
 // kavori/kit/detail/variant.hpp for the two forms they take.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 
 #include "kavori/kit/detail/variant.hpp"

@@ -4,6 +4,8 @@
 // The hot routines are defined inline below, for the tower above.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include "kavori/kit/detail/variant.hpp"
 #include "kavori/kit/fp.hpp"
 

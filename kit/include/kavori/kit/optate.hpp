@@ -4,6 +4,8 @@
 // exactly (p^12 - 1)/n.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 
 #include "kavori/kit/detail/variant.hpp"

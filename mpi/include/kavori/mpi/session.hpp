@@ -4,6 +4,8 @@
 // ending the process, so that each is checked (fault.hpp).
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 namespace kavori {
 
 class Session {
@@ -18,6 +20,10 @@ class Session {
   // How many ranks of the run share this machine (its memory), this one
   // included.
   int ranks_on_this_machine() const { return localCount; }
+  // Ends every rank of the run with this status (MPI_Abort), after a
+  // message this rank wrote: a command line refused on rank 0 then shows
+  // as its one message and one notice of Open MPI's, not two.
+  [[noreturn]] void abort(int status) const;
 
  private:
   int rankNumber = 0;
