@@ -17,11 +17,6 @@ using namespace kavori_test;
 
 namespace {
 
-Curvepoint pseudonym_of(const KavoriClient& client) {
-  std::string proof;
-  return client.get_short_term_public_key(proof);
-}
-
 // One server, four clients registered in list order, everyone's score 1.
 class PlainVoteRowTest : public testing::Test {
  protected:
