@@ -165,6 +165,15 @@ class KavoriClient {
   bool votes_accepted(const std::string& proof, const Row& votes, bool isDefault);
   // decrypt_score within an operation that has begun.
   void find_score(const EGCiphertext& tally);
+  // Zero-knowledge mode (client_proofs.cpp): the key proof for the current
+  // fresh generator, followed by the generator chain it was accepted with;
+  // the epoch of a chain that leads from elGamalGenerator to freshGenerator
+  // (none if it does not, or is older than the last one accepted); whether
+  // a row's or a tally's proof holds.
+  std::string key_proof() const;
+  std::optional<std::uint64_t> generator_chain_epoch(const std::string& proof, const Curvepoint& freshGenerator) const;
+  bool row_proof_holds(const std::string& proof, const std::vector<CurveBipoint>& cells, bool isDefault) const;
+  bool tally_proof_holds(const std::string& proof, const EGCiphertext& tally, bool isDefault) const;
 
   BGNPublicKey bgnKey;
   Curvepoint blindingGenerator;
@@ -179,6 +188,8 @@ class KavoriClient {
   RefusalChannel refusals{{PartyRole::client}};
   ProofSettings proofSettings;
   std::uint64_t epochNumber = 0;
+  // The fresh generator's chain of links it accepted last (zero-knowledge).
+  std::string generatorChain;
   mutable CheatPlan cheats;
 };
 
