@@ -40,17 +40,16 @@ Scalar random_scalar() {
   return r;
 }
 
-// c + subgroup_gen * r for a fresh random r.
+// c + subgroup_gen * r.
 template <class Bipoint, class Tables>
-Bipoint rerandomized(Bipoint c, const Tables& subgroup_gen) {
-  subgroup_gen.add_multiple(c, random_scalar());
+Bipoint rerandomized(Bipoint c, const Tables& subgroup_gen, const Scalar& r) {
+  subgroup_gen.add_multiple(c, r);
   return c;
 }
 
-// gen * m + subgroup_gen * r, r drawn first.
+// gen * m + subgroup_gen * r.
 template <class Bipoint, class Tables>
-Bipoint encryption(const Tables& gen, const Tables& subgroup_gen, const Scalar& m) {
-  const Scalar r = random_scalar();
+Bipoint encryption(const Tables& gen, const Tables& subgroup_gen, const Scalar& m, const Scalar& r) {
   Bipoint c;
   gen.add_multiple(c, m);
   subgroup_gen.add_multiple(c, r);
@@ -84,12 +83,17 @@ void BGNPublicKey::build_tables() {
 
 void BGNPublicKey::encrypt(CurveBipoint& out, const Scalar& m) const {
   kavori::detail::count_operation(kavori::Operation::g1_encryption);
-  out = encryption<CurveBipoint>(tables->curvegen, tables->curve_subgroup_gen, m);
+  out = encryption<CurveBipoint>(tables->curvegen, tables->curve_subgroup_gen, m, random_scalar());
+}
+
+void BGNPublicKey::encrypt(CurveBipoint& out, const Scalar& m, const Scalar& r) const {
+  kavori::detail::count_operation(kavori::Operation::g1_encryption);
+  out = encryption<CurveBipoint>(tables->curvegen, tables->curve_subgroup_gen, m, r);
 }
 
 void BGNPublicKey::encrypt(TwistBipoint& out, const Scalar& m) const {
   kavori::detail::count_operation(kavori::Operation::g2_encryption);
-  out = encryption<TwistBipoint>(tables->twistgen, tables->twist_subgroup_gen, m);
+  out = encryption<TwistBipoint>(tables->twistgen, tables->twist_subgroup_gen, m, random_scalar());
 }
 
 void BGNPublicKey::encrypt(CurveBipoint& out1, TwistBipoint& out2, const Scalar& m) const {
@@ -142,12 +146,17 @@ Quadripoint BGNPublicKey::homomorphic_sum_of_products(std::span<const CurveBipoi
 
 CurveBipoint BGNPublicKey::rerandomize(const CurveBipoint& c) const {
   kavori::detail::count_operation(kavori::Operation::g1_rerandomization);
-  return rerandomized(c, tables->curve_subgroup_gen);
+  return rerandomized(c, tables->curve_subgroup_gen, random_scalar());
+}
+
+CurveBipoint BGNPublicKey::rerandomize(const CurveBipoint& c, const Scalar& r) const {
+  kavori::detail::count_operation(kavori::Operation::g1_rerandomization);
+  return rerandomized(c, tables->curve_subgroup_gen, r);
 }
 
 TwistBipoint BGNPublicKey::rerandomize(const TwistBipoint& c) const {
   kavori::detail::count_operation(kavori::Operation::g2_rerandomization);
-  return rerandomized(c, tables->twist_subgroup_gen);
+  return rerandomized(c, tables->twist_subgroup_gen, random_scalar());
 }
 
 // q + pairing(G, H') * r1 + pairing(G', H) * r2, r1 drawn before r2.

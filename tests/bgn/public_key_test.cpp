@@ -51,6 +51,22 @@ TEST_F(PublicKeyTest, EncryptionIntoBothGroupsSharesThePlaintextNotTheRandomness
   EXPECT_EQ(bgn->decrypt(t2), value(6));
 }
 
+// With the randomness given, encryption and re-randomisation are the
+// bipoint sums G*m + G'*r and c + G'*r of the key's generators (the form a
+// proof about r relies on), and the drawing variants differ from them only
+// in r.
+TEST_F(PublicKeyTest, GivenRandomnessEncryptsAsTheGeneratorSums) {
+  const BGNPublicKey& key = bgn->get_public_key();
+  const CurveBipoint g = key.get_bipoint_curvegen(), subgroup = key.get_bipoint_curve_subgroup_gen();
+  const Scalar m = value(3), r = value(123456789);
+  CurveBipoint c;
+  key.encrypt(c, m, r);
+  EXPECT_EQ(c, g * m + subgroup * r);
+  EXPECT_EQ(bgn->decrypt(c), m);
+  EXPECT_EQ(key.rerandomize(c, r), c + subgroup * r);
+  EXPECT_EQ(key.rerandomize(c, value(0)), c);
+}
+
 TEST_F(PublicKeyTest, CopiesAndStreamRoundTripsAreEqualKeys) {
   const BGNPublicKey& key = bgn->get_public_key();
   const std::string form = written(key);

@@ -43,6 +43,9 @@ class BGNPublicKey {
   void encrypt(CurveBipoint& out, const Scalar& m) const;
   void encrypt(TwistBipoint& out, const Scalar& m) const;
   void encrypt(CurveBipoint& out1, TwistBipoint& out2, const Scalar& m) const;
+  // out := G*m + G'*r with the randomness r given, for a prover that must
+  // know it (a proof that the ciphertext encrypts m is a proof about r).
+  void encrypt(CurveBipoint& out, const Scalar& m, const Scalar& r) const;
 
   // rerandomize(x + y).
   CurveBipoint homomorphic_addition(const CurveBipoint& x, const CurveBipoint& y) const;
@@ -78,6 +81,10 @@ class BGNPublicKey {
   CurveBipoint rerandomize(const CurveBipoint& c) const;
   TwistBipoint rerandomize(const TwistBipoint& c) const;
   Quadripoint rerandomize(const Quadripoint& q) const;
+  // c + G'*r with r given (the fixed-base tables of G'): a re-randomisation
+  // whose randomness the caller knows, and the commitments of proofs about
+  // G'.
+  CurveBipoint rerandomize(const CurveBipoint& c, const Scalar& r) const;
 
   CurveBipoint get_bipoint_curvegen() const;
   TwistBipoint get_bipoint_twistgen() const;
