@@ -47,6 +47,9 @@ TEST(ZeroKnowledgeRun, EveryCheatIsCaughtByItsPartyAndTheRunGoesOn) {
     const char* line;
     std::size_t times;
   } cases[] = {
+      {"vote-range", "Could not verify votes.", 3},
+      {"replay-row", "Could not verify votes.", 3},
+      {"foreign-row", "Could not verify votes.", 3},
       {"second-pseudonym", "Could not verify proof of valid key.", 3},
       {"generator", "Could not verify proof of valid fresh generator.", 4},
       {"score", "Could not verify proof of valid tally.", 1},
