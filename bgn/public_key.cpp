@@ -197,8 +197,12 @@ std::istream& operator>>(std::istream& in, BGNPublicKey& key) {
   Quadripoint rerandomizer_1, rerandomizer_2;
   if (!(in >> curvegen >> twistgen >> curve_subgroup_gen >> twist_subgroup_gen >> rerandomizer_1 >> rerandomizer_2))
     return in;
-  // What set would derive, and subgroup generators that add randomness.
-  if (curve_subgroup_gen == CurveBipoint() || twist_subgroup_gen == TwistBipoint() ||
+  // What set would derive, subgroup generators that add randomness, and
+  // generators that are neither neutral nor the subgroup generator itself
+  // (under which every ciphertext would decrypt to 0; a general dependence
+  // of the two needs the private key to see).
+  if (curve_subgroup_gen == CurveBipoint() || twist_subgroup_gen == TwistBipoint() || curvegen == CurveBipoint() ||
+      twistgen == TwistBipoint() || curvegen == curve_subgroup_gen || twistgen == twist_subgroup_gen ||
       rerandomizer_1 != pairing(curvegen, twist_subgroup_gen) || rerandomizer_2 != pairing(curve_subgroup_gen, twistgen)) {
     in.setstate(std::ios::failbit);
     return in;

@@ -24,7 +24,8 @@ Session::Session(int& argc, char**& argv) {
 
 Session::~Session() { MPI_Finalize(); }
 
-void Session::abort(int status) const {
+void Session::end_from_root(int status) const {
+  if (rankNumber != 0) MPI_Barrier(MPI_COMM_WORLD);
   MPI_Abort(MPI_COMM_WORLD, status);
   std::_Exit(status);
 }

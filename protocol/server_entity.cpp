@@ -1,5 +1,8 @@
 #include "kavori/protocol/server_entity.hpp"
 
+#include <stdexcept>
+#include <string>
+
 #include <algorithm>
 #include <utility>
 
@@ -43,6 +46,8 @@ BGNPublicKey KavoriServerEntity::get_bgn_public_key() const { return servers[0].
 Curvepoint KavoriServerEntity::get_blinding_generator() const { return servers[0].get_blinding_generator(); }
 
 void KavoriServerEntity::set_score_limit(std::uint64_t limit) {
+  if (limit < 1 || limit > KavoriClient::maxScoreLimit)
+    throw std::invalid_argument("score limit " + std::to_string(limit) + " is not within 1 ... 2^32");
   for (auto& server : servers) server.set_score_limit(limit);
   scoreLimit = limit;
 }

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   // the run from rank 0, which wrote the message (the others wrote theirs
   // nowhere).
   if (!parsed.options) {
-    if (root && parsed.exitStatus != 0) session.abort(parsed.exitStatus);
+    if (parsed.exitStatus != 0) session.end_from_root(parsed.exitStatus);
     return 0;
   }
   // Without --threads the ranks on one machine share the cores of their
@@ -90,8 +90,7 @@ int main(int argc, char** argv) {
   if (!timeout) {
     refuse(err, "kavori-mpi", "KAVORI_MPI_TIMEOUT: must be a whole number of seconds from 1 to " +
                                   std::to_string(largestTimeoutSeconds));
-    if (root) session.abort(2);
-    return 0;
+    session.end_from_root(2);
   }
   if (parsed.options->threads) kavori::set_thread_limit(*parsed.options->threads);
 

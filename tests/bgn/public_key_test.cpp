@@ -131,8 +131,12 @@ TEST_F(PublicKeyTest, InputRefusesKeysWhoseFieldsDisagree) {
     k.set(a, b, c, d);
     return written(k);
   };
+  // Besides: generators that are neutral or the subgroup generator itself,
+  // under which every ciphertext decrypts to 0.
   for (const std::string& refused :
-       {replaced, swapped, set_form(g, h, CurveBipoint(), h_sub), set_form(g, h, g_sub, TwistBipoint())}) {
+       {replaced, swapped, set_form(g, h, CurveBipoint(), h_sub), set_form(g, h, g_sub, TwistBipoint()),
+        set_form(CurveBipoint(), h, g_sub, h_sub), set_form(g, TwistBipoint(), g_sub, h_sub),
+        set_form(g_sub, h, g_sub, h_sub), set_form(g, h_sub, g_sub, h_sub)}) {
     BGNPublicKey target;
     std::istringstream in(refused);
     EXPECT_FALSE(in >> target);

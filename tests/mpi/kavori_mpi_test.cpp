@@ -126,6 +126,8 @@ TEST(KavoriMpiFaults, TheOthersNameASilentRankAfterTheTimeout) {
                                  "--mca orte_abort_on_non_zero_status 0");
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.err.find("nothing from or to rank 1 for 3 s while passing column sums"), std::string::npos) << run.err;
+  // Ranks waiting on rank 0, which itself waits on rank 1, do not name it.
+  EXPECT_EQ(run.err.find("nothing from or to rank 0"), std::string::npos) << run.err;
 }
 
 // Asked for it, rank 0 writes the progress line to mpirun, whose standard

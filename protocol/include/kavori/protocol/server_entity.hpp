@@ -71,7 +71,8 @@ class KavoriServerEntity {
   const std::optional<Refusal>& last_refusal() const { return refusals.last_refusal(); }
   // The largest score decrypted: by the servers in a tally (every server's
   // BGN decryption limit) and by every client the entity registers or
-  // delivers a score to (its score limit). 1 ... 2^32.
+  // delivers a score to (its score limit). 1 ... 2^32; std::invalid_argument
+  // for any other, and the limit stays.
   void set_score_limit(std::uint64_t limit);
   const Scalar& get_starting_score() const { return startingScore; }
 
