@@ -6,6 +6,8 @@
 // be renamed over it.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <string>
 
 namespace kavori {
