@@ -5,9 +5,11 @@
 // and y, a point off the curve, twist points outside G2), quadripoints
 // (pairings, the identity, elements outside GT, cyclotomic ones among
 // them), keys (a generated pair and its halves, a degenerate private key, a
-// public key with a wrong re-randomiser, halves of two pairs) and random
-// operands for the differential targets. The draws are seeded, so the
-// corpus is the same on every run except for the generated keys.
+// public key with a wrong re-randomiser, halves of two pairs), proofs of the
+// proof target's statements (valid, truncated, with a trailing byte) and
+// random operands for the differential targets. The draws are seeded, so
+// the corpus is the same on every run except for the generated keys and the
+// proofs' nonces.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "bgn/detail/print_helpers.hpp"
+#include "fuzz/proof_shapes.hpp"
 #include "fuzz/reference.hpp"
 #include "fuzz/stream_input.hpp"
 #include "kavori/bgn/bgn.hpp"
@@ -143,6 +146,21 @@ void keys(Corpus& corpus) {
   corpus.add("public_key", replaced);
 }
 
+// Valid proofs of every statement of the proof target (its first byte picks
+// the statement), the same truncated and with a trailing byte, and one
+// claimed for the wrong statement.
+void proofs(Corpus& corpus) {
+  const auto& shapes = fuzz::proof_shapes();
+  for (std::size_t s = 0; s < shapes.size(); ++s) {
+    const std::string proof = std::string(1, static_cast<char>(s)) + fuzz::prove_shape(shapes[s]);
+    corpus.add("proof", proof);
+    corpus.add("proof", proof.substr(0, proof.size() - 1));
+    corpus.add("proof", proof + '\0');
+    corpus.add("proof", std::string(1, static_cast<char>((s + 1) % shapes.size())) + proof.substr(1));
+  }
+  corpus.add("proof", std::string(1, '\0') + "PROOF");
+}
+
 void differential(Corpus& corpus) {
   for (int op = 0; op < 25; ++op) corpus.add("tower", std::string(1, static_cast<char>(op)) + random_bytes(25 * 32));
   for (int op = 0; op < 6; ++op) corpus.add("group", std::string(1, static_cast<char>(op)) + random_bytes(3 * 32));
@@ -161,6 +179,7 @@ int main(int argc, char** argv) {
   points(corpus);
   quadripoints(corpus);
   keys(corpus);
+  proofs(corpus);
   differential(corpus);
   return 0;
 }

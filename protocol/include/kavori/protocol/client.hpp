@@ -40,6 +40,7 @@
 #include "kavori/protocol/owned_store.hpp"
 #include "kavori/protocol/proof.hpp"
 #include "kavori/protocol/proof_mode.hpp"
+#include "kavori/proof/transcript.hpp"
 #include "kavori/protocol/refusal.hpp"
 
 namespace kavori {
@@ -73,6 +74,9 @@ class KavoriClient {
   // The cheat this client makes once while malicious_client is set
   // (vote_range, replay_row).
   void plan_cheat(Cheat cheat) { cheats.plan(cheat); }
+  // Zero-knowledge mode: the digest of the servers' pseudonym order that
+  // the next rows are bound to (KavoriServerEntity::pseudonym_order).
+  void set_pseudonym_order(const Transcript::Digest& order) { pseudonymOrder = order; }
 
   // Where the client's refusals go (nullptr, the default: standard error),
   // and its index as a party (the driver's: its registration order).
@@ -168,6 +172,10 @@ class KavoriClient {
   std::optional<std::uint64_t> generator_chain_epoch(const std::string& proof, const Curvepoint& freshGenerator) const;
   bool row_proof_holds(const std::string& proof, const std::vector<CurveBipoint>& cells, bool isDefault) const;
   bool tally_proof_holds(const std::string& proof, const EGCiphertext& tally, bool isDefault) const;
+  // The row and its proof (zero-knowledge), and the vote-range and
+  // replay-row cheats.
+  std::string make_proved_votes(std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
+                                const std::vector<bool>& replace) const;
 
   BGNPublicKey bgnKey;
   Curvepoint blindingGenerator;
@@ -184,6 +192,10 @@ class KavoriClient {
   std::uint64_t epochNumber = 0;
   // The fresh generator's chain of links it accepted last (zero-knowledge).
   std::string generatorChain;
+  Transcript::Digest pseudonymOrder{};
+  // The last row sent and its proof, kept while a replay is planned.
+  mutable std::vector<CurveBipoint> lastRow;
+  mutable std::string lastRowProof;
   mutable CheatPlan cheats;
 };
 

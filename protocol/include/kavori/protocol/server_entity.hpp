@@ -52,6 +52,9 @@ class KavoriServerEntity {
                               const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory(),
                               const ProofSettings& proofs = {});
   const ProofSettings& get_proof_settings() const { return proofSettings; }
+  // The digest of the servers' pseudonym order, which zero-knowledge vote
+  // rows are bound to (KavoriClient::set_pseudonym_order).
+  Transcript::Digest pseudonym_order() const;
   // The cheat the entity makes once while KavoriServer::malicious_server is
   // set (score: the next client it delivers a score to gets a ciphertext of
   // another value).
