@@ -104,17 +104,13 @@ TEST(Scale, FindsTheOtherProgramsBesideItself) {
 // then all of them; under taskset of three CPUs (or fewer on a small
 // machine): 1, 2, all.
 TEST(Scale, CountsThreadsUpToTheAffinityMask) {
-  cpu_set_t mask;
-  ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
-  std::vector<int> cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 3; ++cpu)
-    if (CPU_ISSET(cpu, &mask)) cpus.push_back(cpu);
-  std::string list;
-  for (int cpu : cpus) list += (list.empty() ? "" : ",") + std::to_string(cpu);
+  const std::vector<std::string> lists = first_cpus(3);
+  ASSERT_FALSE(lists.empty());
+  const std::string& list = lists.back();
   const char* const expected[] = {"", "all", "1,all", "1,2,all"};
   const ProgramRun help = run_program("/usr/bin/taskset", "-c " + list + " '" KAVORI_SCALE_BINARY "' --help");
   ASSERT_EQ(help.status, 0) << help.err;
-  EXPECT_NE(help.out.find(std::string("--threads LIST:[1 to 4096 or all],...=") + expected[cpus.size()]),
+  EXPECT_NE(help.out.find(std::string("--threads LIST:[1 to 4096 or all],...=") + expected[lists.size()]),
             std::string::npos)
       << help.out;
   std::istringstream lines(help.out);
