@@ -5,6 +5,8 @@
 // 80-column terminal.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 #include <ostream>
 #include <string>

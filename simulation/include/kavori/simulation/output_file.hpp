@@ -6,6 +6,8 @@
 // is written in place, as nothing can be renamed over it.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <string>
 
 namespace kavori {
