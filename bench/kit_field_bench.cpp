@@ -19,7 +19,9 @@ BENCHMARK(BM_fp_mul);
 
 // The machine's clock: 4,096 dependent 64-bit additions per iteration, each
 // one cycle on every x86-64 core, reported as the time of one addition, so
-// that a row over this one is in cycles.
+// that a row over this one is in cycles. A fixed count of iterations: the
+// reported time is 4,096 times less than the time spent, which would
+// otherwise stretch the run to that many times its minimum time.
 void BM_clock_add_chain(benchmark::State& state) {
   constexpr int additions = 4096;
   uint64_t x = 1;
@@ -39,7 +41,7 @@ void BM_clock_add_chain(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(x);
 }
-BENCHMARK(BM_clock_add_chain)->UseManualTime();
+BENCHMARK(BM_clock_add_chain)->UseManualTime()->Iterations(50000);
 
 // Additions and subtractions, the bulk of the tower's other work.
 void BM_fp_add(benchmark::State& state) { binary<fpe_struct, fpe_add>(state, 7); }

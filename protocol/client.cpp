@@ -65,6 +65,10 @@ void require_flags(const std::vector<Scalar>& votes, const std::vector<bool>& re
 void KavoriClient::make_votes(std::string& proof, std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
                               const std::vector<bool>& replace) const {
   require_flags(votes, replace);
+  if (proofSettings.zero_knowledge()) {
+    proof = make_proved_votes(out, votes, replace);
+    return;
+  }
   out = make_vote_cells(bgnKey, encryptedVotes->cells(), votes, replace);
   proof = generate_vote_proof(out, votes);
 }
@@ -72,6 +76,12 @@ void KavoriClient::make_votes(std::string& proof, std::vector<CurveBipoint>& out
 void KavoriClient::make_votes(std::string& proof, VoteRowStore& out, const std::vector<Scalar>& votes,
                               const std::vector<bool>& replace) const {
   require_flags(votes, replace);
+  if (proofSettings.zero_knowledge()) {
+    std::vector<CurveBipoint> cells;
+    proof = make_proved_votes(cells, votes, replace);
+    out.set_cells(cells);
+    return;
+  }
   out.make_votes(*encryptedVotes, votes, replace);
   proof = generate_vote_proof(out, votes);
 }

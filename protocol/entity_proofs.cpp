@@ -4,6 +4,7 @@
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/proof/score_proof.hpp"
+#include "kavori/proof/vote_row_proof.hpp"
 #include "kavori/protocol/server_entity.hpp"
 
 namespace kavori {
@@ -39,6 +40,13 @@ std::string KavoriServerEntity::default_tally_proof(const EGCiphertext& tally, c
                                                     const Curvepoint& freshGenerator, const Scalar& lambda) const {
   const ScoreRecipient to{pseudonym, freshGenerator, get_blinding_generator(), servers[0].proof_context().epoch};
   return prove_default_tally(to, tally.keyPart, tally.messagePart, startingScore, lambda);
+}
+
+Transcript::Digest KavoriServerEntity::pseudonym_order() const {
+  std::vector<TwistBipoint> tallies;
+  std::vector<Curvepoint> pseudonyms;
+  servers[0].export_updates(tallies, pseudonyms);
+  return pseudonym_order_digest(pseudonyms);
 }
 
 void KavoriServerEntity::deliver_generator(KavoriClient& client) const {

@@ -208,7 +208,7 @@ void KavoriServer::receive_vote(const std::string& proof, const std::vector<Curv
 
 void KavoriServer::receive_vote(const std::string& proof, const VoteRowStore& votes, const Curvepoint& shortTermPublicKey) {
   refusals.begin();
-  if (!verify_vote_proof(proof, votes, shortTermPublicKey)) {
+  if (!vote_row_holds(proof, votes, shortTermPublicKey)) {
     refusals.refuse(RefusalKind::votes_proof, "Could not verify votes.");
     return;
   }
@@ -253,7 +253,7 @@ std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver
 void KavoriServer::rerandomize_vote_matrix() { voteMatrix->rerandomize(); }
 
 Curvepoint KavoriServer::add_seed_to_generator(std::string& proof, const Curvepoint& generator) const {
-  if (proofSettings.zero_knowledge()) return add_generator_link(proof, generator);
+  if (proofSettings.zero_knowledge()) return add_generator_link(proof, generator, true);
   proof = generate_valid_fresh_generator_proof(proof);
   return generator * currentSeed;
 }

@@ -7,6 +7,7 @@
 #include "kavori/proof/generator_link_proof.hpp"
 #include "kavori/proof/key_proof.hpp"
 #include "kavori/proof/row_delivery_proof.hpp"
+#include "kavori/proof/vote_row_proof.hpp"
 #include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/server.hpp"
 
@@ -32,16 +33,22 @@ std::vector<CurveBipoint> new_cells(const VoteMatrixStore& matrix, std::size_t e
 
 }  // namespace
 
-bool KavoriServer::key_accepted(const std::string& proof, const Curvepoint& pseudonym) {
-  if (!proofSettings.zero_knowledge()) return verify_valid_key_proof(proof, pseudonym);
-  if (proof.size() <= key_proof_size) return false;
-  const auto chain = verify_generator_chain(elGamalGenerator(), std::string_view(proof).substr(key_proof_size));
+bool KavoriServer::take_generator_chain(std::string_view proof) {
+  const auto chain = verify_generator_chain(elGamalGenerator(), proof);
   const std::size_t self = proof_context().server;
   if (!chain || chain->epoch != epochNumber || chain->generators.size() <= self) return false;
   const Curvepoint& before = self == 0 ? elGamalGenerator() : chain->generators[self - 1];
   if (before * currentSeed != chain->generators[self]) return false;
-  const auto key = verify_key(std::string_view(proof).substr(0, key_proof_size), elGamalGenerator(),
-                              chain->generators.back(), pseudonym, epochNumber);
+  freshGenerator = chain->generators.back();
+  return true;
+}
+
+bool KavoriServer::key_accepted(const std::string& proof, const Curvepoint& pseudonym) {
+  if (!proofSettings.zero_knowledge()) return verify_valid_key_proof(proof, pseudonym);
+  if (proof.size() <= key_proof_size || !take_generator_chain(std::string_view(proof).substr(key_proof_size)))
+    return false;
+  const auto key = verify_key(std::string_view(proof).substr(0, key_proof_size), elGamalGenerator(), freshGenerator,
+                              pseudonym, epochNumber);
   if (!key || longTermKeys.count(*key) > 0 || registered_position(pseudonym)) return false;
   longTermKeys.insert(*key);
   return true;
@@ -82,16 +89,27 @@ bool KavoriServer::update_accepted(const std::string& proof, const std::vector<T
                          proof);
 }
 
-Curvepoint KavoriServer::add_generator_link(std::string& proof, const Curvepoint& generator) const {
+Curvepoint KavoriServer::add_generator_link(std::string& proof, const Curvepoint& generator, bool mayCheat) const {
   Curvepoint next = generator * currentSeed;
   // The cheat: a link to a point of the server's own making.
-  if (cheats.fires(Cheat::generator, malicious_server)) next = generator * random_nonzero_scalar();
+  if (mayCheat && cheats.fires(Cheat::generator, malicious_server)) next = generator * random_nonzero_scalar();
   proof += prove_generator_link(generator, next, currentSeed, epochNumber, proof_context().server);
   return next;
 }
 
 std::string KavoriServer::row_delivery_proof(const Curvepoint& pseudonym, const std::vector<CurveBipoint>& cells) const {
   return prove_row_delivery({bgnDetails.get_public_key(), pseudonym, cells, epochNumber}, bgnDetails.get_private_key());
+}
+
+bool KavoriServer::vote_row_holds(const std::string& proof, const VoteRowStore& votes,
+                                  const Curvepoint& pseudonym) const {
+  if (!proofSettings.zero_knowledge()) return verify_vote_proof(proof, votes, pseudonym);
+  const auto position = registered_position(pseudonym);
+  if (!position || votes.size() != pseudonyms.size()) return false;
+  const std::vector<CurveBipoint> row = votes.cells();
+  const std::vector<CurveBipoint> previous = voteMatrix->row(*position);
+  return verify_vote_row({bgnDetails.get_public_key(), proofSettings.voteValues, freshGenerator, pseudonym, row, previous},
+                         proof, {epochNumber, pseudonyms.size(), pseudonym_order_digest(pseudonyms)});
 }
 
 std::string KavoriServer::default_row_proof(const std::vector<CurveBipoint>& cells) const {

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -118,6 +119,14 @@ class KavoriServer {
   // the starting score the newcomers' tallies must hold.
   void check_registrations(const std::vector<std::string>& proofs, const std::vector<Curvepoint>& shortTermPublicKeys,
                            const Scalar& startingScore);
+  // Zero-knowledge mode: appends this server's link to the fresh
+  // generator's chain in proof and returns the next generator (mayCheat:
+  // a planned generator cheat may fire, as in what goes to clients).
+  Curvepoint add_generator_link(std::string& proof, const Curvepoint& generator, bool mayCheat) const;
+  // Takes the epoch's fresh generator from a chain that verifies from
+  // elGamalGenerator, has this epoch and this server's own link; false
+  // (and nothing changes) otherwise.
+  bool take_generator_chain(std::string_view proof);
   // The proof that a row handed out at registration holds default votes.
   std::string default_row_proof(const std::vector<CurveBipoint>& cells) const;
 
@@ -149,6 +158,9 @@ class KavoriServer {
   // registered the result is where the binary search stopped (in [0, N) for
   // N >= 1, 0 for N = 0).
   std::size_t binary_search(const Curvepoint& pseudonym) const;
+  // The position of a registered pseudonym; none if it is not registered.
+  std::optional<std::size_t> registered_position(const Curvepoint& pseudonym) const;
+  std::size_t participant_count() const { return pseudonyms.size(); }
   // A copy of the participant's vote row; empty if the pseudonym is not
   // registered, so nobody is handed another participant's row.
   std::vector<CurveBipoint> get_current_votes_by(std::string& proof, const Curvepoint& shortTermPublicKey) const;
@@ -159,8 +171,10 @@ class KavoriServer {
   // at position i.
   std::vector<std::size_t> order_data();
 
-  // Replaces the sender's vote row. A row from an unregistered pseudonym, or
-  // with other than one entry per participant, is reported and not stored.
+  // Replaces the sender's vote row, whose entry i is the vote about the
+  // participant at position i (the order above). A row from an
+  // unregistered pseudonym, or with other than one entry per participant,
+  // is reported and not stored.
   void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                     const Curvepoint& shortTermPublicKey);
   // The same from a row store of any kind.
@@ -241,8 +255,6 @@ class KavoriServer {
   }
 
  private:
-  // The position of a registered pseudonym; none if it is not registered.
-  std::optional<std::size_t> registered_position(const Curvepoint& pseudonym) const;
   // Where a binary search of the first sortedPrefix pseudonyms stops.
   std::size_t search_sorted_prefix(const Curvepoint& pseudonym) const;
   // Takes over tallies and pseudonyms of an import and finds their sorted
@@ -261,8 +273,9 @@ class KavoriServer {
   // about the participants beyond this server's) or an epoch half's.
   bool update_accepted(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
                        const std::vector<Curvepoint>& pseudonyms, const VoteMatrixStore& voteMatrix) const;
-  // Appends this server's link to the chain in proof; the next generator.
-  Curvepoint add_generator_link(std::string& proof, const Curvepoint& generator) const;
+  // Whether a vote row's proof holds (zero-knowledge: for the sender's
+  // stored row, this epoch, the participants and their order).
+  bool vote_row_holds(const std::string& proof, const VoteRowStore& votes, const Curvepoint& pseudonym) const;
   std::string row_delivery_proof(const Curvepoint& pseudonym, const std::vector<CurveBipoint>& cells) const;
   void refuse_update_proof();
   void refuse_mismatched_update();
@@ -281,6 +294,8 @@ class KavoriServer {
   ProofSettings proofSettings;
   std::uint64_t epochNumber = 0;
   mutable CheatPlan cheats;
+  // The fresh generator of the epoch, from the last chain taken.
+  Curvepoint freshGenerator;
   // Every long-term key admitted (zero-knowledge mode).
   std::unordered_set<Curvepoint, CurvepointHash> longTermKeys;
   // The starting score of the registrations it checks.
