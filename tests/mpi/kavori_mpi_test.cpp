@@ -44,9 +44,9 @@ ProgramRun run_mpi(int ranks, const std::string& arguments, const std::string& e
                                          " '" + program + "' " + arguments);
 }
 
-// Every operation of the spread store against the store held whole, for 1
-// to 4 ranks.
-TEST(KavoriMpiStore, DoesWhatTheStoreHeldWholeDoes) {
+// The spread stores keep the stores' contract (tests/mpi/store_check.cpp),
+// for 1 to 4 ranks.
+TEST(KavoriMpiStore, KeepsTheStoresContract) {
   for (int ranks = 1; ranks <= 4; ++ranks) {
     const ProgramRun run = run_mpi(ranks, "", "", "", KAVORI_MPI_STORE_CHECK);
     EXPECT_EQ(run.status, 0) << ranks << " ranks: " << run.out << run.err;
