@@ -193,7 +193,8 @@ namespace {
 // kind, every rank's cells halved by twice the ranks, and a row that needs
 // more cores than any machine has named and left out.
 TEST(KavoriScaleRanks, MeasuresStrongAndWeakScalingAndMemoryPerRank) {
-  const std::string stem = testing::TempDir() + "kavori_scale_ranks_" + std::to_string(getpid());
+  const Scratch scratch;
+  const std::string stem = scratch.path("scale");
   const ProgramRun run = run_program(
       "/usr/bin/env", std::string(KAVORI_MPI_RANK_ENVIRONMENT) + " '" + KAVORI_SCALE_BINARY +
                           "' --clients 2 --threads 1 --repeats 1 --ranks 1,2,999999 --rank-threads 1 "
