@@ -13,7 +13,6 @@
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/prepared_twist_bipoint.hpp"
 #include "kavori/proof/encoding.hpp"
-#include "proof/detail/tally_transcript.hpp"
 #include "tests/proof/malformed_elements.hpp"
 
 using namespace kavori;
@@ -59,7 +58,7 @@ struct Tally {
   }
 
   TallyStatement statement() const {
-    return {key_pair().get_public_key(), tallies, VoteMatrixView::of_rows(votes), scores};
+    return {{key_pair().get_public_key(), tallies, scores}, VoteMatrixView::of_rows(votes)};
   }
   std::string proof(const TallyContext& context) const {
     return prove_tally(statement(), {key_pair().get_private_key(), sums}, context);
@@ -80,7 +79,7 @@ TEST(TallyProof, CompleteForEverySize) {
 TEST(TallyProof, ProverRefusesListsOfOtherLengths) {
   const Tally tally(3);
   TallyStatement statement = tally.statement();
-  statement.scores = std::span(tally.scores).first(2);
+  statement.claim.scores = std::span(tally.scores).first(2);
   EXPECT_THROW(prove_tally(statement, {key_pair().get_private_key(), tally.sums}, context), std::invalid_argument);
   EXPECT_THROW(prove_tally(tally.statement(), {key_pair().get_private_key(), std::span(tally.sums).first(2)}, context),
                std::invalid_argument);
@@ -96,7 +95,7 @@ TEST(TallyProof, RefusesEveryCheat) {
       std::vector<Scalar> shifted = tally.scores;
       shifted[c] = shift > 0 ? shifted[c] + value(1) : shifted[c] - value(1);
       TallyStatement statement = tally.statement();
-      statement.scores = shifted;
+      statement.claim.scores = shifted;
       const std::string proof = prove_tally(statement, {key_pair().get_private_key(), tally.sums}, context);
       EXPECT_FALSE(verify_tally(statement, proof, context)) << "participant " << c << " shift " << shift;
     }
@@ -115,15 +114,50 @@ TEST(TallyProof, RefusesEveryCheat) {
 // the weights are drawn after the scores are hashed do they move with them.
 TEST(TallyProof, RefusesScoresFittedToTheWeights) {
   const Tally tally(3);
-  const std::vector<ScalarModN> rho =
-      detail::tally_weights(detail::tally_transcript(tally.statement(), context), tally.scores.size());
+  std::vector<Transcript::Digest> columns;
+  for (std::size_t c = 0; c < 3; ++c) {
+    std::vector<CurveBipoint> column;
+    for (std::size_t r = 0; r < 3; ++r) column.push_back(tally.votes[r][c]);
+    columns.push_back(tally_column_digest(column, c));
+  }
+  const std::vector<ScalarModN> rho = tally_folding_weights(tally.statement().claim, columns, context);
   std::vector<Scalar> fitted = tally.scores;
   fitted[0] = (ScalarModN(fitted[0]) + ScalarModN(1)).to_scalar();
   fitted[1] = (ScalarModN(fitted[1]) - rho[0] * *rho[1].inverse()).to_scalar();
   TallyStatement statement = tally.statement();
-  statement.scores = fitted;
+  statement.claim.scores = fitted;
   EXPECT_FALSE(verify_tally(statement, prove_tally(statement, {key_pair().get_private_key(), tally.sums}, context),
                             context));
+}
+
+// The steps for a matrix spread by columns: two column blocks digest and
+// fold their own columns; the proof from the digests verifies from the
+// added folds, and a fold that misses a block or a block's weights does
+// not.
+TEST(TallyProof, VerifiesFromTheBlocksOfAMatrixSpreadByColumns) {
+  const Tally tally(3);
+  const TallyClaim claim = tally.statement().claim;
+  std::vector<Transcript::Digest> columns;
+  for (std::size_t c = 0; c < 3; ++c) {
+    std::vector<CurveBipoint> column;
+    for (std::size_t r = 0; r < 3; ++r) column.push_back(tally.votes[r][c]);
+    columns.push_back(tally_column_digest(column, c));
+  }
+  const std::string proof = prove_tally_from_digests(claim, columns, {key_pair().get_private_key(), tally.sums}, context);
+  EXPECT_TRUE(verify_tally(tally.statement(), proof, context));
+  const std::vector<ScalarModN> rho = tally_folding_weights(claim, columns, context);
+  // Block 0 holds column 0, block 1 columns 1 and 2.
+  const auto block = [&](std::size_t first) {
+    return [&, first](std::size_t r, std::size_t j) -> const CurveBipoint& { return tally.votes[r][first + j]; };
+  };
+  const std::vector<CurveBipoint> fold0 = tally_fold(block(0), 3, std::span(rho).first(1));
+  const std::vector<CurveBipoint> fold1 = tally_fold(block(1), 3, std::span(rho).subspan(1));
+  EXPECT_TRUE(verify_tally_fold(claim, columns, tally_add_folds(fold0, fold1), proof, context));
+  EXPECT_FALSE(verify_tally_fold(claim, columns, fold1, proof, context)) << "a block missing";
+  const std::vector<CurveBipoint> swapped = tally_fold(block(1), 3, std::vector<ScalarModN>{rho[2], rho[1]});
+  EXPECT_FALSE(verify_tally_fold(claim, columns, tally_add_folds(fold0, swapped), proof, context)) << "weights swapped";
+  EXPECT_FALSE(verify_tally_fold(claim, std::span(columns).first(2), tally_add_folds(fold0, fold1), proof, context));
+  EXPECT_THROW(tally_add_folds(fold0, std::span(fold1).first(2)), std::invalid_argument);
 }
 
 TEST(TallyProof, RefusesEveryByteFlipped) {
@@ -150,7 +184,7 @@ TEST(TallyProof, RefusesEveryStatementElementChanged) {
       {"server", [&](Tally& t) { return checked(t, {context.epoch, context.server + 1}); }},
       {"key",
        [&](Tally& t) {
-         return verify_tally({other.get_public_key(), t.tallies, VoteMatrixView::of_rows(t.votes), t.scores}, proof,
+         return verify_tally({{other.get_public_key(), t.tallies, t.scores}, VoteMatrixView::of_rows(t.votes)}, proof,
                              context);
        }},
       {"a score not below n",
