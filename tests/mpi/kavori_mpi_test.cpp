@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -63,6 +64,11 @@ struct IdentityCase {
   int ranks;
   std::string arguments;
 };
+
+// How a case reads in the test list: "2 ranks: --clients 6 ...".
+void PrintTo(const IdentityCase& c, std::ostream* out) {
+  *out << c.ranks << " ranks: " << (c.arguments.empty() ? "(no arguments)" : c.arguments);
+}
 
 class KavoriMpiIdentity : public testing::TestWithParam<IdentityCase> {};
 
