@@ -185,7 +185,7 @@ void KavoriServerEntity::epoch() {
   const std::size_t last = servers.size() - 1;
   std::string tallyProof;
   std::vector<Scalar> scores;
-  observed(observer, Phase::tally, [&] { scores = servers[0].tally_scores(tallyProof, observer); });
+  observed(observer, Phase::tally, [&] { scores = checked_tally(tallyProof); });
 
   // First halves: every new seed goes into the coming fresh generator and
   // into every pseudonym, and the scores follow each re-sort.

@@ -52,6 +52,7 @@ TEST(ZeroKnowledgeRun, EveryCheatIsCaughtByItsPartyAndTheRunGoesOn) {
       {"foreign-row", "Could not verify votes.", 3},
       {"second-pseudonym", "Could not verify proof of valid key.", 3},
       {"generator", "Could not verify proof of valid fresh generator.", 4},
+      {"tally", "Could not verify proof of correct tally.", 1},
       {"score", "Could not verify proof of valid tally.", 1},
   };
   for (const auto& c : cases) {
