@@ -257,7 +257,8 @@ void KavoriServer::rerandomize_vote_matrix() { voteMatrix->rerandomize(); }
 Curvepoint KavoriServer::add_seed_to_generator(std::string& proof, const Curvepoint& generator) const {
   if (proofSettings.zero_knowledge()) return add_generator_link(proof, generator, true);
   proof = generate_valid_fresh_generator_proof(proof);
-  return generator * currentSeed;
+  // The generator cheat: a point of the server's own making.
+  return cheats.fires(Cheat::generator, malicious_server) ? generator * random_nonzero_scalar() : generator * currentSeed;
 }
 
 void KavoriServer::epoch_part_one(std::string& proof, Curvepoint& nextGenerator, std::vector<Scalar>& scores) {

@@ -165,10 +165,7 @@ void KavoriServerEntity::transmit_score(KavoriClient& client) const {
   }
   const Curvepoint pseudonym = client.get_short_term_public_key(keyProof);
   const EGCiphertext tally = get_current_tally(tallyProof, pseudonym);
-  if (proofSettings.zero_knowledge())
-    deliver_score(client, tally, tallyProof);
-  else
-    client.receive_vote_tally(tallyProof, tally, false);
+  deliver_score(client, tally, tallyProof);
   deliver_votes(client, pseudonym, false);
 }
 

@@ -67,3 +67,39 @@ TEST(ZeroKnowledgeRun, EveryCheatIsCaughtByItsPartyAndTheRunGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Placeholder proofs let every cheat through: the model follows it, so the
+// score check holds and the scores differ from the honest run's, or, where
+// the model cannot know the scores, the run stops and says why.
+TEST(PlaceholderRun, EveryCheatGoesThroughAndTheModelFollowsOrTheRunSaysItCannot) {
+  const std::string arguments = "--clients 4 --servers 3 --rounds 3 --initial-score 1 --scores --seed 5";
+  const ProgramRun honest = run_kavori(arguments);
+  ASSERT_EQ(honest.status, 0) << honest.err;
+  const auto rounds = [](const ProgramRun& run) { return run.out.substr(0, run.out.find("\n\n")); };
+  for (const char* cheat : {"vote-range", "replay-row", "tally", "score"}) {
+    SCOPED_TRACE(cheat);
+    const ProgramRun run = run_kavori(arguments + " --cheat " + cheat);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(rounds(run), rounds(honest));
+  }
+  // The foreign row is stored under client 1's pseudonym and then replaced
+  // by client 1's own: only client 0's row of round 1 is lost.
+  const ProgramRun foreign = run_kavori(arguments + " --cheat foreign-row");
+  EXPECT_EQ(foreign.status, 0);
+  EXPECT_EQ(foreign.err, "");
+  for (const char* cheat : {"second-pseudonym", "generator"}) {
+    SCOPED_TRACE(cheat);
+    const ProgramRun run = run_kavori(arguments + " --cheat " + cheat);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(count(run.err, "kavori: round 1: the " + std::string(cheat) +
+                                 " cheat went through (placeholder proofs catch nothing)"),
+              1u)
+        << run.err;
+    EXPECT_EQ(count(run.err, "Could not verify"), 0u) << run.err;
+  }
+}
+
+}  // namespace
