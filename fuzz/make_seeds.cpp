@@ -163,7 +163,7 @@ void proofs(Corpus& corpus) {
 
 void differential(Corpus& corpus) {
   for (int op = 0; op < 25; ++op) corpus.add("tower", std::string(1, static_cast<char>(op)) + random_bytes(25 * 32));
-  for (int op = 0; op < 6; ++op) corpus.add("group", std::string(1, static_cast<char>(op)) + random_bytes(3 * 32));
+  for (int op = 0; op < 32; ++op) corpus.add("group", std::string(1, static_cast<char>(op)) + random_bytes(3 * 32));
 }
 
 }  // namespace

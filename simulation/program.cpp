@@ -14,7 +14,7 @@
 #include "kavori/simulation/output.hpp"
 #include "kavori/simulation/progress.hpp"
 #include "kavori/simulation/report.hpp"
-#include "kavori/simulation/report_file.hpp"
+#include "kavori/simulation/output_file.hpp"
 #include "kavori/simulation/run_record.hpp"
 
 namespace kavori {
@@ -89,12 +89,12 @@ class Run {
 int run_program(const SimulationOptions& options, std::ostream& out, std::ostream& err,
                 const RunPlacement& placement) {
   const std::string& program = options.program;
-  std::optional<ReportFile> report;
+  std::optional<OutputFile> report;
   std::optional<InterruptionGuard> guard;
   if (options.report) {
     guard.emplace();
     try {
-      report.emplace(*options.report);
+      report.emplace(*options.report, "report");
     } catch (const std::runtime_error& e) {
       return refuse(err, program, e.what());
     }

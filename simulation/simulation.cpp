@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kavori/bgn/private_key.hpp"
+#include "kavori/protocol/plain_vote_row.hpp"
 
 namespace kavori {
 
@@ -31,12 +32,10 @@ std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEnt
                                  bool foreignRow) {
   const std::size_t n = clients.size();
   std::vector<Curvepoint> pseudonyms;
-  std::vector<std::size_t> owners(n);
   pseudonyms.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  for (const auto& client : clients) {
     std::string keyProof;
-    pseudonyms.push_back(clients[i].get_short_term_public_key(keyProof));
-    owners.at(entity.binary_search(pseudonyms.back())) = i;
+    pseudonyms.push_back(client.get_short_term_public_key(keyProof));
   }
   std::vector<DrawnRow> drawn(n);
   for (std::size_t i = 0; i < n; ++i) drawn[owners[i]].position = i;
@@ -46,21 +45,18 @@ std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEnt
   }
   for (std::size_t i = 0; i < n; ++i) {
     DrawnRow& row = drawn[i];
+    std::vector<Scalar> votes;
     for (std::size_t j = 0; j < n; ++j) {
       row.votes.push_back(draw_below(generator, values));
+      votes.emplace_back(mpz_class(row.votes.back()));
       row.replace.push_back(j < newVotes);
     }
     shuffle(generator, row.replace);
     // The row goes out in the servers' pseudonym order.
-    std::vector<Scalar> votes;
-    std::vector<bool> replace;
-    for (std::size_t owner : owners) {
-      votes.emplace_back(mpz_class(row.votes[owner]));
-      replace.push_back(row.replace[owner]);
-    }
+    const PlainVoteRow plain = row_by_registration(entity, clients, votes, row.replace);
     std::string votesProof;
     const auto encrypted = clients[i].new_vote_row();
-    clients[i].make_votes(votesProof, *encrypted, votes, replace);
+    clients[i].make_votes(votesProof, *encrypted, plain.votes, plain.replace);
     const bool foreign = foreignRow && i == 0 && n > 1;
     entity.receive_vote(votesProof, *encrypted, pseudonyms[foreign ? 1 : i]);
     const auto& refusal = entity.last_refusal();

@@ -45,6 +45,8 @@
 // for any N.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -46,6 +46,8 @@
 // threads; the answer is the same for every thread count.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

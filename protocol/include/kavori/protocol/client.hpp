@@ -90,10 +90,16 @@ class KavoriClient {
   // fresh generator has been accepted).
   Curvepoint get_short_term_public_key(std::string& proof) const;
   void receive_fresh_generator(const std::string& proof, const Curvepoint& freshGenerator);
-  // out[i] is a fresh encryption of votes[i] where replace[i] is set, and
-  // otherwise the stored vote re-randomised, or a fresh encryption of the
-  // default vote where no vote is stored yet (what the servers hold there).
-  // Throws std::invalid_argument if replace has fewer flags than votes.
+  // The row this client sends: out[i] is a fresh encryption of votes[i]
+  // where replace[i] is set, and otherwise the stored vote re-randomised, or
+  // a fresh encryption of the default vote where no vote is stored yet (what
+  // the servers hold there). Position i is about the participant at position
+  // i of the servers' order (the order of the row they last delivered, with
+  // those registered since at the end): not the registration order, and
+  // changed by every epoch. row_by_pseudonym and row_by_registration
+  // (kavori/protocol/plain_vote_row.hpp) make votes and replace from votes
+  // given per participant. Throws std::invalid_argument if replace has fewer
+  // flags than votes.
   void make_votes(std::string& proof, std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
                   const std::vector<bool>& replace) const;
   // The same into a row store (see new_vote_row), which then holds out.

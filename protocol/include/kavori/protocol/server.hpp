@@ -35,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -164,6 +165,9 @@ class KavoriServer {
   // registered the result is where the binary search stopped (in [0, N) for
   // N >= 1, 0 for N = 0).
   std::size_t binary_search(const Curvepoint& pseudonym) const;
+  // The position of a registered pseudonym; none if it is not registered.
+  std::optional<std::size_t> registered_position(const Curvepoint& pseudonym) const;
+  std::size_t participant_count() const { return pseudonyms.size(); }
   // A copy of the participant's vote row; empty if the pseudonym is not
   // registered, so nobody is handed another participant's row.
   std::vector<CurveBipoint> get_current_votes_by(std::string& proof, const Curvepoint& shortTermPublicKey) const;
@@ -174,8 +178,10 @@ class KavoriServer {
   // at position i.
   std::vector<std::size_t> order_data();
 
-  // Replaces the sender's vote row. A row from an unregistered pseudonym, or
-  // with other than one entry per participant, is reported and not stored.
+  // Replaces the sender's vote row, whose entry i is the vote about the
+  // participant at position i (the order above). A row from an
+  // unregistered pseudonym, or with other than one entry per participant,
+  // is reported and not stored.
   void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                     const Curvepoint& shortTermPublicKey);
   // The same from a row store of any kind.
@@ -259,8 +265,6 @@ class KavoriServer {
   }
 
  private:
-  // The position of a registered pseudonym; none if it is not registered.
-  std::optional<std::size_t> registered_position(const Curvepoint& pseudonym) const;
   // Where a binary search of the first sortedPrefix pseudonyms stops.
   std::size_t search_sorted_prefix(const Curvepoint& pseudonym) const;
   // Takes over tallies and pseudonyms of an import and finds their sorted
@@ -272,6 +276,11 @@ class KavoriServer {
   // long-term key and a pseudonym not registered yet; the key is then
   // kept).
   bool key_accepted(const std::string& proof, const Curvepoint& pseudonym);
+  // Whether a registration's newcomer is admitted: its key proof accepted
+  // (RefusalKind::key_proof), and its pseudonym neither registered nor
+  // among the batch's newcomers admitted before it
+  // (RefusalKind::repeated_pseudonym); an admitted pseudonym joins the batch.
+  bool newcomer_accepted(const std::string& proof, const Curvepoint& pseudonym, std::set<Curvepoint>& batch);
   // The proof that the cells and tallies of the participants from
   // `existing` on hold the defaults.
   std::string registration_proof(std::size_t existing, const Scalar& startingScore) const;

@@ -88,7 +88,11 @@ class KavoriServerEntity {
   // matrix and passes its state on once for the whole batch, not once per
   // client, and every client's row covers all of them.
   void add_new_clients(std::vector<KavoriClient>& clients);
-  // Hands the row to every server; each checks the proof itself.
+  // Hands the row to every server; each checks the proof itself. Entry i
+  // of the row is the vote about the participant at position i of the
+  // servers' pseudonyms (binary_search gives a participant's position), one
+  // entry per participant (kavori/protocol/plain_vote_row.hpp builds the
+  // votes in that order).
   void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                     const Curvepoint& shortTermPublicKey);
   void receive_vote(const std::string& proof, const VoteRowStore& votes, const Curvepoint& shortTermPublicKey);
