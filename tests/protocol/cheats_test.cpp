@@ -1,7 +1,9 @@
 // The cheats at the protocol's level, in both proof modes: placeholder
-// proofs let every cheat through (nothing is refused, and the receiver keeps
-// what the cheat sent), zero-knowledge proofs make the party the cheat table
-// names refuse it, and the receiver keeps the honest data.
+// proofs let every cheat through (no proof is refused, and the receiver
+// keeps what the cheat sent), zero-knowledge proofs make the party the cheat
+// table names refuse it, and the receiver keeps the honest data. The one
+// exception is the second pseudonym, which the servers refuse in either
+// mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,14 +99,6 @@ const CheatCase cheatCases[] = {
        w.vote();
      },
      [](const World& w) { return w.stored_first_vote() == 4; }, RefusalKind::votes_proof, 2},
-    {"second-pseudonym",
-     [](World& w) {
-       KavoriClient::set_malicious_client();
-       KavoriClient again = w.clients[0];
-       w.entity.add_new_client(again);
-     },
-     [](const World& w) { return w.entity.get_servers()[1].get_vote_matrix().participants() == 4; },
-     RefusalKind::key_proof, 2},
     {"generator",
      [](World& w) {
        KavoriServer::set_malicious_server();
@@ -165,5 +159,23 @@ INSTANTIATE_TEST_SUITE_P(Cheats, CheatTest, testing::ValuesIn(cheatCases),
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });
+
+// A second pseudonym for one long-term key is, under one fresh generator,
+// the same pseudonym again: without proofs the servers refuse it as a
+// repeated pseudonym, with them as a key proof that fails.
+TEST(SecondPseudonymCheat, IsRefusedInEitherMode) {
+  for (ProofMode mode : {ProofMode::placeholder, ProofMode::zero_knowledge}) {
+    SCOPED_TRACE(proof_mode_name(mode));
+    World world(mode);
+    KavoriClient::set_malicious_client();
+    KavoriClient again = world.clients[0];
+    world.entity.add_new_client(again);
+    KavoriClient::malicious_client = false;
+    ASSERT_FALSE(world.refusals.seen.empty());
+    EXPECT_EQ(world.refusals.seen[0].kind, mode == ProofMode::placeholder ? RefusalKind::repeated_pseudonym
+                                                                           : RefusalKind::key_proof);
+    for (const auto& server : world.entity.get_servers()) EXPECT_EQ(server.get_vote_matrix().participants(), 3u);
+  }
+}
 
 }  // namespace

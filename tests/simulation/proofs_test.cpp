@@ -72,7 +72,8 @@ namespace {
 
 // Placeholder proofs let every cheat through: the model follows it, so the
 // score check holds and the scores differ from the honest run's, or, where
-// the model cannot know the scores, the run stops and says why.
+// the model cannot know the scores, the run stops and says why. A second
+// pseudonym is refused without proofs too.
 TEST(PlaceholderRun, EveryCheatGoesThroughAndTheModelFollowsOrTheRunSaysItCannot) {
   const std::string arguments = "--clients 4 --servers 3 --rounds 3 --initial-score 1 --scores --seed 5";
   const ProgramRun honest = run_kavori(arguments);
@@ -90,16 +91,18 @@ TEST(PlaceholderRun, EveryCheatGoesThroughAndTheModelFollowsOrTheRunSaysItCannot
   const ProgramRun foreign = run_kavori(arguments + " --cheat foreign-row");
   EXPECT_EQ(foreign.status, 0);
   EXPECT_EQ(foreign.err, "");
-  for (const char* cheat : {"second-pseudonym", "generator"}) {
-    SCOPED_TRACE(cheat);
-    const ProgramRun run = run_kavori(arguments + " --cheat " + cheat);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(count(run.err, "kavori: round 1: the " + std::string(cheat) +
-                                 " cheat went through (placeholder proofs catch nothing)"),
-              1u)
-        << run.err;
-    EXPECT_EQ(count(run.err, "Could not verify"), 0u) << run.err;
-  }
+  // The second pseudonym is the first one again, which the first server
+  // refuses without any proof; the run goes on.
+  const ProgramRun second = run_kavori(arguments + " --cheat second-pseudonym");
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(count(second.err, "Registration not stored: its pseudonym is registered already."), 1u) << second.err;
+  const ProgramRun generator = run_kavori(arguments + " --cheat generator");
+  EXPECT_EQ(generator.status, 1);
+  EXPECT_EQ(count(generator.err, "kavori: round 1: the generator cheat went through (placeholder proofs catch "
+                                 "nothing): client 0 took a fresh generator the servers did not make"),
+            1u)
+      << generator.err;
+  EXPECT_EQ(count(generator.err, "Could not verify"), 0u) << generator.err;
 }
 
 }  // namespace

@@ -113,10 +113,9 @@ class ScoreLimitError : public std::runtime_error {
 };
 
 // A cheat that went through (placeholder proofs catch nothing) and left
-// scores that the model cannot know: a second pseudonym for one long-term
-// key (two participants under one pseudonym), or a client that took a fresh
-// generator the servers did not make (a pseudonym they do not know). The
-// run stops there rather than check scores it cannot predict.
+// scores that the model cannot know: a client that took a fresh generator
+// the servers did not make, under a pseudonym they do not know. The run
+// stops there rather than check scores it cannot predict.
 class UnmodelledCheatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -144,8 +143,8 @@ class Simulation {
   // In round 1 the run's cheat, if any, is made; the model follows what the
   // honest parties accepted: a refused row is not cast, and a cheat that
   // went through is modelled (a vote of V, a replayed row, a shifted score,
-  // a score ciphertext of another value) or, where it cannot be, stops the
-  // run (UnmodelledCheatError).
+  // a score ciphertext of another value) or, where it cannot be (a foreign
+  // fresh generator), stops the run (UnmodelledCheatError).
   void run_round(unsigned round);
 
   const KavoriServerEntity& get_entity() const { return entity; }
