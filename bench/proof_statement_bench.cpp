@@ -131,7 +131,7 @@ struct Tally {
   }
 
   TallyStatement statement() const {
-    return {{key_pair().get_public_key(), tallies, scores}, VoteMatrixView::of_rows(votes)};
+    return {key_pair().get_public_key(), tallies, VoteMatrixView::of_rows(votes), scores};
   }
 };
 

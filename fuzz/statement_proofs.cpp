@@ -94,7 +94,7 @@ struct Tally {
       scores.push_back(priv.decrypt(sums.back()));
     }
   }
-  TallyStatement statement() const { return {{keys().pub, tallies, scores}, VoteMatrixView::of_rows(votes)}; }
+  TallyStatement statement() const { return {keys().pub, tallies, VoteMatrixView::of_rows(votes), scores}; }
 };
 
 const Tally& tally() {

@@ -26,7 +26,7 @@ bool sizes_agree(const TallyClaim& claim, std::size_t n) { return claim.tallies.
 
 bool sizes_agree(const TallyStatement& statement) {
   const std::size_t n = statement.votes.size;
-  return sizes_agree(statement.claim, n) && (n == 0 || statement.votes.cell);
+  return sizes_agree(statement.claim(), n) && (n == 0 || statement.votes.cell);
 }
 
 // Every column's digest, on the library's threads.
@@ -166,7 +166,7 @@ std::string prove_tally_from_digests(const TallyClaim& claim, std::span<const Tr
 std::string prove_tally(const TallyStatement& statement, const TallyWitness& witness, const TallyContext& context) {
   if (!sizes_agree(statement))
     throw std::invalid_argument("prove_tally: the tallies, votes, scores and sums must have one entry per participant");
-  return prove_tally_from_digests(statement.claim, column_digests(statement.votes), witness, context);
+  return prove_tally_from_digests(statement.claim(), column_digests(statement.votes), witness, context);
 }
 
 bool verify_tally_fold(const TallyClaim& claim, std::span<const Transcript::Digest> columns,
@@ -186,10 +186,10 @@ bool verify_tally_fold(const TallyClaim& claim, std::span<const Transcript::Dige
 }
 
 bool verify_tally(const TallyStatement& statement, std::string_view proof, const TallyContext& context) try {
-  if (!sizes_agree(statement) || !scores_canonical(statement.claim.scores)) return false;
+  if (!sizes_agree(statement) || !scores_canonical(statement.scores)) return false;
   const std::vector<Transcript::Digest> columns = column_digests(statement.votes);
-  const std::vector<ScalarModN> weights = tally_folding_weights(statement.claim, columns, context);
-  return verify_tally_fold(statement.claim, columns, tally_fold(statement.votes.cell, statement.votes.size, weights),
+  const std::vector<ScalarModN> weights = tally_folding_weights(statement.claim(), columns, context);
+  return verify_tally_fold(statement.claim(), columns, tally_fold(statement.votes.cell, statement.votes.size, weights),
                            proof, context);
 } catch (...) {
   return false;

@@ -58,7 +58,7 @@ struct Tally {
   }
 
   TallyStatement statement() const {
-    return {{key_pair().get_public_key(), tallies, scores}, VoteMatrixView::of_rows(votes)};
+    return {key_pair().get_public_key(), tallies, VoteMatrixView::of_rows(votes), scores};
   }
   std::string proof(const TallyContext& context) const {
     return prove_tally(statement(), {key_pair().get_private_key(), sums}, context);
@@ -79,7 +79,7 @@ TEST(TallyProof, CompleteForEverySize) {
 TEST(TallyProof, ProverRefusesListsOfOtherLengths) {
   const Tally tally(3);
   TallyStatement statement = tally.statement();
-  statement.claim.scores = std::span(tally.scores).first(2);
+  statement.scores = std::span(tally.scores).first(2);
   EXPECT_THROW(prove_tally(statement, {key_pair().get_private_key(), tally.sums}, context), std::invalid_argument);
   EXPECT_THROW(prove_tally(tally.statement(), {key_pair().get_private_key(), std::span(tally.sums).first(2)}, context),
                std::invalid_argument);
@@ -95,7 +95,7 @@ TEST(TallyProof, RefusesEveryCheat) {
       std::vector<Scalar> shifted = tally.scores;
       shifted[c] = shift > 0 ? shifted[c] + value(1) : shifted[c] - value(1);
       TallyStatement statement = tally.statement();
-      statement.claim.scores = shifted;
+      statement.scores = shifted;
       const std::string proof = prove_tally(statement, {key_pair().get_private_key(), tally.sums}, context);
       EXPECT_FALSE(verify_tally(statement, proof, context)) << "participant " << c << " shift " << shift;
     }
@@ -120,12 +120,12 @@ TEST(TallyProof, RefusesScoresFittedToTheWeights) {
     for (std::size_t r = 0; r < 3; ++r) column.push_back(tally.votes[r][c]);
     columns.push_back(tally_column_digest(column, c));
   }
-  const std::vector<ScalarModN> rho = tally_folding_weights(tally.statement().claim, columns, context);
+  const std::vector<ScalarModN> rho = tally_folding_weights(tally.statement().claim(), columns, context);
   std::vector<Scalar> fitted = tally.scores;
   fitted[0] = (ScalarModN(fitted[0]) + ScalarModN(1)).to_scalar();
   fitted[1] = (ScalarModN(fitted[1]) - rho[0] * *rho[1].inverse()).to_scalar();
   TallyStatement statement = tally.statement();
-  statement.claim.scores = fitted;
+  statement.scores = fitted;
   EXPECT_FALSE(verify_tally(statement, prove_tally(statement, {key_pair().get_private_key(), tally.sums}, context),
                             context));
 }
@@ -136,7 +136,7 @@ TEST(TallyProof, RefusesScoresFittedToTheWeights) {
 // not.
 TEST(TallyProof, VerifiesFromTheBlocksOfAMatrixSpreadByColumns) {
   const Tally tally(3);
-  const TallyClaim claim = tally.statement().claim;
+  const TallyClaim claim = tally.statement().claim();
   std::vector<Transcript::Digest> columns;
   for (std::size_t c = 0; c < 3; ++c) {
     std::vector<CurveBipoint> column;
@@ -184,7 +184,7 @@ TEST(TallyProof, RefusesEveryStatementElementChanged) {
       {"server", [&](Tally& t) { return checked(t, {context.epoch, context.server + 1}); }},
       {"key",
        [&](Tally& t) {
-         return verify_tally({{other.get_public_key(), t.tallies, t.scores}, VoteMatrixView::of_rows(t.votes)}, proof,
+         return verify_tally({other.get_public_key(), t.tallies, VoteMatrixView::of_rows(t.votes), t.scores}, proof,
                              context);
        }},
       {"a score not below n",

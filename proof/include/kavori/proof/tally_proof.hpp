@@ -100,10 +100,15 @@ struct TallyClaim {
   std::span<const Scalar> scores;
 };
 
-// The whole public state: the claim and the vote matrix V (N x N).
+// The whole public state: the claim's key, tallies and scores, and the vote
+// matrix V (N x N).
 struct TallyStatement {
-  TallyClaim claim;
+  const BGNPublicKey& key;
+  std::span<const TwistBipoint> tallies;
   VoteMatrixView votes;
+  std::span<const Scalar> scores;
+
+  TallyClaim claim() const { return {key, tallies, scores}; }
 };
 
 // What only the prover has: the private key (its projections are the
