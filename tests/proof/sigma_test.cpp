@@ -35,10 +35,16 @@ std::string written(const LinearProof& proof) {
 }
 
 // Reads and verifies bytes as a proof of the instance; false on any fault.
+// Decoding the proof first and verifying it from the undecoded bytes
+// (read_and_verify) must agree.
 bool accepts(const Instance& instance, const std::string& bytes, const Transcript& t = context()) {
   ProofReader in(bytes, kind);
   LinearProof proof;
-  return proof.read(in, instance.relation) && in.finish() && verify(instance.relation, proof, t);
+  const bool decoded = proof.read(in, instance.relation) && in.finish() && verify(instance.relation, proof, t);
+  ProofReader again(bytes, kind);
+  const bool undecoded = read_and_verify(again, instance.relation, t) && again.finish();
+  EXPECT_EQ(undecoded, decoded) << instance.name;
+  return decoded;
 }
 
 TEST(Sigma, CompleteForEveryInstance) {
