@@ -104,12 +104,9 @@ void KavoriServer::add_new_clients(const std::vector<std::string>& proofs, std::
   refusals.begin();
   proofsOut.resize(shortTermPublicKeys.size());
   std::vector<std::size_t> accepted;
-  for (std::size_t i = 0; i < shortTermPublicKeys.size(); ++i) {
-    if (key_accepted(proofs[i], shortTermPublicKeys[i]))
-      accepted.push_back(i);
-    else
-      refusals.refuse(RefusalKind::key_proof, "Could not verify proof of valid key.");
-  }
+  std::set<Curvepoint> batch;
+  for (std::size_t i = 0; i < shortTermPublicKeys.size(); ++i)
+    if (newcomer_accepted(proofs[i], shortTermPublicKeys[i], batch)) accepted.push_back(i);
   if (accepted.empty()) return;
 
   const std::size_t existing = pseudonyms.size();
@@ -130,6 +127,24 @@ void KavoriServer::add_new_clients(const std::vector<std::string>& proofs, std::
   const std::string added = proofSettings.zero_knowledge() ? registration_proof(existing, startingScore) : std::string();
   for (std::size_t i : accepted)
     proofsOut[i] = proofSettings.zero_knowledge() ? added : generate_proof_of_added_user(shortTermPublicKeys[i]);
+}
+
+// One pseudonym, one participant: a second registration of it would add a
+// second row and column for one client.
+bool KavoriServer::newcomer_accepted(const std::string& proof, const Curvepoint& pseudonym,
+                                     std::set<Curvepoint>& batch) {
+  if (!key_accepted(proof, pseudonym)) {
+    refusals.refuse(RefusalKind::key_proof, "Could not verify proof of valid key.");
+    return false;
+  }
+  // Zero-knowledge key proofs refuse a repeated pseudonym themselves (one
+  // long-term key, one pseudonym); placeholder ones do not.
+  if (registered_position(pseudonym) || batch.count(pseudonym) > 0) {
+    refusals.refuse(RefusalKind::repeated_pseudonym, "Registration not stored: its pseudonym is registered already.");
+    return false;
+  }
+  batch.insert(pseudonym);
+  return true;
 }
 
 std::size_t KavoriServer::binary_search(const Curvepoint& pseudonym) const {

@@ -58,9 +58,9 @@ void KavoriServer::check_registrations(const std::vector<std::string>& proofs,
                                        const std::vector<Curvepoint>& shortTermPublicKeys, const Scalar& startingScore) {
   refusals.begin();
   registrationScore = startingScore;
+  std::set<Curvepoint> batch;
   for (std::size_t i = 0; i < proofs.size() && i < shortTermPublicKeys.size(); ++i)
-    if (!key_accepted(proofs[i], shortTermPublicKeys[i]))
-      refusals.refuse(RefusalKind::key_proof, "Could not verify proof of valid key.");
+    newcomer_accepted(proofs[i], shortTermPublicKeys[i], batch);
 }
 
 std::string KavoriServer::registration_proof(std::size_t existing, const Scalar& startingScore) const {

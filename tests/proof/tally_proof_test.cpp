@@ -12,7 +12,6 @@
 
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/prepared_twist_bipoint.hpp"
-#include "proof/detail/field_sqrt.hpp"
 #include "kavori/proof/encoding.hpp"
 #include "tests/proof/malformed_elements.hpp"
 

@@ -33,6 +33,7 @@ enum class RefusalKind {
   default_tally_proof,    // client, the score of its registration
   valid_tally_proof,      // client, the score of a score delivery
   // Input that the proofs do not cover.
+  repeated_pseudonym,     // server: a registration of a pseudonym registered already
   unregistered_voter,     // server: a vote row whose pseudonym is not registered
   vote_row_length,        // server: a vote row without one vote per participant
   mismatched_update,      // server: tallies, pseudonyms and votes of different sizes

@@ -35,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -266,6 +267,11 @@ class KavoriServer {
   // long-term key and a pseudonym not registered yet; the key is then
   // kept).
   bool key_accepted(const std::string& proof, const Curvepoint& pseudonym);
+  // Whether a registration's newcomer is admitted: its key proof accepted
+  // (RefusalKind::key_proof), and its pseudonym neither registered nor
+  // among the batch's newcomers admitted before it
+  // (RefusalKind::repeated_pseudonym); an admitted pseudonym joins the batch.
+  bool newcomer_accepted(const std::string& proof, const Curvepoint& pseudonym, std::set<Curvepoint>& batch);
   // The proof that the cells and tallies of the participants from
   // `existing` on hold the defaults.
   std::string registration_proof(std::size_t existing, const Scalar& startingScore) const;
