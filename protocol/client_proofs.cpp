@@ -1,10 +1,13 @@
-// The client's side of zero-knowledge mode: the proof of its key, and the
-// checks of the fresh generator, its rows and its tallies.
+// The client's side of zero-knowledge mode: the proof of its key and its
+// rows, and the checks of the fresh generator, its rows and its tallies;
+// and the cheats on its rows, which it makes in either mode.
 #include "kavori/proof/defaults_proof.hpp"
 #include "kavori/proof/generator_link_proof.hpp"
 #include "kavori/proof/key_proof.hpp"
 #include "kavori/proof/row_delivery_proof.hpp"
 #include "kavori/proof/score_proof.hpp"
+#include "kavori/proof/vote_row_proof.hpp"
+#include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/client.hpp"
 #include "kavori/protocol/server.hpp"
 
@@ -33,6 +36,43 @@ bool KavoriClient::tally_proof_holds(const std::string& proof, const EGCiphertex
   const ScoreRecipient to{freshGenerator * longTermSecret, freshGenerator, blindingGenerator, epochNumber};
   if (isDefault) return verify_default_tally(to, tally.keyPart, tally.messagePart, proof).has_value();
   return verify_score(bgnKey, to, tally.keyPart, tally.messagePart, proof).has_value();
+}
+
+std::string KavoriClient::make_proved_votes(std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
+                                           const std::vector<bool>& replace) const {
+  const std::vector<CurveBipoint> stored = encryptedVotes->cells();
+  std::vector<VoteCellOpening> openings(votes.size());
+  out.assign(votes.size(), CurveBipoint());
+  kavori::parallel_for(votes.size(), [&](std::size_t i) {
+    if (replace[i])
+      out[i] = encrypt_vote(bgnKey, votes[i].value().get_ui(), openings[i]);
+    else
+      out[i] = keep_vote(bgnKey, i < stored.size() ? stored[i] : CurveBipoint(), openings[i]);
+  });
+  const Curvepoint pseudonym = freshGenerator * longTermSecret;
+  return prove_vote_row({bgnKey, proofSettings.voteValues, freshGenerator, pseudonym, out, stored},
+                        {longTermSecret, openings}, {epochNumber, votes.size(), pseudonymOrder});
+}
+
+bool KavoriClient::replayed(std::string& proof, std::vector<CurveBipoint>& out) const {
+  if (!cheats.pending(Cheat::replay_row) || lastRow.empty() || !cheats.fires(Cheat::replay_row, malicious_client))
+    return false;
+  out = lastRow;
+  proof = lastRowProof;
+  return true;
+}
+
+void KavoriClient::cheat_on_row(const std::string& proof, std::vector<CurveBipoint>& out) const {
+  // The vote-range cheat: the first cell votes V, outside the range a
+  // zero-knowledge proof of the row shows.
+  if (!out.empty() && cheats.fires(Cheat::vote_range, malicious_client)) {
+    VoteCellOpening opening;
+    out[0] = encrypt_vote(bgnKey, proofSettings.voteValues, opening);
+  }
+  if (cheats.pending(Cheat::replay_row)) {
+    lastRow = out;
+    lastRowProof = proof;
+  }
 }
 
 }  // namespace kavori

@@ -1,5 +1,5 @@
 // The server's side of zero-knowledge mode: keys, the fresh generator's
-// link, registration's defaults and the rows it hands out.
+// link, registration's defaults, the rows it hands out and the tally.
 #include <string_view>
 
 #include "kavori/proof/defaults_proof.hpp"
@@ -7,6 +7,8 @@
 #include "kavori/proof/generator_link_proof.hpp"
 #include "kavori/proof/key_proof.hpp"
 #include "kavori/proof/row_delivery_proof.hpp"
+#include "kavori/proof/tally_proof.hpp"
+#include "kavori/proof/vote_row_proof.hpp"
 #include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/server.hpp"
 
@@ -32,16 +34,22 @@ std::vector<CurveBipoint> new_cells(const VoteMatrixStore& matrix, std::size_t e
 
 }  // namespace
 
-bool KavoriServer::key_accepted(const std::string& proof, const Curvepoint& pseudonym) {
-  if (!proofSettings.zero_knowledge()) return verify_valid_key_proof(proof, pseudonym);
-  if (proof.size() <= key_proof_size) return false;
-  const auto chain = verify_generator_chain(elGamalGenerator(), std::string_view(proof).substr(key_proof_size));
+bool KavoriServer::take_generator_chain(std::string_view proof) {
+  const auto chain = verify_generator_chain(elGamalGenerator(), proof);
   const std::size_t self = proof_context().server;
   if (!chain || chain->epoch != epochNumber || chain->generators.size() <= self) return false;
   const Curvepoint& before = self == 0 ? elGamalGenerator() : chain->generators[self - 1];
   if (before * currentSeed != chain->generators[self]) return false;
-  const auto key = verify_key(std::string_view(proof).substr(0, key_proof_size), elGamalGenerator(),
-                              chain->generators.back(), pseudonym, epochNumber);
+  freshGenerator = chain->generators.back();
+  return true;
+}
+
+bool KavoriServer::key_accepted(const std::string& proof, const Curvepoint& pseudonym) {
+  if (!proofSettings.zero_knowledge()) return verify_valid_key_proof(proof, pseudonym);
+  if (proof.size() <= key_proof_size || !take_generator_chain(std::string_view(proof).substr(key_proof_size)))
+    return false;
+  const auto key = verify_key(std::string_view(proof).substr(0, key_proof_size), elGamalGenerator(), freshGenerator,
+                              pseudonym, epochNumber);
   if (!key || longTermKeys.count(*key) > 0 || registered_position(pseudonym)) return false;
   longTermKeys.insert(*key);
   return true;
@@ -51,9 +59,9 @@ void KavoriServer::check_registrations(const std::vector<std::string>& proofs,
                                        const std::vector<Curvepoint>& shortTermPublicKeys, const Scalar& startingScore) {
   refusals.begin();
   registrationScore = startingScore;
+  std::set<Curvepoint> batch;
   for (std::size_t i = 0; i < proofs.size() && i < shortTermPublicKeys.size(); ++i)
-    if (!key_accepted(proofs[i], shortTermPublicKeys[i]))
-      refusals.refuse(RefusalKind::key_proof, "Could not verify proof of valid key.");
+    newcomer_accepted(proofs[i], shortTermPublicKeys[i], batch);
 }
 
 std::string KavoriServer::registration_proof(std::size_t existing, const Scalar& startingScore) const {
@@ -82,10 +90,10 @@ bool KavoriServer::update_accepted(const std::string& proof, const std::vector<T
                          proof);
 }
 
-Curvepoint KavoriServer::add_generator_link(std::string& proof, const Curvepoint& generator) const {
+Curvepoint KavoriServer::add_generator_link(std::string& proof, const Curvepoint& generator, bool mayCheat) const {
   Curvepoint next = generator * currentSeed;
   // The cheat: a link to a point of the server's own making.
-  if (cheats.fires(Cheat::generator, malicious_server)) next = generator * random_nonzero_scalar();
+  if (mayCheat && cheats.fires(Cheat::generator, malicious_server)) next = generator * random_nonzero_scalar();
   proof += prove_generator_link(generator, next, currentSeed, epochNumber, proof_context().server);
   return next;
 }
@@ -94,9 +102,41 @@ std::string KavoriServer::row_delivery_proof(const Curvepoint& pseudonym, const 
   return prove_row_delivery({bgnDetails.get_public_key(), pseudonym, cells, epochNumber}, bgnDetails.get_private_key());
 }
 
+bool KavoriServer::vote_row_holds(const std::string& proof, const VoteRowStore& votes,
+                                  const Curvepoint& pseudonym) const {
+  if (!proofSettings.zero_knowledge()) return verify_vote_proof(proof, votes, pseudonym);
+  const auto position = registered_position(pseudonym);
+  if (!position || votes.size() != pseudonyms.size()) return false;
+  const std::vector<CurveBipoint> row = votes.cells();
+  const std::vector<CurveBipoint> previous = voteMatrix->row(*position);
+  return verify_vote_row({bgnDetails.get_public_key(), proofSettings.voteValues, freshGenerator, pseudonym, row, previous},
+                         proof, {epochNumber, pseudonyms.size(), pseudonym_order_digest(pseudonyms)});
+}
+
 std::string KavoriServer::default_row_proof(const std::vector<CurveBipoint>& cells) const {
   return prove_defaults({bgnDetails.get_public_key(), cells, defaultVote(), {}, Scalar(), epochNumber, 0, rowPurpose},
                         bgnDetails.get_private_key());
+}
+
+std::string KavoriServer::tally_proof(const std::vector<Quadripoint>& sums, std::vector<Scalar>& scores) {
+  // The cheat: one score more for the participant at position 0.
+  if (!scores.empty() && cheats.fires(Cheat::tally, malicious_server)) scores[0] = scores[0] + Scalar(mpz_class(1));
+  if (!proofSettings.zero_knowledge()) return generate_proof_of_correct_tally(sums, scores);
+  const VoteMatrixStore::Matrix cells = voteMatrix->cells();
+  return prove_tally({bgnDetails.get_public_key(), previousTallies, VoteMatrixView::of_rows(cells), scores},
+                     {bgnDetails.get_private_key(), sums}, {epochNumber, proof_context().server});
+}
+
+bool KavoriServer::check_tally(const std::string& proof, const std::vector<Scalar>& scores, std::size_t prover) {
+  refusals.begin();
+  bool holds = is_placeholder_proof(proof);
+  if (proofSettings.zero_knowledge()) {
+    const VoteMatrixStore::Matrix cells = voteMatrix->cells();
+    holds = verify_tally({bgnDetails.get_public_key(), previousTallies, VoteMatrixView::of_rows(cells), scores}, proof,
+                         {epochNumber, prover});
+  }
+  if (!holds) refusals.refuse(RefusalKind::tally_proof, "Could not verify proof of correct tally.");
+  return holds;
 }
 
 }  // namespace kavori
