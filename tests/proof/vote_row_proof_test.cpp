@@ -218,6 +218,7 @@ TEST(VoteRowProof, RefusesEveryStatementElementChanged) {
       {"V + 1", with([](VoteRowStatement& s) { s.vote_values = V + 1; })},
       {"V - 1", with([](VoteRowStatement& s) { s.vote_values = V - 1; })},
       {"V = 0", with([](VoteRowStatement& s) { s.vote_values = 0; })},
+      {"V = 2^64 - 1", with([](VoteRowStatement& s) { s.vote_values = ~std::uint64_t(0); })},
       {"fresh generator", with([](VoteRowStatement& s) { s.fresh_generator = s.fresh_generator + s.fresh_generator; })},
       {"pseudonym", with([](VoteRowStatement& s) { s.pseudonym = s.pseudonym + s.fresh_generator; })},
       {"epoch", in_context([](VoteRowContext& c) { ++c.epoch; })},
