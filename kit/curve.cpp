@@ -4,44 +4,13 @@
 
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/multiscalar.hpp"
+#include "detail/g1.hpp"
 
 namespace kavori {
 
 KAVORI_KIT_BEGIN
 
 namespace {
-
-// E: y^2 = x^3 + 3 over F_p, for the shared Jacobian formulas.
-struct g1 {
-  using elem = fpe_struct;
-  using point = curvepoint_fp_struct;
-  // 3 in Montgomery form.
-  static constexpr fpe_struct b = {{0x8630a1e229d50ffdULL, 0x583653ea5c7373e9ULL, 0xabd060661867b356ULL, 0x3176f68f8ace581fULL}};
-  static constexpr auto add = fpe_add, sub = fpe_sub, mul = fpe_mul;
-  static constexpr auto neg = fpe_neg, dbl = fpe_double, triple = fpe_triple, square = fpe_square, invert = fpe_invert,
-                        set = fpe_set;
-  static constexpr auto setzero = fpe_setzero, setone = fpe_setone;
-  static constexpr auto iszero = fpe_iszero, isone = fpe_isone;
-  static constexpr auto iseq = fpe_iseq;
-
-  // The GLV endomorphism (x, y) -> (beta x, y), which is multiplication by
-  // lambda on E; in Jacobian coordinates X is scaled, for any z.
-  static void endo(point* rop, const point* op) {
-    fpe_mul(&rop->m_x, &op->m_x, &bn_glv_beta);
-    fpe_set(&rop->m_y, &op->m_y);
-    fpe_set(&rop->m_z, &op->m_z);
-    fpe_setzero(&rop->m_t);
-  }
-};
-
-// Gallant-Lambert-Vanstone splitting for lambda = 36u^3 + 18u^2 + 6u + 1: the
-// rows (2u + 1, -(6u^2 + 2u)) and (6u^2 + 4u + 1, 2u + 1) span the lattice
-// (determinant n); the parts are below 2^128.
-constexpr scalar_lattice glv = {
-    2,
-    {{scalar_poly_u(0, 2, 1), scalar_poly_u(-6, -2, 0)}, {scalar_poly_u(6, 4, 1), scalar_poly_u(0, 2, 1)}},
-    {{{0x424dd4af740d1660ULL, 0x0000000000000001ULL, 0, 0}, 0},
-     {{0xae13553c7c4a4446ULL, 0x55ae596cffd56e3dULL, 0x0000000000000001ULL, 0}, 0}}};
 
 // Window width for two parts of 128 bits.
 constexpr int glv_width = 5;

@@ -17,6 +17,7 @@
 #include "kavori/kit/fp12.hpp"
 #include "kavori/kit/fp2.hpp"
 #include "kavori/kit/fp6.hpp"
+#include "kavori/kit/msm.hpp"
 #include "kavori/kit/optate.hpp"
 #include "kavori/kit/twist.hpp"
 #include "detail/cpu.hpp"
@@ -126,6 +127,9 @@ KAVORI_KIT_DISPATCH(twistpoint_fp2_scalarmult_vartime)
 KAVORI_KIT_DISPATCH(twistpoint_fp2_scalarmult_g2_vartime)
 KAVORI_KIT_DISPATCH(twistpoint_fp2_oncurve)
 KAVORI_KIT_DISPATCH(twistpoint_fp2_ingroup)
+
+KAVORI_KIT_DISPATCH(curvepoint_fp_msm_vartime)
+KAVORI_KIT_DISPATCH(twistpoint_fp2_msm_vartime)
 
 KAVORI_KIT_DISPATCH(optate)
 KAVORI_KIT_DISPATCH(optate_prepare)

@@ -33,6 +33,7 @@ struct Kit<curvepoint_fp_struct> {
   static constexpr auto make_affine = curvepoint_fp_makeaffine;
   static constexpr auto make_affine_all = curvepoint_fp_makeaffine_all;
   static constexpr auto on_curve = curvepoint_fp_oncurve;
+  static constexpr auto msm = curvepoint_fp_msm_vartime;
   // E(F_p) has prime order n: every point of the curve lies in G1.
   static int in_group(const curvepoint_fp_struct*) { return 1; }
 };
@@ -51,6 +52,7 @@ struct Kit<twistpoint_fp2_struct> {
   static constexpr auto make_affine = twistpoint_fp2_makeaffine;
   static constexpr auto make_affine_all = twistpoint_fp2_makeaffine_all;
   static constexpr auto on_curve = twistpoint_fp2_oncurve;
+  static constexpr auto msm = twistpoint_fp2_msm_vartime;
   static constexpr auto in_group = twistpoint_fp2_ingroup;
 };
 

@@ -1,5 +1,6 @@
 // The pairing kit: fields F_p ... F_p12, the groups G1 and G2, the optimal ate
-// pairing, random scalars and the curve constants.
+// pairing, multi-scalar multiplication, random scalars and the curve
+// constants.
 #pragma once
 
 #include "kavori/kit/constants.hpp"
@@ -8,6 +9,7 @@
 #include "kavori/kit/fp12.hpp"
 #include "kavori/kit/fp2.hpp"
 #include "kavori/kit/fp6.hpp"
+#include "kavori/kit/msm.hpp"
 #include "kavori/kit/optate.hpp"
 #include "kavori/kit/scalar.hpp"
 #include "kavori/kit/twist.hpp"
