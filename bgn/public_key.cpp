@@ -40,10 +40,10 @@ Scalar random_scalar() {
   return r;
 }
 
-// c + subgroup_gen * r for a fresh random r.
+// c + subgroup_gen * r.
 template <class Bipoint, class Tables>
-Bipoint rerandomized(Bipoint c, const Tables& subgroup_gen) {
-  subgroup_gen.add_multiple(c, random_scalar());
+Bipoint rerandomized(Bipoint c, const Tables& subgroup_gen, const Scalar& r) {
+  subgroup_gen.add_multiple(c, r);
   return c;
 }
 
@@ -140,14 +140,18 @@ Quadripoint BGNPublicKey::homomorphic_sum_of_products(std::span<const CurveBipoi
   return rerandomize(pairing_sum(c, t));
 }
 
-CurveBipoint BGNPublicKey::rerandomize(const CurveBipoint& c) const {
+CurveBipoint BGNPublicKey::rerandomize(const CurveBipoint& c) const { return rerandomize(c, random_scalar()); }
+
+CurveBipoint BGNPublicKey::rerandomize(const CurveBipoint& c, const Scalar& r) const {
   kavori::detail::count_operation(kavori::Operation::g1_rerandomization);
-  return rerandomized(c, tables->curve_subgroup_gen);
+  return rerandomized(c, tables->curve_subgroup_gen, r);
 }
 
-TwistBipoint BGNPublicKey::rerandomize(const TwistBipoint& c) const {
+TwistBipoint BGNPublicKey::rerandomize(const TwistBipoint& c) const { return rerandomize(c, random_scalar()); }
+
+TwistBipoint BGNPublicKey::rerandomize(const TwistBipoint& c, const Scalar& r) const {
   kavori::detail::count_operation(kavori::Operation::g2_rerandomization);
-  return rerandomized(c, tables->twist_subgroup_gen);
+  return rerandomized(c, tables->twist_subgroup_gen, r);
 }
 
 // q + pairing(G, H') * r1 + pairing(G', H) * r2, r1 drawn before r2.

@@ -51,6 +51,22 @@ TEST_F(PublicKeyTest, EncryptionIntoBothGroupsSharesThePlaintextNotTheRandomness
   EXPECT_EQ(bgn->decrypt(t2), value(6));
 }
 
+// The tables' re-randomisation by a given r is c + G' r (c + H' r), the
+// generic multiplication's result, for r = 0, 1, a random value and n - 1.
+TEST_F(PublicKeyTest, RerandomizationByAGivenRandomnessAddsItsMultipleOfTheSubgroupGenerator) {
+  const BGNPublicKey& key = bgn->get_public_key();
+  CurveBipoint c;
+  TwistBipoint t;
+  key.encrypt(c, t, value(2));
+  Scalar random;
+  random.set_random();
+  const Scalar n_minus_1(mpz_class("8fb501e34aa387f9aa6fecb86184dc212e8d8e12f82b39241a2ef45b57ac7260", 16));
+  for (const Scalar& r : {value(0), value(1), random, n_minus_1}) {
+    EXPECT_EQ(key.rerandomize(c, r), c + key.get_bipoint_curve_subgroup_gen() * r);
+    EXPECT_EQ(key.rerandomize(t, r), t + key.get_bipoint_twist_subgroup_gen() * r);
+  }
+}
+
 TEST_F(PublicKeyTest, CopiesAndStreamRoundTripsAreEqualKeys) {
   const BGNPublicKey& key = bgn->get_public_key();
   const std::string form = written(key);

@@ -76,6 +76,10 @@ class BGNPublicKey {
   CurveBipoint rerandomize(const CurveBipoint& c) const;
   TwistBipoint rerandomize(const TwistBipoint& c) const;
   Quadripoint rerandomize(const Quadripoint& q) const;
+  // c + G'*r and c + H'*r for the caller's r, on the same fixed-base tables:
+  // a re-randomisation whose randomness the caller keeps (to prove it).
+  CurveBipoint rerandomize(const CurveBipoint& c, const Scalar& r) const;
+  TwistBipoint rerandomize(const TwistBipoint& c, const Scalar& r) const;
 
   CurveBipoint get_bipoint_curvegen() const;
   TwistBipoint get_bipoint_twistgen() const;
