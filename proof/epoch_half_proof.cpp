@@ -1,0 +1,522 @@
+#include "kavori/proof/epoch_half_proof.hpp"
+
+#include <exception>
+#include <stdexcept>
+
+#include "detail/shuffle_proof.hpp"
+#include "detail/sigma_equations.hpp"
+#include "kavori/bgn/multi_scalar.hpp"
+#include "kavori/bgn/threads.hpp"
+#include "kavori/proof/encoding.hpp"
+#include "kavori/proof/linear_relation.hpp"
+#include "kavori/proof/permutation_commitment.hpp"
+#include "kavori/proof/sigma.hpp"
+#include "kavori/proof/transcript.hpp"
+
+namespace kavori {
+
+namespace {
+
+constexpr std::string_view kind = "epoch-half";
+
+// The witnesses: seven scalars, then b (N), e' (N) and, in the second half,
+// g_i = e'_i rho_i (N) and h_i = e'_i tau_i (N).
+struct Layout {
+  static constexpr std::size_t a = 0, c = 1, d = 2, exponent = 3, tallies = 4, rows = 5, columns = 6, fixed = 7;
+  std::size_t n;
+  bool second;
+
+  Layout(std::size_t size, EpochHalf half) : n(size), second(half == EpochHalf::second) {}
+  std::size_t chain() const { return fixed; }
+  std::size_t permuted() const { return fixed + n; }
+  std::size_t products() const { return fixed + 2 * n; }
+  std::size_t blindings() const { return fixed + 3 * n; }
+  std::size_t witnesses() const { return fixed + (second ? 4 : 2) * n; }
+  detail::PermutationWitnesses permutation() const { return {a, c, d, chain(), permuted()}; }
+
+  // The group of each equation of the relation, in order: the permutation
+  // part (N + 3), the link, the pseudonyms, the two tally components, then
+  // the scores (first half) or K, M and the N R_i (second half).
+  std::vector<Group> groups() const {
+    std::vector<Group> g(n + 5, Group::g1);
+    g.push_back(Group::g2);
+    g.push_back(Group::g2);
+    g.insert(g.end(), second ? n + 2 : 1, Group::g1);
+    return g;
+  }
+
+  // Byte offsets of the proof string's sections.
+  std::size_t header() const { return 6 + kind.size(); }
+  std::size_t first_message() const { return ((second ? 2 : 1) * n + 2 * n * n) * g1_encoded_size; }
+  std::size_t chain_bytes() const { return n * g1_encoded_size; }
+};
+
+struct Challenges {
+  std::vector<ScalarModN> e, lambda, mu;
+};
+
+GroupElement element(const Curvepoint& p) { return GroupElement(p); }
+template <class P>
+GroupElement component(const Bipoint<P>& b, std::size_t i) {
+  return GroupElement(b[i][0]);
+}
+
+void append_points(Transcript& t, std::string_view label, std::span<const Curvepoint> points) {
+  std::vector<GroupElement> e;
+  e.reserve(points.size());
+  for (const Curvepoint& p : points) e.push_back(element(p));
+  t.append(label, e);
+}
+
+template <class P>
+void append_bipoints(Transcript& t, std::string_view label, std::span<const Bipoint<P>> bipoints) {
+  std::vector<GroupElement> e;
+  e.reserve(2 * bipoints.size());
+  for (const Bipoint<P>& b : bipoints) {
+    e.push_back(component(b, 0));
+    e.push_back(component(b, 1));
+  }
+  t.append(label, e);
+}
+
+void append_matrix(Transcript& t, std::string_view label, std::span<const std::vector<CurveBipoint>> matrix) {
+  for (const std::vector<CurveBipoint>& row : matrix) append_bipoints<curvepoint_fp_struct>(t, label, row);
+}
+
+// The transcript of the statement: context, then every list.
+Transcript statement_transcript(const EpochHalfStatement& s) {
+  Transcript t(kind);
+  t.append_u64("epoch", s.epoch)
+      .append_u64("server", s.server)
+      .append_u64("half", static_cast<std::uint64_t>(s.half))
+      .append_u64("size", s.size())
+      .append("curve subgroup", s.curve_subgroup)
+      .append("twist subgroup", s.twist_subgroup)
+      .append("link base", s.link_base)
+      .append("link image", s.link_image);
+  append_points(t, "pseudonym in", s.pseudonyms_in);
+  append_points(t, "pseudonym out", s.pseudonyms_out);
+  append_bipoints(t, "tally in", s.tallies_in);
+  append_bipoints(t, "tally out", s.tallies_out);
+  append_matrix(t, "cell in", s.matrix_in);
+  append_matrix(t, "cell out", s.matrix_out);
+  for (const Scalar& m : s.scores_in) t.append("score in", ScalarModN(m));
+  for (const Scalar& m : s.scores_out) t.append("score out", ScalarModN(m));
+  if (s.half == EpochHalf::second) {
+    t.append("message base", s.message_base);
+    append_points(t, "key part in", s.key_parts_in);
+    append_points(t, "message part in", s.message_parts_in);
+    append_points(t, "key part out", s.key_parts_out);
+    append_points(t, "message part out", s.message_parts_out);
+  }
+  return t;
+}
+
+Challenges draw_challenges(Transcript& t, std::string_view first_message, std::size_t n) {
+  t.append_bytes("first message", first_message);
+  return {t.weights("permutation", n), t.weights("rows", n), t.weights("columns", n)};
+}
+
+// sum e'_i L'_i - f B = sum e_k L_k for the two components of a bipoint list
+// re-randomised with the one base B.
+template <class P>
+void rerandomised_equations(LinearRelation& relation, const Layout& at, std::size_t f,
+                            std::span<const Bipoint<P>> in, std::span<const Bipoint<P>> out,
+                            const Bipoint<P>& base, std::span<const ScalarModN> e) {
+  const Bipoint<P> image = detail::sum_of_multiples(in, e);
+  for (std::size_t c = 0; c < 2; ++c) {
+    std::vector<LinearTerm> terms;
+    for (std::size_t i = 0; i < out.size(); ++i) terms.push_back({at.permuted() + i, component(out[i], c)});
+    terms.push_back({f, -component(base, c)});
+    relation.equation(component(image, c), std::move(terms));
+  }
+}
+
+// The relation of a half (Layout::groups gives its equations), without the
+// matrix steps.
+LinearRelation half_relation(const EpochHalfStatement& s, const Layout& at, const ShuffleBases& bases,
+                             const EpochHalfProof& p, const Challenges& ch) {
+  const std::size_t n = at.n;
+  LinearRelation relation(at.witnesses());
+  detail::permutation_equations(relation, at.permutation(), bases, p.permutation_commitment, ch.e, p.chain);
+
+  relation.equation(element(s.link_image), {{Layout::exponent, element(s.link_base)}});
+
+  // sum e'_i P'_i - x sum e_k P_k = 0.
+  std::vector<LinearTerm> terms;
+  for (std::size_t i = 0; i < n; ++i) terms.push_back({at.permuted() + i, element(s.pseudonyms_out[i])});
+  terms.push_back({Layout::exponent, -element(detail::sum_of_multiples(s.pseudonyms_in, ch.e))});
+  relation.equation(GroupElement::identity(Group::g1), std::move(terms));
+
+  rerandomised_equations(relation, at, Layout::tallies, s.tallies_in, s.tallies_out, s.twist_subgroup, ch.e);
+
+  const GroupElement g = GroupElement::generator(Group::g1);
+  if (!at.second) {
+    // sum e'_i m'_i = sum e_k m_k, as multiples of g.
+    ScalarModN image;
+    terms.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      image += ch.e[i] * ScalarModN(s.scores_in[i]);
+      terms.push_back({at.permuted() + i, g * ScalarModN(s.scores_out[i])});
+    }
+    relation.equation(g * image, std::move(terms));
+    return relation;
+  }
+
+  // sum e'_i K'_i - x sum e_k K_k - sum g_i P'_i = 0.
+  terms.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    terms.push_back({at.permuted() + i, element(s.key_parts_out[i])});
+    terms.push_back({at.products() + i, -element(s.pseudonyms_out[i])});
+  }
+  terms.push_back({Layout::exponent, -element(detail::sum_of_multiples(s.key_parts_in, ch.e))});
+  relation.equation(GroupElement::identity(Group::g1), std::move(terms));
+
+  // sum e'_i M'_i - (sum g_i) F' = sum e_k M_k.
+  terms.clear();
+  const GroupElement message_base = -element(s.message_base);
+  for (std::size_t i = 0; i < n; ++i) {
+    terms.push_back({at.permuted() + i, element(s.message_parts_out[i])});
+    terms.push_back({at.products() + i, message_base});
+  }
+  relation.equation(element(detail::sum_of_multiples(s.message_parts_in, ch.e)), std::move(terms));
+
+  // e'_i R_i - g_i Q - h_i H = 0.
+  const GroupElement q = -element(bases.blinding), h = -element(bases.randomness);
+  for (std::size_t i = 0; i < n; ++i)
+    relation.equation(GroupElement::identity(Group::g1), {{at.permuted() + i, element(p.randomness_commitments[i])},
+                                                          {at.products() + i, q},
+                                                          {at.blindings() + i, h}});
+  return relation;
+}
+
+// The compressed vectors of the matrix steps: the rows of V'' and V by
+// lambda, the columns of V' and V'' by mu.
+struct Compressions {
+  std::vector<CurveBipoint> rows_out, columns_out;
+};
+
+Compressions prover_compressions(const EpochHalfStatement& s, std::span<const std::vector<CurveBipoint>> intermediate,
+                                 const Challenges& ch) {
+  return {detail::compressed(intermediate, detail::MatrixVectors::rows, ch.lambda),
+          detail::compressed(s.matrix_out, detail::MatrixVectors::columns, ch.mu)};
+}
+
+// sum_i nonce(e'_i) W_i - nonce(f) G' for the compressed outputs W of a step.
+CurveBipoint step_commitment(const Layout& at, std::span<const CurveBipoint> compressed_out, std::size_t f,
+                             const CurveBipoint& subgroup, std::span<const ScalarModN> nonces) {
+  std::vector<CurveBipoint> bases(compressed_out.begin(), compressed_out.end());
+  std::vector<ScalarModN> scalars(nonces.begin() + at.permuted(), nonces.begin() + at.permuted() + at.n);
+  bases.push_back(subgroup);
+  scalars.push_back(-nonces[f]);
+  return detail::sum_of_multiples(std::span<const CurveBipoint>(bases), scalars);
+}
+
+// The challenge v after the matrix steps' commitments and the relation's.
+ScalarModN sigma_challenge(Transcript& t, const LinearRelation& relation, const EpochHalfProof& p) {
+  t.append("rows commitment", p.rows_commitment).append("columns commitment", p.columns_commitment);
+  return detail::linear_challenge(relation, p.commitments, t);
+}
+
+
+void require(bool condition, const char* what) {
+  if (!condition) throw std::invalid_argument(what);
+}
+
+template <class T>
+bool square(std::span<const std::vector<T>> m, std::size_t n) {
+  if (m.size() != n) return false;
+  for (const auto& row : m)
+    if (row.size() != n) return false;
+  return true;
+}
+
+// Whether every term of the folded equations sums to the identity: the G1
+// and G2 equations of the relation, each with its weight, and the two matrix
+// steps expanded into the cells of V, V'' and V'.
+bool folded_equations_hold(const EpochHalfStatement& s, const Layout& at, const LinearRelation& relation,
+                           const EpochHalfProof& p, const Challenges& ch, const ScalarModN& v,
+                           std::span<const ScalarModN> weights) {
+  const LinearProof sigma{p.commitments, p.responses};
+  std::vector<GroupElement> bases;
+  std::vector<ScalarModN> scalars;
+  std::vector<Curvepoint> g1_bases;
+  std::vector<ScalarModN> g1_scalars;
+  std::vector<twistpoint_fp2_struct> g2_bases;
+  std::vector<ScalarModN> g2_scalars;
+  for (std::size_t k = 0; k < relation.equations().size(); ++k) {
+    bases.clear();
+    scalars.clear();
+    detail::equation_terms(relation, sigma, k, v, bases, scalars);
+    for (std::size_t t = 0; t < bases.size(); ++t) {
+      const ScalarModN scalar = scalars[t] * weights[k];
+      if (bases[t].group() == Group::g1) {
+        g1_bases.push_back(bases[t].curvepoint());
+        g1_scalars.push_back(scalar);
+      } else {
+        g2_bases.push_back(bases[t].g2());
+        g2_scalars.push_back(scalar);
+      }
+    }
+  }
+  if (!(detail::sum_of_multiples(g1_bases, g1_scalars) == Curvepoint())) return false;
+  if (!GroupElement(detail::sum_of_multiples(g2_bases, g2_scalars)).is_identity()) return false;
+
+  // Rows step, weight w_r: sum_{i,k} z(e'_i) lambda_k V''_ik
+  //   - sum_{r,k} v e_r lambda_k V_rk - z(f_rows) G' - T_rows.
+  // Columns step, weight w_c: sum_{i,k} z(e'_k) mu_i V'_ik
+  //   - sum_{i,c} v e_c mu_i V''_ic - z(f_columns) G' - T_columns.
+  const std::size_t n = at.n;
+  const ScalarModN w_rows = weights[relation.equations().size()];
+  const ScalarModN w_columns = weights[relation.equations().size() + 1];
+  std::vector<ScalarModN> in_row(n), out_row(n), in_column(n), out_column(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    in_row[i] = -(w_rows * v * ch.e[i]);
+    out_row[i] = w_rows * p.responses[at.permuted() + i];
+    in_column[i] = -(w_columns * v * ch.e[i]);
+    out_column[i] = w_columns * p.responses[at.permuted() + i];
+  }
+  const std::size_t cells = n * n;
+  std::vector<CurveBipoint> cell_bases(3 * cells + 3);
+  std::vector<scalar_t> cell_scalars(3 * cells + 3);
+  auto put = [&](std::size_t slot, const CurveBipoint& base, const ScalarModN& scalar) {
+    cell_bases[slot] = base;
+    for (std::size_t j = 0; j < 4; ++j) cell_scalars[slot][j] = scalar.to_scalar_t()[j];
+  };
+  parallel_for(n, [&](std::size_t i) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t cell = i * n + k;
+      put(cell, s.matrix_in[i][k], in_row[i] * ch.lambda[k]);
+      put(cells + cell, p.intermediate[i][k], out_row[i] * ch.lambda[k] + in_column[k] * ch.mu[i]);
+      put(2 * cells + cell, s.matrix_out[i][k], out_column[k] * ch.mu[i]);
+    }
+  });
+  put(3 * cells, s.curve_subgroup,
+      -(w_rows * p.responses[Layout::rows] + w_columns * p.responses[Layout::columns]));
+  put(3 * cells + 1, p.rows_commitment, -w_rows);
+  put(3 * cells + 2, p.columns_commitment, -w_columns);
+  return multi_scalar_mul(std::span<const CurveBipoint>(cell_bases), cell_scalars, MsmThreads::library) ==
+         CurveBipoint();
+}
+
+// f of a matrix step: sum_v e'_v sum_u weight_u sigma_vu, sigma indexed
+// [vector][position] (rows) or [position][vector] (columns).
+ScalarModN step_randomness(std::span<const std::vector<ScalarModN>> sigma, detail::MatrixVectors vectors,
+                           std::span<const ScalarModN> permuted, std::span<const ScalarModN> weights) {
+  ScalarModN f;
+  for (std::size_t v = 0; v < permuted.size(); ++v) {
+    ScalarModN inner;
+    for (std::size_t u = 0; u < weights.size(); ++u)
+      inner += weights[u] * (vectors == detail::MatrixVectors::rows ? sigma[v][u] : sigma[u][v]);
+    f += permuted[v] * inner;
+  }
+  return f;
+}
+
+void put_points(ProofWriter& w, std::span<const Curvepoint> points) {
+  std::vector<GroupElement> e;
+  e.reserve(points.size());
+  for (const Curvepoint& p : points) e.push_back(element(p));
+  w.put(e);
+}
+
+void put_bipoints(ProofWriter& w, std::span<const CurveBipoint> bipoints) {
+  std::vector<GroupElement> e;
+  e.reserve(2 * bipoints.size());
+  for (const CurveBipoint& b : bipoints) {
+    e.push_back(component(b, 0));
+    e.push_back(component(b, 1));
+  }
+  w.put(e);
+}
+
+// u, R and V''.
+void put_first_message(ProofWriter& out, const EpochHalfProof& p) {
+  put_points(out, p.permutation_commitment);
+  put_points(out, p.randomness_commitments);
+  for (const auto& row : p.intermediate) put_bipoints(out, row);
+}
+
+// The commitments, then the responses.
+void put_answers(ProofWriter& out, const EpochHalfProof& p) {
+  out.put(p.commitments);
+  const CurveBipoint steps[] = {p.rows_commitment, p.columns_commitment};
+  put_bipoints(out, steps);
+  out.put(p.responses);
+}
+
+}  // namespace
+
+bool EpochHalfStatement::well_formed() const {
+  const std::size_t n = size();
+  const bool first = half == EpochHalf::first;
+  const std::size_t scores = first ? n : 0, elgamal = first ? 0 : n;
+  return (half == EpochHalf::first || half == EpochHalf::second) && pseudonyms_out.size() == n &&
+         tallies_in.size() == n && tallies_out.size() == n && square(matrix_in, n) && square(matrix_out, n) &&
+         scores_in.size() == scores && scores_out.size() == scores && key_parts_in.size() == elgamal &&
+         message_parts_in.size() == elgamal && key_parts_out.size() == elgamal &&
+         message_parts_out.size() == elgamal;
+}
+
+std::string prove_epoch_half(const EpochHalfStatement& s, std::span<const std::vector<CurveBipoint>> intermediate,
+                             const EpochHalfWitness& w) {
+  require(s.well_formed(), "prove_epoch_half: the statement is not well formed");
+  const std::size_t n = s.size();
+  const Layout at(n, s.half);
+  require(w.permutation.size() == n && is_permutation(w.permutation) && w.tally_randomness.size() == n &&
+              square<ScalarModN>(w.row_randomness, n) &&
+              square<ScalarModN>(w.column_randomness, n) &&
+              w.elgamal_randomness.size() == (at.second ? n : 0) && square(intermediate, n),
+          "prove_epoch_half: the witness does not fit the statement");
+
+  const ShuffleBases bases = ShuffleBases::make(n);
+  EpochHalfProof p;
+  const std::vector<ScalarModN> r = detail::random_scalars(n);
+  p.permutation_commitment = commit_permutation(bases, w.permutation, r);
+  const std::vector<ScalarModN> tau = detail::random_scalars(at.second ? n : 0);
+  p.randomness_commitments.resize(tau.size());
+  parallel_for(tau.size(), [&](std::size_t i) {
+    p.randomness_commitments[i] =
+        bases.blinding * w.elgamal_randomness[i].to_scalar() + bases.randomness * tau[i].to_scalar();
+  });
+  p.intermediate.assign(intermediate.begin(), intermediate.end());
+
+  ProofWriter out(kind);
+  put_first_message(out, p);
+  Transcript t = statement_transcript(s);
+  const Challenges ch = draw_challenges(t, std::string_view(out.bytes()).substr(at.header()), n);
+
+  const std::vector<ScalarModN> e_permuted = detail::permuted(ch.e, w.permutation);
+  const std::vector<ScalarModN> b = detail::random_scalars(n);
+  p.chain = detail::product_chain(bases, e_permuted, b);
+  const std::size_t chain_start = out.bytes().size();
+  put_points(out, p.chain);
+  t.append_bytes("chain", std::string_view(out.bytes()).substr(chain_start));
+
+  const LinearRelation relation = half_relation(s, at, bases, p, ch);
+  std::vector<ScalarModN> witness(at.witnesses());
+  const std::vector<ScalarModN> acd = detail::permutation_witness(r, ch.e, e_permuted, b);
+  witness[Layout::a] = acd[0];
+  witness[Layout::c] = acd[1];
+  witness[Layout::d] = acd[2];
+  witness[Layout::exponent] = w.exponent;
+  for (std::size_t i = 0; i < n; ++i) {
+    witness[Layout::tallies] += e_permuted[i] * w.tally_randomness[i];
+    witness[at.chain() + i] = b[i];
+    witness[at.permuted() + i] = e_permuted[i];
+    if (at.second) {
+      witness[at.products() + i] = e_permuted[i] * w.elgamal_randomness[i];
+      witness[at.blindings() + i] = e_permuted[i] * tau[i];
+    }
+  }
+  witness[Layout::rows] = step_randomness(w.row_randomness, detail::MatrixVectors::rows, e_permuted, ch.lambda);
+  witness[Layout::columns] =
+      step_randomness(w.column_randomness, detail::MatrixVectors::columns, e_permuted, ch.mu);
+
+  const std::vector<ScalarModN> nonces = detail::random_scalars(at.witnesses());
+  p.commitments = relation.evaluate(nonces);
+  const Compressions compressed = prover_compressions(s, intermediate, ch);
+  p.rows_commitment = step_commitment(at, compressed.rows_out, Layout::rows, s.curve_subgroup, nonces);
+  p.columns_commitment = step_commitment(at, compressed.columns_out, Layout::columns, s.curve_subgroup, nonces);
+  const ScalarModN v = sigma_challenge(t, relation, p);
+  p.responses.resize(nonces.size());
+  for (std::size_t j = 0; j < nonces.size(); ++j) p.responses[j] = nonces[j] + v * witness[j];
+  put_answers(out, p);
+  return std::move(out).take();
+}
+
+bool verify_epoch_half(const EpochHalfStatement& s, std::string_view proof) {
+  try {
+    if (!s.well_formed()) return false;
+    const std::size_t n = s.size();
+    const Layout at(n, s.half);
+    EpochHalfProof p;
+    if (!p.read(proof, s.half, n)) return false;
+    const ShuffleBases bases = ShuffleBases::make(n);
+    Transcript t = statement_transcript(s);
+    const Challenges ch = draw_challenges(t, proof.substr(at.header(), at.first_message()), n);
+    t.append_bytes("chain", proof.substr(at.header() + at.first_message(), at.chain_bytes()));
+    const LinearRelation relation = half_relation(s, at, bases, p, ch);
+    const ScalarModN v = sigma_challenge(t, relation, p);
+    for (const ScalarModN& z : p.responses) t.append("response", z);
+    const std::vector<ScalarModN> weights = t.weights("batch", relation.equations().size() + 2);
+    return folded_equations_hold(s, at, relation, p, ch, v, weights);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool EpochHalfProof::read(std::string_view bytes, EpochHalf half, std::size_t size) {
+  if (half != EpochHalf::first && half != EpochHalf::second) return false;
+  const Layout at(size, half);
+  const std::vector<Group> groups = at.groups();
+  std::size_t commitment_bytes = 0;
+  for (Group g : groups) commitment_bytes += encoded_size(g);
+  const std::size_t points = at.first_message() / g1_encoded_size + size + 4;
+  const std::size_t total = at.header() + points * g1_encoded_size + commitment_bytes +
+                            at.witnesses() * ScalarModN::byte_size;
+  if (bytes.size() != total || !ProofReader(bytes.substr(0, at.header()), kind).finish()) return false;
+
+  // Every G1 point outside the relation's commitments, in order: u, R, V''
+  // (two per cell), B, then the two step commitments (two each).
+  std::vector<Curvepoint> g1(points);
+  const std::size_t tail = at.header() + (points - 4) * g1_encoded_size + commitment_bytes;
+  auto g1_offset = [&](std::size_t k) {
+    return k < points - 4 ? at.header() + k * g1_encoded_size : tail + (k - (points - 4)) * g1_encoded_size;
+  };
+  std::vector<char> good(points, 0);
+  parallel_for(points, [&](std::size_t k) {
+    const auto e = decode(Group::g1, bytes.substr(g1_offset(k), g1_encoded_size));
+    if (!e) return;
+    g1[k] = e->curvepoint();
+    good[k] = 1;
+  });
+  for (char ok : good)
+    if (!ok) return false;
+
+  commitments.clear();
+  responses.clear();
+  std::string_view rest = bytes.substr(at.header() + (points - 4) * g1_encoded_size, commitment_bytes);
+  for (Group g : groups) {
+    const auto e = decode(g, rest.substr(0, encoded_size(g)));
+    if (!e) return false;
+    commitments.push_back(*e);
+    rest.remove_prefix(encoded_size(g));
+  }
+  rest = bytes.substr(tail + 4 * g1_encoded_size);
+  for (std::size_t j = 0; j < at.witnesses(); ++j) {
+    const auto z = decode_scalar(rest.substr(j * ScalarModN::byte_size, ScalarModN::byte_size));
+    if (!z) return false;
+    responses.push_back(*z);
+  }
+
+  auto next = g1.begin();
+  auto take = [&](std::size_t count) {
+    std::vector<Curvepoint> part(next, next + count);
+    next += count;
+    return part;
+  };
+  permutation_commitment = take(size);
+  randomness_commitments = take(at.second ? size : 0);
+  intermediate.assign(size, std::vector<CurveBipoint>(size));
+  for (auto& row : intermediate)
+    for (CurveBipoint& cell : row) {
+      const std::vector<Curvepoint> c = take(2);
+      cell = CurveBipoint(c[0].point(), c[1].point());
+    }
+  chain = take(size);
+  const std::vector<Curvepoint> steps = take(4);
+  rows_commitment = CurveBipoint(steps[0].point(), steps[1].point());
+  columns_commitment = CurveBipoint(steps[2].point(), steps[3].point());
+  return true;
+}
+
+std::string EpochHalfProof::write() const {
+  ProofWriter out(kind);
+  put_first_message(out, *this);
+  put_points(out, chain);
+  put_answers(out, *this);
+  return std::move(out).take();
+}
+
+}  // namespace kavori
