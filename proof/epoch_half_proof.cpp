@@ -19,26 +19,29 @@ namespace {
 
 constexpr std::string_view kind = "epoch-half";
 
-// The witnesses: seven scalars, then b (N), e' (N) and, in the second half,
-// g_i = e'_i rho_i (N) and h_i = e'_i tau_i (N).
+// The witnesses: eight scalars, then b (N), e' (N), lambda' (N) and, in the
+// second half, g_i = e'_i rho_i (N) and h_i = e'_i tau_i (N).
 struct Layout {
-  static constexpr std::size_t a = 0, c = 1, d = 2, exponent = 3, tallies = 4, rows = 5, columns = 6, fixed = 7;
+  static constexpr std::size_t a = 0, c = 1, d = 2, exponent = 3, tallies = 4, rows = 5, columns = 6,
+                               weights_opening = 7, fixed = 8;
   std::size_t n;
   bool second;
 
   Layout(std::size_t size, EpochHalf half) : n(size), second(half == EpochHalf::second) {}
   std::size_t chain() const { return fixed; }
   std::size_t permuted() const { return fixed + n; }
-  std::size_t products() const { return fixed + 2 * n; }
-  std::size_t blindings() const { return fixed + 3 * n; }
-  std::size_t witnesses() const { return fixed + (second ? 4 : 2) * n; }
+  std::size_t permuted_weights() const { return fixed + 2 * n; }
+  std::size_t products() const { return fixed + 3 * n; }
+  std::size_t blindings() const { return fixed + 4 * n; }
+  std::size_t witnesses() const { return fixed + (second ? 5 : 3) * n; }
   detail::PermutationWitnesses permutation() const { return {a, c, d, chain(), permuted()}; }
 
   // The group of each equation of the relation, in order: the permutation
-  // part (N + 3), the link, the pseudonyms, the two tally components, then
-  // the scores (first half) or K, M and the N R_i (second half).
+  // part (N + 3), the opening of the column weights, the link, the
+  // pseudonyms, the two tally components, then the scores (first half) or
+  // K, M and the N R_i (second half).
   std::vector<Group> groups() const {
-    std::vector<Group> g(n + 5, Group::g1);
+    std::vector<Group> g(n + 6, Group::g1);
     g.push_back(Group::g2);
     g.push_back(Group::g2);
     g.insert(g.end(), second ? n + 2 : 1, Group::g1);
@@ -47,12 +50,14 @@ struct Layout {
 
   // Byte offsets of the proof string's sections.
   std::size_t header() const { return 6 + kind.size(); }
-  std::size_t first_message() const { return ((second ? 2 : 1) * n + 2 * n * n) * g1_encoded_size; }
+  std::size_t first_message() const { return (second ? 2 : 1) * n * g1_encoded_size; }
+  std::size_t compressed_rows() const { return 2 * n * g1_encoded_size; }
   std::size_t chain_bytes() const { return n * g1_encoded_size; }
 };
 
+// lambda after the first message, e and kappa after the compressed rows.
 struct Challenges {
-  std::vector<ScalarModN> e, lambda, mu;
+  std::vector<ScalarModN> lambda, e, kappa;
 };
 
 GroupElement element(const Curvepoint& p) { return GroupElement(p); }
@@ -112,9 +117,15 @@ Transcript statement_transcript(const EpochHalfStatement& s) {
   return t;
 }
 
-Challenges draw_challenges(Transcript& t, std::string_view first_message, std::size_t n) {
+std::vector<ScalarModN> column_weights(Transcript& t, std::string_view first_message, std::size_t n) {
   t.append_bytes("first message", first_message);
-  return {t.weights("permutation", n), t.weights("rows", n), t.weights("columns", n)};
+  return t.weights("columns", n);
+}
+
+void row_challenges(Transcript& t, std::string_view compressed_rows, Challenges& ch) {
+  t.append_bytes("compressed rows", compressed_rows);
+  ch.e = t.weights("permutation", ch.lambda.size());
+  ch.kappa = t.weights("rows", ch.lambda.size());
 }
 
 // sum e'_i L'_i - f B = sum e_k L_k for the two components of a bipoint list
@@ -139,6 +150,8 @@ LinearRelation half_relation(const EpochHalfStatement& s, const Layout& at, cons
   const std::size_t n = at.n;
   LinearRelation relation(at.witnesses());
   detail::permutation_equations(relation, at.permutation(), bases, p.permutation_commitment, ch.e, p.chain);
+  detail::opening_equation(relation, Layout::weights_opening, at.permuted_weights(), bases, p.permutation_commitment,
+                           ch.lambda);
 
   relation.equation(element(s.link_image), {{Layout::exponent, element(s.link_base)}});
 
@@ -190,28 +203,6 @@ LinearRelation half_relation(const EpochHalfStatement& s, const Layout& at, cons
   return relation;
 }
 
-// The compressed vectors of the matrix steps: the rows of V'' and V by
-// lambda, the columns of V' and V'' by mu.
-struct Compressions {
-  std::vector<CurveBipoint> rows_out, columns_out;
-};
-
-Compressions prover_compressions(const EpochHalfStatement& s, std::span<const std::vector<CurveBipoint>> intermediate,
-                                 const Challenges& ch) {
-  return {detail::compressed(intermediate, detail::MatrixVectors::rows, ch.lambda),
-          detail::compressed(s.matrix_out, detail::MatrixVectors::columns, ch.mu)};
-}
-
-// sum_i nonce(e'_i) W_i - nonce(f) G' for the compressed outputs W of a step.
-CurveBipoint step_commitment(const Layout& at, std::span<const CurveBipoint> compressed_out, std::size_t f,
-                             const CurveBipoint& subgroup, std::span<const ScalarModN> nonces) {
-  std::vector<CurveBipoint> bases(compressed_out.begin(), compressed_out.end());
-  std::vector<ScalarModN> scalars(nonces.begin() + at.permuted(), nonces.begin() + at.permuted() + at.n);
-  bases.push_back(subgroup);
-  scalars.push_back(-nonces[f]);
-  return detail::sum_of_multiples(std::span<const CurveBipoint>(bases), scalars);
-}
-
 // The challenge v after the matrix steps' commitments and the relation's.
 ScalarModN sigma_challenge(Transcript& t, const LinearRelation& relation, const EpochHalfProof& p) {
   t.append("rows commitment", p.rows_commitment).append("columns commitment", p.columns_commitment);
@@ -231,9 +222,10 @@ bool square(std::span<const std::vector<T>> m, std::size_t n) {
   return true;
 }
 
-// Whether every term of the folded equations sums to the identity: the G1
-// and G2 equations of the relation, each with its weight, and the two matrix
-// steps expanded into the cells of V, V'' and V'.
+// Whether the folded equations hold: the G2 equations of the relation, each
+// with its weight, in one multi-scalar multiplication; its G1 equations and
+// both components of the two matrix steps, expanded into the cells of V and
+// V', in another.
 bool folded_equations_hold(const EpochHalfStatement& s, const Layout& at, const LinearRelation& relation,
                            const EpochHalfProof& p, const Challenges& ch, const ScalarModN& v,
                            std::span<const ScalarModN> weights) {
@@ -259,58 +251,49 @@ bool folded_equations_hold(const EpochHalfStatement& s, const Layout& at, const 
       }
     }
   }
-  if (!(detail::sum_of_multiples(g1_bases, g1_scalars) == Curvepoint())) return false;
   if (!GroupElement(detail::sum_of_multiples(g2_bases, g2_scalars)).is_identity()) return false;
 
-  // Rows step, weight w_r: sum_{i,k} z(e'_i) lambda_k V''_ik
-  //   - sum_{r,k} v e_r lambda_k V_rk - z(f_rows) G' - T_rows.
-  // Columns step, weight w_c: sum_{i,k} z(e'_k) mu_i V'_ik
-  //   - sum_{i,c} v e_c mu_i V''_ic - z(f_columns) G' - T_columns.
-  const std::size_t n = at.n;
-  const ScalarModN w_rows = weights[relation.equations().size()];
-  const ScalarModN w_columns = weights[relation.equations().size() + 1];
-  std::vector<ScalarModN> in_row(n), out_row(n), in_column(n), out_column(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    in_row[i] = -(w_rows * v * ch.e[i]);
-    out_row[i] = w_rows * p.responses[at.permuted() + i];
-    in_column[i] = -(w_columns * v * ch.e[i]);
-    out_column[i] = w_columns * p.responses[at.permuted() + i];
-  }
-  const std::size_t cells = n * n;
-  std::vector<CurveBipoint> cell_bases(3 * cells + 3);
-  std::vector<scalar_t> cell_scalars(3 * cells + 3);
-  auto put = [&](std::size_t slot, const CurveBipoint& base, const ScalarModN& scalar) {
-    cell_bases[slot] = base;
-    for (std::size_t j = 0; j < 4; ++j) cell_scalars[slot][j] = scalar.to_scalar_t()[j];
-  };
-  parallel_for(n, [&](std::size_t i) {
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t cell = i * n + k;
-      put(cell, s.matrix_in[i][k], in_row[i] * ch.lambda[k]);
-      put(cells + cell, p.intermediate[i][k], out_row[i] * ch.lambda[k] + in_column[k] * ch.mu[i]);
-      put(2 * cells + cell, s.matrix_out[i][k], out_column[k] * ch.mu[i]);
+  // Component c of the rows step, weight w_rows[c]:
+  //   sum_i z(e'_i) Y_i - z(f) G' - v sum_{r,k} e_r lambda_k V_rk - T_rows;
+  // of the columns step, weight w_columns[c]:
+  //   sum_{i,k} kappa_i z(lambda'_k) V'_ik + z(y) G' - v sum_i kappa_i Y_i
+  //   - T_columns.
+  const std::size_t n = at.n, cells = n * n, first = g1_bases.size();
+  const std::span<const ScalarModN> w_rows = weights.subspan(relation.equations().size(), 2);
+  const std::span<const ScalarModN> w_columns = weights.subspan(relation.equations().size() + 2, 2);
+  std::vector<ScalarModN> in_row(2 * n), out_row(2 * n);
+  for (std::size_t c = 0; c < 2; ++c)
+    for (std::size_t i = 0; i < n; ++i) {
+      in_row[c * n + i] = -(w_rows[c] * v * ch.e[i]);
+      out_row[c * n + i] = w_columns[c] * ch.kappa[i];
     }
+  g1_bases.resize(first + 4 * cells + 2 * n + 6);
+  g1_scalars.resize(g1_bases.size());
+  auto put = [&](std::size_t slot, const Curvepoint& base, const ScalarModN& scalar) {
+    g1_bases[slot] = base;
+    g1_scalars[slot] = scalar;
+  };
+  auto component = [](const CurveBipoint& b, std::size_t c) { return Curvepoint(b[c]); };
+  parallel_for(n, [&](std::size_t i) {
+    for (std::size_t k = 0; k < n; ++k)
+      for (std::size_t c = 0; c < 2; ++c) {
+        const std::size_t slot = first + 2 * (i * n + k) + c;
+        put(slot, component(s.matrix_in[i][k], c), in_row[c * n + i] * ch.lambda[k]);
+        put(slot + 2 * cells, component(s.matrix_out[i][k], c),
+            out_row[c * n + i] * p.responses[at.permuted_weights() + k]);
+      }
   });
-  put(3 * cells, s.curve_subgroup,
-      -(w_rows * p.responses[Layout::rows] + w_columns * p.responses[Layout::columns]));
-  put(3 * cells + 1, p.rows_commitment, -w_rows);
-  put(3 * cells + 2, p.columns_commitment, -w_columns);
-  return multi_scalar_mul(std::span<const CurveBipoint>(cell_bases), cell_scalars, MsmThreads::library) ==
-         CurveBipoint();
-}
-
-// f of a matrix step: sum_v e'_v sum_u weight_u sigma_vu, sigma indexed
-// [vector][position] (rows) or [position][vector] (columns).
-ScalarModN step_randomness(std::span<const std::vector<ScalarModN>> sigma, detail::MatrixVectors vectors,
-                           std::span<const ScalarModN> permuted, std::span<const ScalarModN> weights) {
-  ScalarModN f;
-  for (std::size_t v = 0; v < permuted.size(); ++v) {
-    ScalarModN inner;
-    for (std::size_t u = 0; u < weights.size(); ++u)
-      inner += weights[u] * (vectors == detail::MatrixVectors::rows ? sigma[v][u] : sigma[u][v]);
-    f += permuted[v] * inner;
+  for (std::size_t c = 0; c < 2; ++c) {
+    for (std::size_t i = 0; i < n; ++i)
+      put(first + 4 * cells + 2 * i + c, component(p.compressed_rows[i], c),
+          w_rows[c] * p.responses[at.permuted() + i] - w_columns[c] * v * ch.kappa[i]);
+    const std::size_t slot = first + 4 * cells + 2 * n + 3 * c;
+    put(slot, component(s.curve_subgroup, c),
+        w_columns[c] * p.responses[Layout::columns] - w_rows[c] * p.responses[Layout::rows]);
+    put(slot + 1, component(p.rows_commitment, c), -w_rows[c]);
+    put(slot + 2, component(p.columns_commitment, c), -w_columns[c]);
   }
-  return f;
+  return detail::sum_of_multiples(g1_bases, g1_scalars) == Curvepoint();
 }
 
 void put_points(ProofWriter& w, std::span<const Curvepoint> points) {
@@ -330,11 +313,10 @@ void put_bipoints(ProofWriter& w, std::span<const CurveBipoint> bipoints) {
   w.put(e);
 }
 
-// u, R and V''.
+// u and R.
 void put_first_message(ProofWriter& out, const EpochHalfProof& p) {
   put_points(out, p.permutation_commitment);
   put_points(out, p.randomness_commitments);
-  for (const auto& row : p.intermediate) put_bipoints(out, row);
 }
 
 // The commitments, then the responses.
@@ -358,15 +340,12 @@ bool EpochHalfStatement::well_formed() const {
          message_parts_out.size() == elgamal;
 }
 
-std::string prove_epoch_half(const EpochHalfStatement& s, std::span<const std::vector<CurveBipoint>> intermediate,
-                             const EpochHalfWitness& w) {
+std::string prove_epoch_half(const EpochHalfStatement& s, const EpochHalfWitness& w) {
   require(s.well_formed(), "prove_epoch_half: the statement is not well formed");
   const std::size_t n = s.size();
   const Layout at(n, s.half);
   require(w.permutation.size() == n && is_permutation(w.permutation) && w.tally_randomness.size() == n &&
-              square<ScalarModN>(w.row_randomness, n) &&
-              square<ScalarModN>(w.column_randomness, n) &&
-              w.elgamal_randomness.size() == (at.second ? n : 0) && square(intermediate, n),
+              square<ScalarModN>(w.matrix_randomness, n) && w.elgamal_randomness.size() == (at.second ? n : 0),
           "prove_epoch_half: the witness does not fit the statement");
 
   const ShuffleBases bases = ShuffleBases::make(n);
@@ -379,19 +358,27 @@ std::string prove_epoch_half(const EpochHalfStatement& s, std::span<const std::v
     p.randomness_commitments[i] =
         bases.blinding * w.elgamal_randomness[i].to_scalar() + bases.randomness * tau[i].to_scalar();
   });
-  p.intermediate.assign(intermediate.begin(), intermediate.end());
-
   ProofWriter out(kind);
   put_first_message(out, p);
   Transcript t = statement_transcript(s);
-  const Challenges ch = draw_challenges(t, std::string_view(out.bytes()).substr(at.header()), n);
+  Challenges ch;
+  ch.lambda = column_weights(t, std::string_view(out.bytes()).substr(at.header()), n);
+
+  // Y_i = sum_k lambda'_k V'_ik + y_i G'.
+  const std::vector<ScalarModN> lambda_permuted = detail::permuted(ch.lambda, w.permutation);
+  const std::vector<ScalarModN> y = detail::random_scalars(n);
+  p.compressed_rows = detail::compressed_rows(s.matrix_out, lambda_permuted);
+  for (std::size_t i = 0; i < n; ++i) p.compressed_rows[i] = p.compressed_rows[i] + s.curve_subgroup * y[i].to_scalar();
+  std::size_t start = out.bytes().size();
+  put_bipoints(out, p.compressed_rows);
+  row_challenges(t, std::string_view(out.bytes()).substr(start), ch);
 
   const std::vector<ScalarModN> e_permuted = detail::permuted(ch.e, w.permutation);
   const std::vector<ScalarModN> b = detail::random_scalars(n);
   p.chain = detail::product_chain(bases, e_permuted, b);
-  const std::size_t chain_start = out.bytes().size();
+  start = out.bytes().size();
   put_points(out, p.chain);
-  t.append_bytes("chain", std::string_view(out.bytes()).substr(chain_start));
+  t.append_bytes("chain", std::string_view(out.bytes()).substr(start));
 
   const LinearRelation relation = half_relation(s, at, bases, p, ch);
   std::vector<ScalarModN> witness(at.witnesses());
@@ -402,22 +389,39 @@ std::string prove_epoch_half(const EpochHalfStatement& s, std::span<const std::v
   witness[Layout::exponent] = w.exponent;
   for (std::size_t i = 0; i < n; ++i) {
     witness[Layout::tallies] += e_permuted[i] * w.tally_randomness[i];
+    // Y_i = sum_c lambda_c V_{pi i, c} + (sum_k lambda'_k sigma_ik + y_i) G'.
+    ScalarModN row = y[i];
+    for (std::size_t k = 0; k < n; ++k) row += lambda_permuted[k] * w.matrix_randomness[i][k];
+    witness[Layout::rows] += e_permuted[i] * row;
+    witness[Layout::columns] += ch.kappa[i] * y[i];
+    witness[Layout::weights_opening] += r[i] * ch.lambda[i];
     witness[at.chain() + i] = b[i];
     witness[at.permuted() + i] = e_permuted[i];
+    witness[at.permuted_weights() + i] = lambda_permuted[i];
     if (at.second) {
       witness[at.products() + i] = e_permuted[i] * w.elgamal_randomness[i];
       witness[at.blindings() + i] = e_permuted[i] * tau[i];
     }
   }
-  witness[Layout::rows] = step_randomness(w.row_randomness, detail::MatrixVectors::rows, e_permuted, ch.lambda);
-  witness[Layout::columns] =
-      step_randomness(w.column_randomness, detail::MatrixVectors::columns, e_permuted, ch.mu);
 
   const std::vector<ScalarModN> nonces = detail::random_scalars(at.witnesses());
   p.commitments = relation.evaluate(nonces);
-  const Compressions compressed = prover_compressions(s, intermediate, ch);
-  p.rows_commitment = step_commitment(at, compressed.rows_out, Layout::rows, s.curve_subgroup, nonces);
-  p.columns_commitment = step_commitment(at, compressed.columns_out, Layout::columns, s.curve_subgroup, nonces);
+  // T_rows = sum_i nonce(e'_i) Y_i - nonce(f) G'.
+  std::vector<CurveBipoint> step_bases(p.compressed_rows);
+  std::vector<ScalarModN> step_scalars(nonces.begin() + at.permuted(), nonces.begin() + at.permuted() + n);
+  step_bases.push_back(s.curve_subgroup);
+  step_scalars.push_back(-nonces[Layout::rows]);
+  p.rows_commitment = detail::sum_of_multiples(std::span<const CurveBipoint>(step_bases), step_scalars);
+  // T_columns = sum_{i,k} kappa_i nonce(lambda'_k) V'_ik + nonce(y) G'.
+  step_bases.assign(n * n + 1, s.curve_subgroup);
+  step_scalars.assign(n * n + 1, nonces[Layout::columns]);
+  parallel_for(n, [&](std::size_t i) {
+    for (std::size_t k = 0; k < n; ++k) {
+      step_bases[i * n + k] = s.matrix_out[i][k];
+      step_scalars[i * n + k] = ch.kappa[i] * nonces[at.permuted_weights() + k];
+    }
+  });
+  p.columns_commitment = detail::sum_of_multiples(std::span<const CurveBipoint>(step_bases), step_scalars);
   const ScalarModN v = sigma_challenge(t, relation, p);
   p.responses.resize(nonces.size());
   for (std::size_t j = 0; j < nonces.size(); ++j) p.responses[j] = nonces[j] + v * witness[j];
@@ -434,12 +438,17 @@ bool verify_epoch_half(const EpochHalfStatement& s, std::string_view proof) {
     if (!p.read(proof, s.half, n)) return false;
     const ShuffleBases bases = ShuffleBases::make(n);
     Transcript t = statement_transcript(s);
-    const Challenges ch = draw_challenges(t, proof.substr(at.header(), at.first_message()), n);
-    t.append_bytes("chain", proof.substr(at.header() + at.first_message(), at.chain_bytes()));
+    Challenges ch;
+    std::size_t offset = at.header();
+    ch.lambda = column_weights(t, proof.substr(offset, at.first_message()), n);
+    offset += at.first_message();
+    row_challenges(t, proof.substr(offset, at.compressed_rows()), ch);
+    offset += at.compressed_rows();
+    t.append_bytes("chain", proof.substr(offset, at.chain_bytes()));
     const LinearRelation relation = half_relation(s, at, bases, p, ch);
     const ScalarModN v = sigma_challenge(t, relation, p);
     for (const ScalarModN& z : p.responses) t.append("response", z);
-    const std::vector<ScalarModN> weights = t.weights("batch", relation.equations().size() + 2);
+    const std::vector<ScalarModN> weights = t.weights("batch", relation.equations().size() + 4);
     return folded_equations_hold(s, at, relation, p, ch, v, weights);
   } catch (const std::exception&) {
     return false;
@@ -452,21 +461,22 @@ bool EpochHalfProof::read(std::string_view bytes, EpochHalf half, std::size_t si
   const std::vector<Group> groups = at.groups();
   std::size_t commitment_bytes = 0;
   for (Group g : groups) commitment_bytes += encoded_size(g);
-  const std::size_t points = at.first_message() / g1_encoded_size + size + 4;
-  const std::size_t total = at.header() + points * g1_encoded_size + commitment_bytes +
-                            at.witnesses() * ScalarModN::byte_size;
+  // The G1 points outside the relation's commitments: u, R, Y (two per
+  // bipoint) and B, then the two step commitments (two each) after them.
+  const std::size_t leading = (at.first_message() + at.compressed_rows() + at.chain_bytes()) / g1_encoded_size;
+  const std::size_t points = leading + 4;
+  const std::size_t total =
+      at.header() + points * g1_encoded_size + commitment_bytes + at.witnesses() * ScalarModN::byte_size;
   if (bytes.size() != total || !ProofReader(bytes.substr(0, at.header()), kind).finish()) return false;
 
-  // Every G1 point outside the relation's commitments, in order: u, R, V''
-  // (two per cell), B, then the two step commitments (two each).
-  std::vector<Curvepoint> g1(points);
-  const std::size_t tail = at.header() + (points - 4) * g1_encoded_size + commitment_bytes;
-  auto g1_offset = [&](std::size_t k) {
-    return k < points - 4 ? at.header() + k * g1_encoded_size : tail + (k - (points - 4)) * g1_encoded_size;
+  const std::size_t steps_offset = at.header() + leading * g1_encoded_size + commitment_bytes;
+  auto offset = [&](std::size_t k) {
+    return k < leading ? at.header() + k * g1_encoded_size : steps_offset + (k - leading) * g1_encoded_size;
   };
+  std::vector<Curvepoint> g1(points);
   std::vector<char> good(points, 0);
   parallel_for(points, [&](std::size_t k) {
-    const auto e = decode(Group::g1, bytes.substr(g1_offset(k), g1_encoded_size));
+    const auto e = decode(Group::g1, bytes.substr(offset(k), g1_encoded_size));
     if (!e) return;
     g1[k] = e->curvepoint();
     good[k] = 1;
@@ -476,14 +486,14 @@ bool EpochHalfProof::read(std::string_view bytes, EpochHalf half, std::size_t si
 
   commitments.clear();
   responses.clear();
-  std::string_view rest = bytes.substr(at.header() + (points - 4) * g1_encoded_size, commitment_bytes);
+  std::string_view rest = bytes.substr(at.header() + leading * g1_encoded_size, commitment_bytes);
   for (Group g : groups) {
     const auto e = decode(g, rest.substr(0, encoded_size(g)));
     if (!e) return false;
     commitments.push_back(*e);
     rest.remove_prefix(encoded_size(g));
   }
-  rest = bytes.substr(tail + 4 * g1_encoded_size);
+  rest = bytes.substr(steps_offset + 4 * g1_encoded_size);
   for (std::size_t j = 0; j < at.witnesses(); ++j) {
     const auto z = decode_scalar(rest.substr(j * ScalarModN::byte_size, ScalarModN::byte_size));
     if (!z) return false;
@@ -491,29 +501,30 @@ bool EpochHalfProof::read(std::string_view bytes, EpochHalf half, std::size_t si
   }
 
   auto next = g1.begin();
-  auto take = [&](std::size_t count) {
+  auto points_of = [&](std::size_t count) {
     std::vector<Curvepoint> part(next, next + count);
     next += count;
     return part;
   };
-  permutation_commitment = take(size);
-  randomness_commitments = take(at.second ? size : 0);
-  intermediate.assign(size, std::vector<CurveBipoint>(size));
-  for (auto& row : intermediate)
-    for (CurveBipoint& cell : row) {
-      const std::vector<Curvepoint> c = take(2);
-      cell = CurveBipoint(c[0].point(), c[1].point());
-    }
-  chain = take(size);
-  const std::vector<Curvepoint> steps = take(4);
-  rows_commitment = CurveBipoint(steps[0].point(), steps[1].point());
-  columns_commitment = CurveBipoint(steps[2].point(), steps[3].point());
+  auto bipoints_of = [&](std::size_t count) {
+    std::vector<CurveBipoint> part;
+    for (std::size_t i = 0; i < count; ++i, next += 2) part.emplace_back(next[0].point(), next[1].point());
+    return part;
+  };
+  permutation_commitment = points_of(size);
+  randomness_commitments = points_of(at.second ? size : 0);
+  compressed_rows = bipoints_of(size);
+  chain = points_of(size);
+  const std::vector<CurveBipoint> steps = bipoints_of(2);
+  rows_commitment = steps[0];
+  columns_commitment = steps[1];
   return true;
 }
 
 std::string EpochHalfProof::write() const {
   ProofWriter out(kind);
   put_first_message(out, *this);
+  put_bipoints(out, compressed_rows);
   put_points(out, chain);
   put_answers(out, *this);
   return std::move(out).take();

@@ -74,6 +74,13 @@ std::vector<ScalarModN> permutation_witness(std::span<const ScalarModN> commitme
   return {a, c, d};
 }
 
+void opening_equation(LinearRelation& relation, std::size_t opening, std::size_t permuted, const ShuffleBases& bases,
+                      std::span<const Curvepoint> commitment, std::span<const ScalarModN> w) {
+  std::vector<LinearTerm> terms{{opening, element(bases.randomness)}};
+  for (std::size_t i = 0; i < commitment.size(); ++i) terms.push_back({permuted + i, element(bases.matrix[i])});
+  relation.equation(element(sum_of_multiples(commitment, w)), std::move(terms));
+}
+
 void permutation_equations(LinearRelation& relation, const PermutationWitnesses& at, const ShuffleBases& bases,
                            std::span<const Curvepoint> commitment, std::span<const ScalarModN> e,
                            std::span<const Curvepoint> chain) {
@@ -81,10 +88,7 @@ void permutation_equations(LinearRelation& relation, const PermutationWitnesses&
   if (e.size() != n || chain.size() != n || bases.matrix.size() < n)
     throw std::invalid_argument("permutation_equations: sizes do not fit");
   const GroupElement h = element(bases.randomness);
-
-  std::vector<LinearTerm> terms{{at.a, h}};
-  for (std::size_t i = 0; i < n; ++i) terms.push_back({at.permuted + i, element(bases.matrix[i])});
-  relation.equation(element(sum_of_multiples(commitment, e)), std::move(terms));
+  opening_equation(relation, at.a, at.permuted, bases, commitment, e);
 
   for (std::size_t i = 0; i < n; ++i)
     relation.equation(element(chain[i]),
@@ -101,20 +105,11 @@ void permutation_equations(LinearRelation& relation, const PermutationWitnesses&
   relation.equation(last - start * product, {{at.d, h}});
 }
 
-std::vector<CurveBipoint> compressed(std::span<const std::vector<CurveBipoint>> matrix, MatrixVectors vectors,
-                                     std::span<const ScalarModN> weights) {
-  const std::size_t n = matrix.size();
+std::vector<CurveBipoint> compressed_rows(std::span<const std::vector<CurveBipoint>> matrix,
+                                          std::span<const ScalarModN> weights) {
   const std::vector<scalar_t> w = words(weights);
-  std::vector<CurveBipoint> out(n);
-  parallel_for(n, [&](std::size_t v) {
-    if (vectors == MatrixVectors::rows) {
-      out[v] = multi_scalar_mul(std::span<const CurveBipoint>(matrix[v]), w);
-      return;
-    }
-    std::vector<CurveBipoint> column(n);
-    for (std::size_t i = 0; i < n; ++i) column[i] = matrix[i][v];
-    out[v] = multi_scalar_mul(std::span<const CurveBipoint>(column), w);
-  });
+  std::vector<CurveBipoint> out(matrix.size());
+  parallel_for(matrix.size(), [&](std::size_t i) { out[i] = multi_scalar_mul(std::span<const CurveBipoint>(matrix[i]), w); });
   return out;
 }
 

@@ -42,6 +42,12 @@ std::vector<ScalarModN> permutation_witness(std::span<const ScalarModN> commitme
                                             std::span<const ScalarModN> e, std::span<const ScalarModN> permuted,
                                             std::span<const ScalarModN> chain_randomness);
 
+// Adds sum_k w_k u_k = opening H + sum_i w'_i G_i, w' at `permuted`: the
+// commitment to pi applied to w opened to the permuted vector (a G1
+// equation).
+void opening_equation(LinearRelation& relation, std::size_t opening, std::size_t permuted, const ShuffleBases& bases,
+                      std::span<const Curvepoint> commitment, std::span<const ScalarModN> w);
+
 // Adds the equations of the permutation part, in this order:
 //   sum e_k u_k = a H + sum e'_i G_i,
 //   B_i = b_i H + e'_i B_{i-1} for i = 0 ... N-1,
@@ -52,12 +58,10 @@ void permutation_equations(LinearRelation& relation, const PermutationWitnesses&
                            std::span<const Curvepoint> commitment, std::span<const ScalarModN> e,
                            std::span<const Curvepoint> chain);
 
-// sum_k weights[k] v[k] for the vectors of a matrix: its rows (vector i is
-// row i), or its columns (vector k is column k). One multi-scalar
-// multiplication per vector, the vectors on the library's threads.
-enum class MatrixVectors { rows, columns };
-std::vector<CurveBipoint> compressed(std::span<const std::vector<CurveBipoint>> matrix, MatrixVectors vectors,
-                                     std::span<const ScalarModN> weights);
+// sum_k weights[k] M_ik for every row i of the matrix: one multi-scalar
+// multiplication per row, the rows on the library's threads.
+std::vector<CurveBipoint> compressed_rows(std::span<const std::vector<CurveBipoint>> matrix,
+                                          std::span<const ScalarModN> weights);
 
 // sum_i scalars[i] points[i] by one multi-scalar multiplication.
 Curvepoint sum_of_multiples(std::span<const Curvepoint> points, std::span<const ScalarModN> scalars);

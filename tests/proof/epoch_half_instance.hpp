@@ -63,7 +63,7 @@ struct Instance {
     return s;
   }
 
-  std::string prove() const { return prove_epoch_half(statement(), out.intermediate, witness); }
+  std::string prove() const { return prove_epoch_half(statement(), witness); }
   bool verifies(const std::string& proof) const { return verify_epoch_half(statement(), proof); }
 };
 

@@ -77,6 +77,13 @@ std::vector<std::size_t> another(const std::vector<std::size_t>& pi) {
   return other;
 }
 
+// V'_ik = V_{rows[i] columns[k]} re-randomised.
+void move_matrix(Instance& in, const std::vector<std::size_t>& rows, const std::vector<std::size_t>& columns) {
+  for (std::size_t i = 0; i < in.size(); ++i)
+    for (std::size_t k = 0; k < in.size(); ++k)
+      in.out.matrix[i][k] = public_key().rerandomize(in.matrix_in[rows[i]][columns[k]]);
+}
+
 // A half that does something else than it states, made by changing an
 // honest one's lists (or its witness) before it proves.
 struct Cheat {
@@ -87,26 +94,24 @@ struct Cheat {
 
 const Cheat cheats[] = {
     {"columns moved by another permutation than rows", EpochHalf::first,
-     [](Instance& in) {
-       const auto other = another(in.witness.permutation);
-       for (std::size_t i = 0; i < in.size(); ++i)
-         for (std::size_t k = 0; k < in.size(); ++k)
-           in.out.matrix[i][k] = public_key().rerandomize(in.out.intermediate[i][other[k]]);
-     }},
+     [](Instance& in) { move_matrix(in, in.witness.permutation, another(in.witness.permutation)); }},
     {"rows moved by another permutation than columns", EpochHalf::second,
-     [](Instance& in) {
-       const auto other = another(in.witness.permutation);
-       for (std::size_t i = 0; i < in.size(); ++i)
-         for (std::size_t k = 0; k < in.size(); ++k)
-           in.out.intermediate[i][k] = public_key().rerandomize(in.matrix_in[other[i]][k]);
-       for (std::size_t i = 0; i < in.size(); ++i)
-         for (std::size_t k = 0; k < in.size(); ++k)
-           in.out.matrix[i][k] = public_key().rerandomize(in.out.intermediate[i][in.witness.permutation[k]]);
-     }},
+     [](Instance& in) { move_matrix(in, another(in.witness.permutation), in.witness.permutation); }},
     {"one cell replaced by an encryption of v + 1", EpochHalf::first,
      [](Instance& in) { in.out.matrix[1][2] = in.out.matrix[1][2] + public_key().get_bipoint_curvegen(); }},
-    {"one cell of V'' replaced by an encryption of v + 1", EpochHalf::second,
-     [](Instance& in) { in.out.intermediate[2][0] = in.out.intermediate[2][0] + public_key().get_bipoint_curvegen(); }},
+    {"one cell replaced by an encryption of v - 1", EpochHalf::second,
+     [](Instance& in) {
+       in.out.matrix[4][0] = in.out.matrix[4][0] + public_key().get_bipoint_curvegen() * Scalar(mpz_class(-1));
+     }},
+    {"two cells of one row swapped", EpochHalf::first,
+     [](Instance& in) { std::swap(in.out.matrix[2][1], in.out.matrix[2][3]); }},
+    {"two cells of one column swapped", EpochHalf::second,
+     [](Instance& in) { std::swap(in.out.matrix[0][1], in.out.matrix[3][1]); }},
+    {"the matrix transposed", EpochHalf::first,
+     [](Instance& in) {
+       for (std::size_t i = 0; i < in.size(); ++i)
+         for (std::size_t k = 0; k < i; ++k) std::swap(in.out.matrix[i][k], in.out.matrix[k][i]);
+     }},
     {"one row copied over another", EpochHalf::first,
      [](Instance& in) {
        for (std::size_t k = 0; k < in.size(); ++k) in.out.matrix[1][k] = public_key().rerandomize(in.out.matrix[0][k]);
@@ -280,7 +285,7 @@ TEST(EpochHalfMisuse, AWitnessThatDoesNotFitIsRejected) {
   EXPECT_THROW(broken.prove(), std::invalid_argument);
   EXPECT_THROW(shuffle_epoch_half(public_key(), broken.statement(), broken.witness), std::invalid_argument);
   broken = in;
-  broken.witness.row_randomness.pop_back();
+  broken.witness.matrix_randomness.pop_back();
   EXPECT_THROW(broken.prove(), std::invalid_argument);
   broken = in;
   broken.out.matrix[2].pop_back();

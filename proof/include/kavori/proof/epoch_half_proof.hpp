@@ -9,9 +9,8 @@
 //   link:        link_image = x link_base;
 //   pseudonyms:  P'_i = x P_{pi[i]}                      (same exponent x);
 //   tallies:     T'_i = T_{pi[i]} + rho_i H'              (G2 re-randomisation);
-//   vote matrix: V''_ik = V_{pi[i] k} + sigma''_ik G'     (rows moved), then
-//                V'_ik = V''_{i pi[k]} + sigma'_ik G'     (columns moved by the
-//                same pi), V'' published in the proof;
+//   vote matrix: V'_ik = V_{pi[i] pi[k]} + sigma_ik G'  (rows and columns
+//                moved by the one pi, every cell re-randomised);
 //   first half:  scores'_i = scores_{pi[i]}               (plain values);
 //   second half: K'_i = x K_{pi[i]} + rho_i P'_i,
 //                M'_i = M_{pi[i]} + rho_i F'              (the ElGamal score
@@ -22,7 +21,7 @@
 // epoch proved, so the link here is F_j = x F_{j+1}.
 //
 // The argument, for the challenge vector e (128-bit values, drawn from the
-// transcript of the statement, u and V''):
+// transcript of the statement and the first messages):
 //   A = sum e_k u_k = a H + sum e'_i G_i, C = sum u_k - sum G_i = c H,
 //   B_i = b_i H + e'_i B_{i-1} (B_{-1} the chain base), D = B_{N-1} -
 //   (prod e_k) B_{-1} = d H: the committed matrix has rows summing to one
@@ -32,10 +31,20 @@
 //   sum e'_i L'_i - f B = sum e_k L_k with f = sum e'_i rho_i and B the
 //   list's one re-randomisation base: by the randomness of e, element by
 //   element.
-// The matrix steps compress each moved vector first: the rows step moves the
-// rows of V compressed as sum_k lambda_k V_ik, the columns step the columns of
-// V'' compressed as sum_i mu_i V''_ik, lambda and mu 128-bit challenges
-// drawn with e (a cheat in one cell survives with probability about 2^-127).
+// The matrix is proved in two steps against the same commitment, never as
+// one list of N^2 cells (which would let a prover move votes between rows):
+//   columns: for column weights lambda (a 128-bit challenge after u), the
+//     prover publishes the compressed rows Y_i = sum_k lambda'_k V'_ik +
+//     y_i G' (lambda' = lambda o pi, committed by sum_k lambda_k u_k) and
+//     proves them with random row weights kappa:
+//       sum_i kappa_i Y_i = sum_k lambda'_k (sum_i kappa_i V'_ik) + y G';
+//   rows: Y is the list of rows of V compressed by lambda, moved by pi and
+//     re-randomised: sum_i e'_i Y_i - f G' = sum_r e_r sum_k lambda_k V_rk.
+// Together: sum_k lambda_{pi k} (V'_ik - V_{pi i, pi k}) lies in <G'> for
+// every i, so every cell does but with probability about 2^-127. The
+// intermediate is N re-randomised bipoints (where a published intermediate
+// matrix would cost N^2 points to send and to decompress), and the verifier's
+// work is one multi-scalar multiplication over the 2N^2 cells of V and V'.
 //
 // The ElGamal key parts have a base per element (P'_i), and the sum
 // sum e'_i rho_i P'_i would let a prover move key parts between
@@ -47,15 +56,15 @@
 //
 // The sigma protocol on these equations (its challenge after every
 // commitment) is verified with one random linear combination per group
-// (Bellare, Garay, Rabin): one multi-scalar multiplication over every cell
-// of V, V'' and V' (3N^2 bipoint terms), one over the G1 equations, one over
-// the G2 tally equations, 128-bit weights drawn after the whole proof.
+// (Bellare, Garay, Rabin): one multi-scalar multiplication over the G1
+// equations and every cell of V and V' (4N^2 + O(N) terms), one over the G2
+// tally equations, 128-bit weights drawn after the whole proof.
 //
 // Proof string (encoding.hpp), kind "epoch-half": u (N G1 points), R (N G1
-// points, second half only), V'' row by row (N^2 bipoints, two G1 points
-// each), B (N G1 points), the commitments of the G1 and G2 equations, the
-// two commitments of the matrix steps (bipoints), the responses. Its size is
-// fixed by N and the half.
+// points, second half only), Y (N bipoints, two G1 points each), B (N G1
+// points), the commitments of the G1 and G2 equations, the two commitments
+// of the matrix steps (bipoints), the responses. Its size is fixed by N and
+// the half: O(N), about 0.5 kB per participant.
 #pragma once
 
 #include <cstddef>
@@ -106,7 +115,7 @@ struct EpochHalfWitness {
   std::vector<std::size_t> permutation;
   ScalarModN exponent;
   std::vector<ScalarModN> tally_randomness;
-  std::vector<std::vector<ScalarModN>> row_randomness, column_randomness;
+  std::vector<std::vector<ScalarModN>> matrix_randomness;
   // The second half's rho_i.
   std::vector<ScalarModN> elgamal_randomness;
 
@@ -115,11 +124,11 @@ struct EpochHalfWitness {
   static EpochHalfWitness random(std::vector<std::size_t> permutation, const ScalarModN& exponent, EpochHalf half);
 };
 
-// The lists an honest half publishes: its outputs, and V''.
+// The lists an honest half publishes.
 struct EpochHalfLists {
   std::vector<Curvepoint> pseudonyms;
   std::vector<TwistBipoint> tallies;
-  std::vector<std::vector<CurveBipoint>> intermediate, matrix;
+  std::vector<std::vector<CurveBipoint>> matrix;
   std::vector<Scalar> scores;
   std::vector<Curvepoint> key_parts, message_parts;
 };
@@ -134,8 +143,7 @@ EpochHalfLists shuffle_epoch_half(const BGNPublicKey& key, const EpochHalfStatem
 // The proof string. std::invalid_argument if the statement is not well
 // formed or the witness does not fit it; a witness that does not satisfy it
 // gives a proof that does not verify.
-std::string prove_epoch_half(const EpochHalfStatement& statement,
-                             std::span<const std::vector<CurveBipoint>> intermediate, const EpochHalfWitness& witness);
+std::string prove_epoch_half(const EpochHalfStatement& statement, const EpochHalfWitness& witness);
 // Whether proof proves the statement. Never throws: false for a statement
 // that is not well formed and for any proof string that is not one.
 bool verify_epoch_half(const EpochHalfStatement& statement, std::string_view proof);
@@ -144,7 +152,7 @@ bool verify_epoch_half(const EpochHalfStatement& statement, std::string_view pro
 struct EpochHalfProof {
   std::vector<Curvepoint> permutation_commitment;
   std::vector<Curvepoint> randomness_commitments;
-  std::vector<std::vector<CurveBipoint>> intermediate;
+  std::vector<CurveBipoint> compressed_rows;
   std::vector<Curvepoint> chain;
   // One per G1 and G2 equation, in the order of the argument.
   std::vector<GroupElement> commitments;
