@@ -2,6 +2,9 @@
 #include <benchmark/benchmark.h>
 #include <gmpxx.h>
 
+#include <chrono>
+#include <cstdint>
+
 #include "bench/field_chain.hpp"
 
 using namespace kavori;
@@ -13,6 +16,32 @@ using field_chain::unary;
 
 void BM_fp_mul(benchmark::State& state) { binary<fpe_struct, fpe_mul>(state, 1); }
 BENCHMARK(BM_fp_mul);
+
+// The machine's clock: 4,096 dependent 64-bit additions per iteration, each
+// one cycle on every x86-64 core, reported as the time of one addition, so
+// that a row over this one is in cycles. A fixed count of iterations: the
+// reported time is 4,096 times less than the time spent, which would
+// otherwise stretch the run to that many times its minimum time.
+void BM_clock_add_chain(benchmark::State& state) {
+  constexpr int additions = 4096;
+  uint64_t x = 1;
+  const uint64_t y = 3;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+#if defined(__x86_64__)
+    __asm__ volatile(".rept 4096\n\taddq %1, %0\n\t.endr" : "+r"(x) : "r"(y));
+#else
+    for (int i = 0; i < additions; i++) {
+      x += y;
+      __asm__ volatile("" : "+r"(x));
+    }
+#endif
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count() / additions);
+  }
+  benchmark::DoNotOptimize(x);
+}
+BENCHMARK(BM_clock_add_chain)->UseManualTime()->Iterations(50000);
 
 // Additions and subtractions, the bulk of the tower's other work.
 void BM_fp_add(benchmark::State& state) { binary<fpe_struct, fpe_add>(state, 7); }

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/field_chain.hpp"
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/optate.hpp"
 
@@ -40,6 +41,19 @@ void BM_optate(benchmark::State& state) {
   state.SetLabel(fpe_arithmetic());
 }
 BENCHMARK(BM_optate);
+
+// The final exponentiation alone, first of a random element of F_p12 (a
+// Miller loop's value), then of each result in turn.
+void BM_final_exponentiation(benchmark::State& state) {
+  std::mt19937_64 rng(23);
+  fp12e_t f;
+  field_chain::random_element(*f, rng);
+  for (auto _ : state) {
+    optate_final_exponentiation(f, f);
+    benchmark::DoNotOptimize(f);
+  }
+}
+BENCHMARK(BM_final_exponentiation);
 
 void BM_optate_prepare(benchmark::State& state) {
   Points points;

@@ -1,7 +1,8 @@
 // The protocol at the simulation's size, two servers and five clients: one
 // registration, one vote row, one full epoch and the whole simulation; the
 // tally of N participants and the loops around it on one thread and on all;
-// one round of 80 clients on all threads. Compare with BM_fp_mul of the same run.
+// one round of 80 clients on one thread and on all, and with zero-knowledge
+// proofs on one. Compare with BM_fp_mul of the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,12 +22,14 @@ using namespace kavori;
 namespace {
 
 struct Registered {
-  KavoriServerEntity entity{simulationServers};
+  KavoriServerEntity entity;
   std::vector<KavoriClient> clients;
 
-  explicit Registered(std::size_t count) {
+  explicit Registered(std::size_t count, ProofMode proofs = ProofMode::placeholder)
+      : entity(simulationServers, KavoriServer::defaultTally(), LocalVoteMatrixStore::factory(), ProofSettings{proofs}) {
     for (std::size_t i = 0; i < count; ++i) {
-      clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator());
+      clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator(), LocalVoteRowStore::factory(),
+                           entity.get_proof_settings());
       entity.add_new_client(clients.back());
     }
   }
@@ -193,12 +196,12 @@ void BM_protocol_epoch(benchmark::State& state) {
 BENCHMARK(BM_protocol_epoch)->Unit(benchmark::kMillisecond);
 
 // An entity of two servers and N registered clients whose previous scores
-// are 1 ... 3 (installed on both servers). Built once per N.
-const Registered& round_start(std::size_t n) {
-  static std::map<std::size_t, std::unique_ptr<Registered>> entities;
-  auto& entity = entities[n];
+// are 1 ... 3 (installed on both servers). Built once per N and proof mode.
+const Registered& round_start(std::size_t n, ProofMode proofs = ProofMode::placeholder) {
+  static std::map<std::pair<std::size_t, ProofMode>, std::unique_ptr<Registered>> entities;
+  auto& entity = entities[{n, proofs}];
   if (entity) return *entity;
-  entity = std::make_unique<Registered>(n);
+  entity = std::make_unique<Registered>(n, proofs);
   KavoriServer& first = entity->entity.get_servers()[0];
   std::vector<TwistBipoint> tallies;
   std::vector<Curvepoint> pseudonyms;
@@ -209,10 +212,13 @@ const Registered& round_start(std::size_t n) {
   return *entity;
 }
 
-// One round on all threads: every client's vote row (three new votes), the
-// epoch, and every client's score delivery, on a fresh copy of the start.
-void BM_protocol_round(benchmark::State& state) {
-  const Registered& start = round_start(static_cast<std::size_t>(state.range(0)));
+// One round of N clients under a thread limit T: every client's vote row
+// (three new votes), the epoch, and every client's score delivery, on a
+// fresh copy of the start; with placeholder proofs, and with the
+// zero-knowledge proofs (made and checked by every party).
+void protocol_round(benchmark::State& state, ProofMode proofs) {
+  const Registered& start = round_start(static_cast<std::size_t>(state.range(0)), proofs);
+  const ThreadLimit limit(static_cast<std::size_t>(state.range(1)));
   for (auto _ : state) {
     state.PauseTiming();
     Registered round = start;
@@ -221,7 +227,10 @@ void BM_protocol_round(benchmark::State& state) {
     epoch(generator, round.entity, round.clients, simulationNewVotes);
   }
 }
-BENCHMARK(BM_protocol_round)->Arg(80)->UseRealTime()->Unit(benchmark::kMillisecond);
+void BM_protocol_round(benchmark::State& state) { protocol_round(state, ProofMode::placeholder); }
+void BM_protocol_round_zk(benchmark::State& state) { protocol_round(state, ProofMode::zero_knowledge); }
+BENCHMARK(BM_protocol_round)->ArgsProduct(threadsArguments())->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_protocol_round_zk)->Args({80, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The default run of kavori, its score checks included.
 void BM_protocol_simulation(benchmark::State& state) {

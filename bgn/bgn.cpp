@@ -7,19 +7,22 @@ namespace kavori {
 namespace {
 
 // A random matrix (a b; c d) with a != 0 and a d - b c = 1: a, b, c drawn in
-// that order until a != 0, then d = (b c + 1) / a.
+// that order, then d = (b c + 1) / a, drawn again until a != 0 and d, like
+// a, b and c, is below n (a private key's scalars are canonical exponents;
+// d passes n with probability (p - n) / p, about 2^-128).
 struct UnitMatrix {
   Scalar a, b, c, d;
 };
 
 UnitMatrix random_unit_matrix() {
   UnitMatrix m;
+  static const mpz_class n = Scalar(bn_n).value();
   do {
     m.a.set_random();
     m.b.set_random();
     m.c.set_random();
-  } while (m.a == Scalar());
-  m.d = (m.b * m.c + Scalar(mpz_class(1))) / m.a;
+    m.d = (m.b * m.c + Scalar(mpz_class(1))) / m.a;
+  } while (m.a == Scalar() || m.d.value() >= n);
   return m;
 }
 

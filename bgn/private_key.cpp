@@ -249,6 +249,11 @@ std::istream& operator>>(std::istream& in, BGNPrivateKey& key) {
       if (in.get() != ' ') in.setstate(std::ios::failbit);
     }
   }
+  // The matrices' entries are exponents of groups of order n: canonical
+  // below n, so that a1 + p (the same modulo p) is no second form of a1.
+  static const mpz_class n = Scalar(bn_n).value();
+  for (const Scalar& s : scalars)
+    if (in && s.value() >= n) in.setstate(std::ios::failbit);
   CurveBipoint curvegen;
   TwistBipoint twistgen;
   Quadripoint gtgen;

@@ -47,10 +47,9 @@ Bipoint rerandomized(Bipoint c, const Tables& subgroup_gen, const Scalar& r) {
   return c;
 }
 
-// gen * m + subgroup_gen * r, r drawn first.
+// gen * m + subgroup_gen * r.
 template <class Bipoint, class Tables>
-Bipoint encryption(const Tables& gen, const Tables& subgroup_gen, const Scalar& m) {
-  const Scalar r = random_scalar();
+Bipoint encryption(const Tables& gen, const Tables& subgroup_gen, const Scalar& m, const Scalar& r) {
   Bipoint c;
   gen.add_multiple(c, m);
   subgroup_gen.add_multiple(c, r);
@@ -84,12 +83,17 @@ void BGNPublicKey::build_tables() {
 
 void BGNPublicKey::encrypt(CurveBipoint& out, const Scalar& m) const {
   kavori::detail::count_operation(kavori::Operation::g1_encryption);
-  out = encryption<CurveBipoint>(tables->curvegen, tables->curve_subgroup_gen, m);
+  out = encryption<CurveBipoint>(tables->curvegen, tables->curve_subgroup_gen, m, random_scalar());
+}
+
+void BGNPublicKey::encrypt(CurveBipoint& out, const Scalar& m, const Scalar& r) const {
+  kavori::detail::count_operation(kavori::Operation::g1_encryption);
+  out = encryption<CurveBipoint>(tables->curvegen, tables->curve_subgroup_gen, m, r);
 }
 
 void BGNPublicKey::encrypt(TwistBipoint& out, const Scalar& m) const {
   kavori::detail::count_operation(kavori::Operation::g2_encryption);
-  out = encryption<TwistBipoint>(tables->twistgen, tables->twist_subgroup_gen, m);
+  out = encryption<TwistBipoint>(tables->twistgen, tables->twist_subgroup_gen, m, random_scalar());
 }
 
 void BGNPublicKey::encrypt(CurveBipoint& out1, TwistBipoint& out2, const Scalar& m) const {
@@ -140,7 +144,10 @@ Quadripoint BGNPublicKey::homomorphic_sum_of_products(std::span<const CurveBipoi
   return rerandomize(pairing_sum(c, t));
 }
 
-CurveBipoint BGNPublicKey::rerandomize(const CurveBipoint& c) const { return rerandomize(c, random_scalar()); }
+CurveBipoint BGNPublicKey::rerandomize(const CurveBipoint& c) const {
+  kavori::detail::count_operation(kavori::Operation::g1_rerandomization);
+  return rerandomized(c, tables->curve_subgroup_gen, random_scalar());
+}
 
 CurveBipoint BGNPublicKey::rerandomize(const CurveBipoint& c, const Scalar& r) const {
   kavori::detail::count_operation(kavori::Operation::g1_rerandomization);
@@ -192,8 +199,12 @@ std::istream& operator>>(std::istream& in, BGNPublicKey& key) {
   Quadripoint rerandomizer_1, rerandomizer_2;
   if (!(in >> curvegen >> twistgen >> curve_subgroup_gen >> twist_subgroup_gen >> rerandomizer_1 >> rerandomizer_2))
     return in;
-  // What set would derive, and subgroup generators that add randomness.
-  if (curve_subgroup_gen == CurveBipoint() || twist_subgroup_gen == TwistBipoint() ||
+  // What set would derive, subgroup generators that add randomness, and
+  // generators that are neither neutral nor the subgroup generator itself
+  // (under which every ciphertext would decrypt to 0; a general dependence
+  // of the two needs the private key to see).
+  if (curve_subgroup_gen == CurveBipoint() || twist_subgroup_gen == TwistBipoint() || curvegen == CurveBipoint() ||
+      twistgen == TwistBipoint() || curvegen == curve_subgroup_gen || twistgen == twist_subgroup_gen ||
       rerandomizer_1 != pairing(curvegen, twist_subgroup_gen) || rerandomizer_2 != pairing(curve_subgroup_gen, twistgen)) {
     in.setstate(std::ios::failbit);
     return in;

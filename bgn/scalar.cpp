@@ -1,5 +1,8 @@
 #include "kavori/bgn/scalar.hpp"
 
+#include <cctype>
+#include <string>
+
 namespace kavori {
 
 static_assert(GMP_NUMB_BITS == 64 && GMP_NAIL_BITS == 0, "the four-word form assumes 64-bit GMP limbs");
@@ -89,9 +92,26 @@ void Scalar::mult(fp12e_t rop, const fp12e_t op) const { fp12e_pow_vartime(rop, 
 std::ostream& operator<<(std::ostream& out, const Scalar& s) { return out << s.value(); }
 
 std::istream& operator>>(std::istream& in, Scalar& s) {
-  mpz_class x;
-  if (!(in >> x)) return in;
-  if (x < 0 || mpz_sizeinbase(x.get_mpz_t(), 2) > 256) {
+  // Decimal, canonical: below p. The read stops after the digits of the
+  // longest canonical text (p - 1), so an endless run of digits costs no
+  // more than that.
+  static const std::size_t longest = mpz_class(Scalar::mpz_bn_p() - 1).get_str(10).size();
+  const std::istream::sentry started(in);
+  if (!started) return in;
+  // From the buffer, so that reaching the end sets only eofbit.
+  std::streambuf& buffer = *in.rdbuf();
+  const auto digit = [&buffer] { return std::isdigit(buffer.sgetc()) != 0; };
+  bool negative = false;
+  if (buffer.sgetc() == '-' || buffer.sgetc() == '+') negative = buffer.sbumpc() == '-';
+  std::string digits;
+  while (digits.size() < longest && digit()) digits += static_cast<char>(buffer.sbumpc());
+  if (buffer.sgetc() == std::char_traits<char>::eof()) in.setstate(std::ios::eofbit);
+  if (digits.empty() || digit()) {
+    in.setstate(std::ios::failbit);
+    return in;
+  }
+  const mpz_class x(digits, 10);
+  if ((negative && x != 0) || x >= Scalar::mpz_bn_p()) {
     in.setstate(std::ios::failbit);
     return in;
   }

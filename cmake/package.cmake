@@ -1,9 +1,30 @@
-# The installed package: the exported targets with their CMake config and
-# version files under <libdir>/cmake/Kavori, the generated version header,
-# and kavori.pc for pkg-config. Both describe the same libraries and
-# dependencies; static libraries pass oneTBB and libcrypto on to the
+# The installed package: the exported targets of the package's layers with
+# their CMake config and version files under <libdir>/cmake/Kavori, the
+# generated headers (version, umbrella), and kavori.pc for pkg-config. The
+# config knows the layers from the build (kavori_layer, kavori_absent_layer):
+# each is a component, with the outside package it needs, and each layer the
+# build left out says why. kavori.pc describes the layers that need nothing
+# beyond GNU MP, oneTBB and libcrypto. Static libraries pass oneTBB and
+# libcrypto on to the
 # consumer's link.
 include(CMakePackageConfigHelpers)
+
+get_property(kavori_absent_layers GLOBAL PROPERTY KAVORI_ABSENT_LAYERS)
+set(KAVORI_CONFIG_LAYERS "set(_kavori_layers ${kavori_package_layers})\n")
+set(kavori_pc_libs "")
+foreach(layer IN LISTS kavori_package_layers)
+  get_property(package GLOBAL PROPERTY KAVORI_LAYER_PACKAGE_${layer})
+  if(package)
+    string(APPEND KAVORI_CONFIG_LAYERS "set(_kavori_package_${layer} ${package})\n")
+  else()
+    set(kavori_pc_libs "-lkavori_${layer} ${kavori_pc_libs}")
+  endif()
+endforeach()
+foreach(layer IN LISTS kavori_absent_layers)
+  get_property(reason GLOBAL PROPERTY KAVORI_ABSENT_REASON_${layer})
+  string(APPEND KAVORI_CONFIG_LAYERS "set(_kavori_absent_${layer} \"${reason}\")\n")
+endforeach()
+string(STRIP "${kavori_pc_libs}" KAVORI_PC_LIBS)
 
 get_target_property(kavori_kit_type kavori_kit TYPE)
 if(kavori_kit_type STREQUAL "STATIC_LIBRARY")
@@ -25,7 +46,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/KavoriConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/KavoriConfig.cmake ${PROJECT_BINARY_DIR}/KavoriConfigVersion.cmake
   DESTINATION ${kavori_cmake_dir})
-install(FILES ${PROJECT_BINARY_DIR}/include/kavori/version.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kavori)
+install(FILES ${PROJECT_BINARY_DIR}/include/kavori/version.hpp ${PROJECT_BINARY_DIR}/include/kavori/kavori.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kavori)
 
 # kavori.pc finds the prefix from its own place (${pcfiledir}), so that the
 # tree stays usable wherever `cmake --install --prefix` or DESTDIR puts it.

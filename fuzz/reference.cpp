@@ -354,10 +354,11 @@ std::optional<mpz_class> Reader::scalar() {
   if (at < rest.size() && (rest[at] == '-' || rest[at] == '+')) negative = rest[at++] == '-';
   const std::size_t digits = at;
   while (at < rest.size() && std::isdigit(static_cast<unsigned char>(rest[at]))) ++at;
-  if (at == digits) return std::nullopt;
+  // Canonical: below p, and no more digits than p - 1 has.
+  if (at == digits || at - digits > mpz_class(p() - 1).get_str(10).size()) return std::nullopt;
   mpz_class x(std::string(rest.substr(digits, at - digits)), 10);
   if (negative) x = -x;
-  if (x < 0 || mpz_sizeinbase(x.get_mpz_t(), 2) > 256) return std::nullopt;
+  if (x < 0 || x >= p()) return std::nullopt;
   rest.remove_prefix(at);
   return x;
 }

@@ -95,7 +95,9 @@ std::optional<PublicParts> public_parts(reference::Reader& reader) {
   const auto q2 = q1 ? quadruple(reader) : std::nullopt;
   if (!q2) return std::nullopt;
   parts.canonical += *q1 + *q2;
-  if (neutral(parts.g_sub) || neutral(parts.h_sub)) return std::nullopt;
+  if (neutral(parts.g_sub) || neutral(parts.h_sub) || neutral(parts.g) || neutral(parts.h)) return std::nullopt;
+  if (bytes_of_pair(parts.g) == bytes_of_pair(parts.g_sub) || bytes_of_pair(parts.h) == bytes_of_pair(parts.h_sub))
+    return std::nullopt;
   if (library<Quadripoint>(*q1) != library_pairing(parts.g, parts.h_sub) ||
       library<Quadripoint>(*q2) != library_pairing(parts.g_sub, parts.h))
     return std::nullopt;
@@ -106,7 +108,8 @@ std::optional<PrivateParts> private_parts(reference::Reader& reader) {
   PrivateParts parts;
   for (mpz_class* s : {&parts.a1, &parts.b1, &parts.c1, &parts.d1, &parts.a2, &parts.b2, &parts.c2, &parts.d2}) {
     const auto value = reader.scalar();
-    if (!value || reader.byte() != ' ') return std::nullopt;
+    // The matrices' entries are exponents: below the group order n.
+    if (!value || *value >= reference::n() || reader.byte() != ' ') return std::nullopt;
     *s = *value;
     parts.canonical += value->get_str(10) + ' ';
   }

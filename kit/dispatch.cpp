@@ -135,5 +135,6 @@ KAVORI_KIT_DISPATCH(optate)
 KAVORI_KIT_DISPATCH(optate_prepare)
 KAVORI_KIT_DISPATCH(optate_prepared)
 KAVORI_KIT_DISPATCH(optate_multi)
+KAVORI_KIT_DISPATCH(optate_final_exponentiation)
 
 }  // namespace kavori

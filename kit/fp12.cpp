@@ -79,19 +79,37 @@ void frobenius(fp12e_t rop, const fp12e_t op, const frobenius_table& table) {
   }
 }
 
-// Squaring in F_p4 = F_p2[s]/(s^2 - xi): (x + y s)^2 = (x^2 + xi y^2) + 2xy s.
-// 2 F_p2 squarings, 1 F_p2 multiplication (cheaper than the squaring of
-// x + y and its 3 additions and subtractions); the real part is combined
-// unreduced (below 5 p^2) and reduced once.
+// Squaring in F_p4 = F_p2[s]/(s^2 - xi): (x + y s)^2 = (x^2 + xi y^2) + 2xy s
+// with 2xy = (x + y)^2 - x^2 - y^2. The three F_p2 squares stay unreduced
+// (each coefficient below p^2) and every output coefficient is combined
+// unreduced and reduced once: 6 wide F_p products, 4 reductions.
+//   re: x^2 + xi y^2 = (Xa + 3 Ya + Yb) i + (Xb + 3 Yb - Ya), each sum below
+//       2^512 by fpdbl_add_lazy and fpdbl_sub (a multiple of p * 2^256 aside);
+//   im: (x + y)^2 - x^2 - y^2, below p * 2^256 after two fpdbl_sub.
 void fp4e_square(fp2e_t re, fp2e_t im, const fp2e_t x, const fp2e_t y) {
-  fp2wide_t xx, yy;
-  fp2wide_square(xx, x);
-  fp2wide_square(yy, y);
-  fp2e_mul(im, x, y);
-  fp2e_double(im, im);
-  fp2wide_mulxi(yy, yy);
-  fp2wide_add(yy, yy, xx);
-  fp2wide_reduce(re, yy);
+  fp2dbl_t xx, yy, ss;
+  fp2e_t s;
+  fp2dbl_square(xx, x);
+  fp2dbl_square(yy, y);
+  fp2e_add(s, x, y);
+  fp2dbl_square(ss, s);
+  for (auto part : {&fp2dbl_struct::m_a, &fp2dbl_struct::m_b}) {
+    fpdbl_sub(&(ss->*part), &(ss->*part), &(xx->*part));
+    fpdbl_sub(&(ss->*part), &(ss->*part), &(yy->*part));
+  }
+  detail::redc_once(im->m_a.v, ss->m_a.v);
+  detail::redc_once(im->m_b.v, ss->m_b.v);
+  fpdbl_t t;
+  fpdbl_add(t, &yy->m_a, &yy->m_a);
+  fpdbl_add(t, t, &yy->m_a);
+  fpdbl_add_lazy(t, t, &yy->m_b);
+  fpdbl_add_lazy(t, t, &xx->m_a);
+  fpdbl_reduce(&re->m_a, t);
+  fpdbl_add(t, &yy->m_b, &yy->m_b);
+  fpdbl_add(t, t, &yy->m_b);
+  fpdbl_add_lazy(t, t, &xx->m_b);
+  fpdbl_sub(t, t, &yy->m_a);
+  fpdbl_reduce(&re->m_b, t);
 }
 
 // rop = 3a - 2b if subtract, else 3a + 2b.
@@ -173,6 +191,30 @@ void window_pow(fp12e_t rop, const fp12e_t op, const scalar_t k, bool cyclotomic
   pow_digits(rop, table[0], digits, len, cyclotomic);
 }
 
+// The steps of fp12e_cyclotomic_pow_u after its start at op^37: square
+// `squarings` times, then multiply by entry `factor` of the table
+// {op, op^33, op^37, op^69}, or by the inverse of entry ~factor if negative.
+struct pow_u_step {
+  int squarings;
+  int factor;
+};
+constexpr int pow_u_table[4] = {1, 33, 37, 69};
+constexpr pow_u_step pow_u_chain[9] = {{2, 1}, {9, ~2}, {8, ~3}, {6, ~2}, {9, ~2}, {4, ~2}, {9, 1}, {2, ~0}, {8, 0}};
+
+// The chain computes exactly u.
+constexpr bool pow_u_chain_is_u() {
+  uint64_t e = pow_u_table[2];
+  for (const pow_u_step& step : pow_u_chain) {
+    e <<= step.squarings;
+    if (step.factor < 0)
+      e -= pow_u_table[~step.factor];
+    else
+      e += pow_u_table[step.factor];
+  }
+  return e == bn_u;
+}
+static_assert(pow_u_chain_is_u());
+
 // GT written multiplicatively, for detail::mul_vartime: the square is
 // Granger-Scott's, the inverse the conjugate, and the endomorphism the p-power
 // Frobenius, which on GT is x -> x^(6u^2) as p = n + 6u^2.
@@ -229,18 +271,24 @@ void fp12e_mul(fp12e_t rop, const fp12e_t x, const fp12e_t y) {
 }
 
 // Complex squaring: (a Z + b)^2 = 2ab Z + (b^2 + a^2 Y), and with t = ab,
-// b^2 + a^2 Y = (a + b)(a Y + b) - t - t Y. 2 F_p6 multiplications.
+// b^2 + a^2 Y = (a + b)(a Y + b) - t - t Y. The two F_p6 products stay
+// unreduced as in fp12e_mul (each coefficient below 26 p^2, so the
+// combinations stay below 156 p^2 < 2^519) and each of the 12 output
+// coefficients is reduced once: 36 wide F_p products, 12 reductions.
 void fp12e_square(fp12e_t rop, const fp12e_t op) {
-  fp6e_t t, s, u;
-  fp6e_mul(t, &op->m_a, &op->m_b);
-  fp6e_add(s, &op->m_a, &op->m_b);
-  fp6e_multau(u, &op->m_a);
-  fp6e_add(u, u, &op->m_b);
-  fp6e_mul(s, s, u);
-  fp6e_sub(s, s, t);
-  fp6e_multau(u, t);
-  fp6e_sub(&rop->m_b, s, u);
-  fp6e_add(&rop->m_a, t, t);
+  fp6wide_t t, s, tY;
+  fp6e_t sum, shifted;
+  fp6wide_mul(t, &op->m_a, &op->m_b);
+  fp6e_add(sum, &op->m_a, &op->m_b);
+  fp6e_multau(shifted, &op->m_a);
+  fp6e_add(shifted, shifted, &op->m_b);
+  fp6wide_mul(s, sum, shifted);
+  fp6wide_sub(s, s, t);
+  fp6wide_multau(tY, t);
+  fp6wide_sub(s, s, tY);
+  fp6wide_add(t, t, t);
+  fp6wide_reduce(&rop->m_b, s);
+  fp6wide_reduce(&rop->m_a, t);
 }
 
 // (a Z + b)^-1 = (b - a Z) / (b^2 - a^2 Y), the denominator in F_p6.
@@ -304,22 +352,30 @@ void fp12e_gt_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) {
   detail::mul_vartime<gt_group>(rop, op, parts, 4, gt_width);
 }
 
-// The width-5 NAF of u has 11 nonzero digits, all in {+-1, +-3, +-5, +-11,
-// +-15}; those powers come by the chain 1, 2, 3, 5, 10, 11, 15. 63 squarings
-// and 14 multiplications in all.
+// op^u by a fixed addition chain, found by search over windowed signed-digit
+// chains for this u: the table op, op^33, op^37, op^69 (op^32 by 5
+// squarings, then op^33 = op^32 op, op^37 = op^33 op^4, op^69 = op^37 op^32),
+// then from op^37 the steps below, each some squarings and one
+// multiplication by a table entry or its inverse (the conjugate). 62
+// squarings (the least for a 63-bit exponent) and 12 multiplications, against
+// 63 and 14 for the width-5 NAF.
 void fp12e_cyclotomic_pow_u(fp12e_t rop, const fp12e_t op) {
-  static constexpr scalar_t u = {bn_u, 0, 0, 0};
-  signed char digits[257];
-  int len = recode(digits, u, 5, true);
-  fp12e_t table[8], op2, op10;
+  fp12e_t op4, op32, table[4], inverse[4], r;
+  fp12e_cyclotomic_square(op4, op);
+  fp12e_cyclotomic_square(op4, op4);
+  fp12e_cyclotomic_square(op32, op4);
+  for (int i = 0; i < 2; i++) fp12e_cyclotomic_square(op32, op32);
   fp12e_set(table[0], op);
-  fp12e_cyclotomic_square(op2, op);
-  fp12e_mul(table[1], op, op2);
-  fp12e_mul(table[2], table[1], op2);
-  fp12e_cyclotomic_square(op10, table[2]);
-  fp12e_mul(table[5], op10, op);
-  fp12e_mul(table[7], op10, table[2]);
-  pow_digits(rop, table[0], digits, len, true);
+  fp12e_mul(table[1], op32, op);
+  fp12e_mul(table[2], table[1], op4);
+  fp12e_mul(table[3], table[2], op32);
+  for (int i = 0; i < 4; i++) fp12e_conjugate(inverse[i], table[i]);
+  fp12e_set(r, table[2]);
+  for (const pow_u_step& step : pow_u_chain) {
+    for (int i = 0; i < step.squarings; i++) fp12e_cyclotomic_square(r, r);
+    fp12e_mul(r, r, step.factor < 0 ? inverse[~step.factor] : table[step.factor]);
+  }
+  fp12e_set(rop, r);
 }
 
 KAVORI_KIT_END

@@ -29,13 +29,17 @@ struct projective_point {
 // that no halving is needed:
 //   X3 = 2XY (Y^2 - 9b'Z^2), Y3 = (Y^2 + 9b'Z^2)^2 - 108 b'^2 Z^4,
 //   Z3 = 8 Y^3 Z, l = -2YZ yP + 3X^2 xP w + (3b'Z^2 - Y^2) w^3.
-// 4 F_p2 multiplications, 6 squarings.
+// 2XY comes as (X + Y)^2 - X^2 - Y^2 from the squares the step needs anyway:
+// 3 F_p2 multiplications (one of them by b'), 7 squarings.
 void double_step(fp2e_struct line[3], projective_point& t) {
   fp2e_t xy, b, c, e, f, h, xx, e2;
-  fp2e_mul(xy, &t.x, &t.y);
-  fp2e_double(xy, xy);
   fp2e_square(b, &t.y);
   fp2e_square(c, &t.z);
+  fp2e_square(xx, &t.x);
+  fp2e_add(xy, &t.x, &t.y);
+  fp2e_square(xy, xy);
+  fp2e_sub(xy, xy, xx);
+  fp2e_sub(xy, xy, b);  // 2XY
   fp2e_mul(e, c, &bn_twist_b);
   fp2e_triple(e, e);  // 3b'Z^2
   fp2e_triple(f, e);  // 9b'Z^2
@@ -43,7 +47,6 @@ void double_step(fp2e_struct line[3], projective_point& t) {
   fp2e_square(h, h);
   fp2e_sub(h, h, b);
   fp2e_sub(h, h, c);  // 2YZ
-  fp2e_square(xx, &t.x);
 
   fp2e_neg(&line[0], h);
   fp2e_triple(&line[1], xx);
@@ -236,7 +239,9 @@ std::vector<line_coordinates> coordinates_of(const std::vector<const curvepoint_
   return result;
 }
 
-// rop = f^((p^12 - 1)/n). Easy part f^((p^6 - 1)(p^2 + 1)), which lands in the
+}  // namespace
+
+// Easy part f^((p^6 - 1)(p^2 + 1)), which lands in the
 // cyclotomic subgroup, where inverses are conjugates. Hard part, exactly
 // (p^4 - p^2 + 1)/n = l3 p^3 + l2 p^2 + l1 p + l0 with l3 = 1,
 // l2 = 6u^2 + 1, l1 = -36u^3 - 18u^2 - 12u + 1, l0 = -36u^3 - 30u^2 - 18u - 2,
@@ -248,7 +253,7 @@ std::vector<line_coordinates> coordinates_of(const std::vector<const curvepoint_
 // y3 = 1/(f^u)^p, y4 = 1/(f^u (f^(u^2))^p), y5 = 1/f^(u^2),
 // y6 = 1/(f^(u^3) (f^(u^3))^p), taken by their vectorial addition chain.
 // 3 exponentiations by u, 13 multiplications, 4 cyclotomic squarings.
-void final_exponentiation(fp12e_t rop, const fp12e_t op) {
+void optate_final_exponentiation(fp12e_t rop, const fp12e_t op) {
   fp12e_t f, t, fu, fu2, fu3, y0, y1, y2, y3, y4, y5, y6;
   fp12e_invert(t, op);
   fp12e_conjugate(f, op);
@@ -291,6 +296,8 @@ void final_exponentiation(fp12e_t rop, const fp12e_t op) {
   fp12e_cyclotomic_square(t0, t0);
   fp12e_mul(rop, t0, t1);
 }
+
+namespace {
 
 // The points pi(Q) = (conj(x) xi^((p-1)/3), conj(y) xi^((p-1)/2)) and
 // -pi^2(Q) = (x xi^((p^2-1)/3), y) of E' (xi^((p^2-1)/2) = -1) close the
@@ -372,7 +379,7 @@ void optate_multi(fp12e_t rop, const optate_prepared_struct* const Q[], const cu
   }
   mul_lines(f, step++, 0);
   mul_lines(f, step++, 0);
-  final_exponentiation(rop, f);
+  optate_final_exponentiation(rop, f);
 }
 
 // One evaluation does not repay normalize_lines (about 1,500 F_p

@@ -2,6 +2,8 @@
 
 #include <mpi.h>
 
+#include <cstdlib>
+
 #include "kavori/mpi/fault.hpp"
 
 namespace kavori {
@@ -21,5 +23,11 @@ Session::Session(int& argc, char**& argv) {
 }
 
 Session::~Session() { MPI_Finalize(); }
+
+void Session::end_from_root(int status) const {
+  if (rankNumber != 0) MPI_Barrier(MPI_COMM_WORLD);
+  MPI_Abort(MPI_COMM_WORLD, status);
+  std::_Exit(status);
+}
 
 }  // namespace kavori

@@ -33,8 +33,12 @@ class Requests {
   // between polls, so that a reply that comes soon is seen at once, then,
   // once nothing has moved for a while, sleeping up to a millisecond
   // between polls, so that a waiting rank leaves the cores to ranks that
-  // compute. Ends the run when nothing has completed for `timeout`.
-  void wait(std::chrono::milliseconds timeout, std::string_view what) {
+  // compute. Ends the run when nothing has completed for `timeout`, or for
+  // twice that when this rank (not rank 0) waits on rank 0 alone: rank 0
+  // hears from every rank, so when a rank stops, rank 0 or a rank that
+  // waited on the stopped one directly ends the run first and names it,
+  // never a rank that waits on rank 0, which is itself only waiting.
+  void wait(std::chrono::milliseconds timeout, std::string_view what, int self) {
     using Clock = std::chrono::steady_clock;
     constexpr auto eager = std::chrono::milliseconds(2);
     constexpr auto longestPause = std::chrono::microseconds(1000);
@@ -54,12 +58,16 @@ class Requests {
         pause = std::chrono::microseconds(0);
         continue;
       }
-      if (now - lastProgress > timeout) {
-        const auto pending = std::find_if(requests.begin(), requests.end(),
-                                          [](MPI_Request r) { return r != MPI_REQUEST_NULL; });
-        const int peer = peers[static_cast<std::size_t>(pending - requests.begin())];
+      const auto pending =
+          std::find_if(requests.begin(), requests.end(), [](MPI_Request r) { return r != MPI_REQUEST_NULL; });
+      const int peer = peers[static_cast<std::size_t>(pending - requests.begin())];
+      const bool onRootAlone = self != 0 && std::all_of(requests.begin(), requests.end(), [&](const MPI_Request& r) {
+        return r == MPI_REQUEST_NULL || peers[static_cast<std::size_t>(&r - requests.data())] == 0;
+      });
+      const std::chrono::milliseconds limit = onRootAlone ? 2 * timeout : timeout;
+      if (now - lastProgress > limit) {
         std::ostringstream cause;
-        cause << "nothing from or to rank " << peer << " for " << timeout.count() / 1000.0 << " s while passing "
+        cause << "nothing from or to rank " << peer << " for " << limit.count() / 1000.0 << " s while passing "
               << what << "; that rank has stopped or hangs";
         end_run(cause.str());
       }
@@ -135,13 +143,13 @@ std::vector<Bytes> Transport::transfer(const std::vector<const Bytes*>& outgoing
     }
     if (limits[q]) start_receive_length(receives, lengths[q], static_cast<int>(q));
   }
-  receives.wait(timeout, what);
+  receives.wait(timeout, what, rankNumber);
   for (std::size_t q = 0; q < ranks; ++q)
     if (limits[q])
       start_receive_pieces(receives, incoming[q], lengths[q], *limits[q], static_cast<int>(q),
                            describe(what, static_cast<int>(q)));
-  receives.wait(timeout, what);
-  sends.wait(timeout, what);
+  receives.wait(timeout, what, rankNumber);
+  sends.wait(timeout, what, rankNumber);
   return incoming;
 }
 

@@ -32,17 +32,24 @@ KavoriClient::KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindin
       proofSettings(proofs) {}
 
 Curvepoint KavoriClient::get_short_term_public_key(std::string& proof) const {
-  proof = generate_stpk_proof();
+  proof = proofSettings.zero_knowledge() ? key_proof() : generate_stpk_proof();
   return freshGenerator * longTermSecret;
 }
 
 void KavoriClient::receive_fresh_generator(const std::string& proof, const Curvepoint& freshGenerator) {
   refusals.begin();
-  if (!verify_generator_proof(proof, freshGenerator)) {
+  const auto epoch = proofSettings.zero_knowledge() ? generator_chain_epoch(proof, freshGenerator)
+                     : verify_generator_proof(proof, freshGenerator) ? std::optional<std::uint64_t>(epochNumber)
+                                                                     : std::nullopt;
+  if (!epoch) {
     refusals.refuse(RefusalKind::fresh_generator_proof, "Could not verify proof of valid fresh generator.");
     return;
   }
   this->freshGenerator = freshGenerator;
+  if (proofSettings.zero_knowledge()) {
+    epochNumber = *epoch;
+    generatorChain = proof;
+  }
 }
 
 namespace {
@@ -58,6 +65,10 @@ void require_flags(const std::vector<Scalar>& votes, const std::vector<bool>& re
 void KavoriClient::make_votes(std::string& proof, std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
                               const std::vector<bool>& replace) const {
   require_flags(votes, replace);
+  if (proofSettings.zero_knowledge()) {
+    proof = make_proved_votes(out, votes, replace);
+    return;
+  }
   out = make_vote_cells(bgnKey, encryptedVotes->cells(), votes, replace);
   proof = generate_vote_proof(out, votes);
 }
@@ -65,14 +76,30 @@ void KavoriClient::make_votes(std::string& proof, std::vector<CurveBipoint>& out
 void KavoriClient::make_votes(std::string& proof, VoteRowStore& out, const std::vector<Scalar>& votes,
                               const std::vector<bool>& replace) const {
   require_flags(votes, replace);
+  if (proofSettings.zero_knowledge()) {
+    std::vector<CurveBipoint> cells;
+    proof = make_proved_votes(cells, votes, replace);
+    out.set_cells(cells);
+    return;
+  }
   out.make_votes(*encryptedVotes, votes, replace);
   proof = generate_vote_proof(out, votes);
 }
 
+namespace {
+
+std::vector<CurveBipoint> cells_of(const std::vector<CurveBipoint>& votes) { return votes; }
+std::vector<CurveBipoint> cells_of(const VoteRowStore& votes) { return votes.cells(); }
+
+}  // namespace
+
 template <class Row>
 bool KavoriClient::votes_accepted(const std::string& proof, const Row& votes, bool isDefault) {
   refusals.begin();
-  if (isDefault ? !verify_default_votes_proof(proof, votes) : !verify_valid_votes_proof(proof, votes)) {
+  const bool holds = proofSettings.zero_knowledge() ? row_proof_holds(proof, cells_of(votes), isDefault)
+                     : isDefault                    ? verify_default_votes_proof(proof, votes)
+                                                    : verify_valid_votes_proof(proof, votes);
+  if (!holds) {
     if (isDefault)
       refusals.refuse(RefusalKind::default_votes_proof, "Could not verify proof of valid default votes.");
     else
@@ -93,7 +120,10 @@ void KavoriClient::receive_encrypted_votes(const std::string& proof, const VoteR
 
 void KavoriClient::receive_vote_tally(const std::string& proof, const EGCiphertext& tally, bool isDefault) {
   refusals.begin();
-  if (isDefault ? !verify_default_tally_proof(proof, tally) : !verify_valid_tally_proof(proof, tally)) {
+  const bool holds = proofSettings.zero_knowledge() ? tally_proof_holds(proof, tally, isDefault)
+                     : isDefault                    ? verify_default_tally_proof(proof, tally)
+                                                    : verify_valid_tally_proof(proof, tally);
+  if (!holds) {
     if (isDefault)
       refusals.refuse(RefusalKind::default_tally_proof, "Could not verify proof of valid default tally.");
     else

@@ -105,7 +105,7 @@ void KavoriServer::add_new_clients(const std::vector<std::string>& proofs, std::
   proofsOut.resize(shortTermPublicKeys.size());
   std::vector<std::size_t> accepted;
   for (std::size_t i = 0; i < shortTermPublicKeys.size(); ++i) {
-    if (verify_valid_key_proof(proofs[i], shortTermPublicKeys[i]))
+    if (key_accepted(proofs[i], shortTermPublicKeys[i]))
       accepted.push_back(i);
     else
       refusals.refuse(RefusalKind::key_proof, "Could not verify proof of valid key.");
@@ -127,7 +127,9 @@ void KavoriServer::add_new_clients(const std::vector<std::string>& proofs, std::
   CurveBipoint vote;
   bgnDetails.encrypt(vote, defaultVote());
   voteMatrix->rebuild(source, vote);
-  for (std::size_t i : accepted) proofsOut[i] = generate_proof_of_added_user(shortTermPublicKeys[i]);
+  const std::string added = proofSettings.zero_knowledge() ? registration_proof(existing, startingScore) : std::string();
+  for (std::size_t i : accepted)
+    proofsOut[i] = proofSettings.zero_knowledge() ? added : generate_proof_of_added_user(shortTermPublicKeys[i]);
 }
 
 std::size_t KavoriServer::binary_search(const Curvepoint& pseudonym) const {
@@ -178,6 +180,7 @@ void KavoriServer::get_current_votes_by(std::string& proof, const Curvepoint& sh
     out.take_row(*voteMatrix, *position);
   else
     out.set_cells({});
+  if (proofSettings.zero_knowledge()) proof = row_delivery_proof(shortTermPublicKey, out.cells());
 }
 
 std::vector<std::size_t> KavoriServer::order_data() {
@@ -205,7 +208,7 @@ void KavoriServer::receive_vote(const std::string& proof, const std::vector<Curv
 
 void KavoriServer::receive_vote(const std::string& proof, const VoteRowStore& votes, const Curvepoint& shortTermPublicKey) {
   refusals.begin();
-  if (!verify_vote_proof(proof, votes, shortTermPublicKey)) {
+  if (!vote_row_holds(proof, votes, shortTermPublicKey)) {
     refusals.refuse(RefusalKind::votes_proof, "Could not verify votes.");
     return;
   }
@@ -250,6 +253,7 @@ std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver
 void KavoriServer::rerandomize_vote_matrix() { voteMatrix->rerandomize(); }
 
 Curvepoint KavoriServer::add_seed_to_generator(std::string& proof, const Curvepoint& generator) const {
+  if (proofSettings.zero_knowledge()) return add_generator_link(proof, generator, true);
   proof = generate_valid_fresh_generator_proof(proof);
   return generator * currentSeed;
 }
@@ -315,7 +319,7 @@ void KavoriServer::import_updates(const std::string& proof, const std::vector<Tw
 void KavoriServer::import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
                                   const std::vector<Curvepoint>& pseudonyms, const VoteMatrixStore& voteMatrix) {
   refusals.begin();
-  if (!verify_store_update_proof(proof, previousTallies, pseudonyms, voteMatrix)) {
+  if (!update_accepted(proof, previousTallies, pseudonyms, voteMatrix)) {
     refuse_update_proof();
     return;
   }

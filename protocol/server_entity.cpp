@@ -1,5 +1,8 @@
 #include "kavori/protocol/server_entity.hpp"
 
+#include <stdexcept>
+#include <string>
+
 #include <algorithm>
 #include <utility>
 
@@ -43,12 +46,15 @@ BGNPublicKey KavoriServerEntity::get_bgn_public_key() const { return servers[0].
 Curvepoint KavoriServerEntity::get_blinding_generator() const { return servers[0].get_blinding_generator(); }
 
 void KavoriServerEntity::set_score_limit(std::uint64_t limit) {
+  if (limit < 1 || limit > KavoriClient::maxScoreLimit)
+    throw std::invalid_argument("score limit " + std::to_string(limit) + " is not within 1 ... 2^32");
   for (auto& server : servers) server.set_score_limit(limit);
   scoreLimit = limit;
 }
 
 Curvepoint KavoriServerEntity::get_fresh_generator(std::string& proof) const {
   Curvepoint generator = KavoriServer::elGamalGenerator();
+  if (proofSettings.zero_knowledge()) proof.clear();
   for (const auto& server : servers) generator = server.add_seed_to_generator(proof, generator);
   return generator;
 }
@@ -73,11 +79,22 @@ void KavoriServerEntity::add_new_clients(std::vector<KavoriClient>& clients) {
   }
   servers[0].add_new_clients(keyProofs, addedProofs, pseudonyms, startingScore);
   heard_from(servers[0]);
+  if (proofSettings.zero_knowledge())
+    for (std::size_t j = 1; j < servers.size(); ++j) {
+      servers[j].check_registrations(keyProofs, pseudonyms, startingScore);
+      heard_from(servers[j]);
+    }
   // One update for the batch, with the proof of its first accepted
   // participant (none if every key proof failed, as for one participant).
+  // In zero-knowledge mode a refused registration goes no further: no
+  // update without a newcomer, no default tally or row for a refused one.
   const auto added = std::find_if(addedProofs.begin(), addedProofs.end(), [](const auto& p) { return !p.empty(); });
-  for (std::size_t j = 1; j < servers.size(); ++j) pass_state(0, j, added == addedProofs.end() ? std::string() : *added);
+  const bool zk = proofSettings.zero_knowledge();
+  if (!zk || added != addedProofs.end())
+    for (std::size_t j = 1; j < servers.size(); ++j)
+      pass_state(0, j, added == addedProofs.end() ? std::string() : *added);
   for (std::size_t i = 0; i < clients.size(); ++i) {
+    if (zk && addedProofs[i].empty()) continue;
     std::string tallyProof;
     const EGCiphertext tally = get_default_tally(tallyProof, pseudonyms[i]);
     clients[i].receive_vote_tally(tallyProof, tally, true);
@@ -107,16 +124,19 @@ void KavoriServerEntity::deliver_votes(KavoriClient& client, const Curvepoint& p
   std::string proof;
   const auto votes = client.new_vote_row();
   servers[0].get_current_votes_by(proof, pseudonym, *votes);
+  if (isDefault && proofSettings.zero_knowledge()) proof = servers[0].default_row_proof(votes->cells());
   client.receive_encrypted_votes(proof, *votes, isDefault);
 }
 
 EGCiphertext KavoriServerEntity::get_default_tally(std::string& proof, const Curvepoint& shortTermPublicKey) const {
   const Scalar blinding = random_nonzero_scalar();
   std::string generatorProof;
+  const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
   const EGCiphertext tally{shortTermPublicKey * blinding,
-                           get_fresh_generator(generatorProof) * blinding +
-                               get_blinding_generator() * startingScore};
-  proof = generate_valid_default_tally_proof(tally, startingScore);
+                           freshGenerator * blinding + get_blinding_generator() * startingScore};
+  proof = proofSettings.zero_knowledge()
+              ? default_tally_proof(tally, shortTermPublicKey, freshGenerator, blinding)
+              : generate_valid_default_tally_proof(tally, startingScore);
   return tally;
 }
 
@@ -137,11 +157,18 @@ void KavoriServerEntity::transmit_score(KavoriClient& client) const {
   const ObservedPhase phase(observer, Phase::score_delivery);
   client.set_score_limit(scoreLimit);
   std::string generatorProof, keyProof, tallyProof;
-  const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
-  client.receive_fresh_generator(generatorProof, freshGenerator);
+  if (proofSettings.zero_knowledge()) {
+    deliver_generator(client);
+  } else {
+    const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
+    client.receive_fresh_generator(generatorProof, freshGenerator);
+  }
   const Curvepoint pseudonym = client.get_short_term_public_key(keyProof);
   const EGCiphertext tally = get_current_tally(tallyProof, pseudonym);
-  client.receive_vote_tally(tallyProof, tally, false);
+  if (proofSettings.zero_knowledge())
+    deliver_score(client, tally, tallyProof);
+  else
+    client.receive_vote_tally(tallyProof, tally, false);
   deliver_votes(client, pseudonym, false);
 }
 
@@ -175,13 +202,21 @@ void KavoriServerEntity::epoch() {
   // The new scores, under BGN as the next previous tallies and under ElGamal
   // for pseudonyms that still carry the old seeds beside the new ones; the
   // second halves remove the old seeds from both.
+  // In zero-knowledge mode the randomness is kept, to prove with once the
+  // second halves have made the ciphertexts final.
+  std::vector<ScoreOpening> openings(proofSettings.zero_knowledge() ? scores.size() : 0);
   observed(observer, Phase::score_encryption, [&] {
     const BGN& bgn = servers[0].get_bgn_details();
     const Curvepoint blindingGenerator = get_blinding_generator();
     encryptedScores.assign(scores.size(), EGCiphertext());
     kavori::parallel_for(scores.size(), [&](std::size_t i) {
       const Scalar blinding = random_nonzero_scalar();
-      bgn.encrypt(tallies[i], scores[i]);
+      if (openings.empty()) {
+        bgn.encrypt(tallies[i], scores[i]);
+      } else {
+        openings[i] = {scores[i], blinding, random_nonzero_scalar()};
+        tallies[i] = encrypted_tally(openings[i]);
+      }
       encryptedScores[i] = {pseudonyms[i] * blinding, nextGenerator * blinding + blindingGenerator * scores[i]};
     });
   });
@@ -203,8 +238,16 @@ void KavoriServerEntity::epoch() {
     }
   });
 
-  scoreProofs.assign(encryptedScores.size(), make_placeholder_proof());
   scoredPseudonyms = std::move(pseudonyms);
+  if (proofSettings.zero_knowledge()) {
+    prove_scores(openings, tallies, nextGenerator);
+    std::string serverChain;
+    Curvepoint generator = KavoriServer::elGamalGenerator();
+    for (const auto& server : servers) generator = server.add_generator_link(serverChain, generator, false);
+    for (auto& server : servers) server.take_generator_chain(serverChain);
+    chainedGenerator = get_fresh_generator(generatorChain);
+  } else
+    scoreProofs.assign(encryptedScores.size(), make_placeholder_proof());
 }
 
 std::vector<Scalar> KavoriServerEntity::tally_scores(std::string& proof) {

@@ -2,19 +2,19 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kavori/bgn/threads.hpp"
+#include "kavori/simulation/command_line.hpp"
+#include "kavori/simulation/interruption.hpp"
 #include "kavori/simulation/output.hpp"
 #include "kavori/simulation/progress.hpp"
 #include "kavori/simulation/report.hpp"
+#include "kavori/simulation/report_file.hpp"
 #include "kavori/simulation/run_record.hpp"
 
 namespace kavori {
@@ -36,6 +36,7 @@ class Run {
   void run(ProgressLine* line) {
     progress = line;
     simulation.register_clients();
+    if (recorder) recorder->end_setup();
     for (unsigned round = 0; round < options.settings.rounds; ++round) {
       if (recorder) recorder->begin_round(round);
       print("Round " + std::to_string(round) + " commencing.");
@@ -51,6 +52,8 @@ class Run {
         for (std::size_t i = 0; i < results.back().scores.size(); ++i)
           print("client " + std::to_string(i) + ": " + std::to_string(results.back().scores[i]));
     }
+    // A signal after the last step still stops the run: its report says so.
+    throw_if_interrupted();
   }
 
   const std::vector<RoundResult>& get_results() const { return results; }
@@ -78,33 +81,32 @@ class Run {
   std::vector<RoundResult> results;
 };
 
-void write_report(const std::string& path, std::ofstream& file, const nlohmann::json& report) {
-  errno = 0;
-  file << report.dump(2) << '\n' << std::flush;
-  file.close();
-  if (!file) throw std::runtime_error("cannot write report " + path + ": " + std::strerror(errno ? errno : EIO));
-}
-
 }  // namespace
 
 int run_program(const SimulationOptions& options, std::ostream& out, std::ostream& err,
                 const RunPlacement& placement) {
-  std::ofstream report;
+  const std::string& program = options.program;
+  std::optional<ReportFile> report;
+  std::optional<InterruptionGuard> guard;
   if (options.report) {
-    report.open(*options.report);
-    if (!report) {
-      err << "kavori: cannot open report " << *options.report << ": " << std::strerror(errno) << '\n' << std::flush;
-      return 2;
+    guard.emplace();
+    try {
+      report.emplace(*options.report);
+    } catch (const std::runtime_error& e) {
+      return refuse(err, program, e.what());
     }
+    guard->remove_on_second(report->get_temporary());
   }
   const bool summary = !options.quiet && (options.report || options.scores);
-  const bool progress = options.anyOption && !options.quiet && isatty(STDERR_FILENO);
+  const bool progress = !options.quiet && (options.progress || (options.anyOption && isatty(STDERR_FILENO)));
   // Without a report, a summary or progress to feed, the run has no observer.
   std::optional<RunRecorder> recorder;
   if (options.report || summary || progress) recorder.emplace(placement.counts);
 
   // The run's failure first, then the report's.
   std::vector<std::string> failures;
+  std::string status = "completed";
+  int signal = 0;
   try {
     if (options.threads) kavori::set_thread_limit(*options.threads);
     Run run(options, out, recorder ? &*recorder : nullptr, placement);
@@ -115,19 +117,27 @@ int run_program(const SimulationOptions& options, std::ostream& out, std::ostrea
                                               options.settings.clients * options.settings.clients);
       try {
         run.run(line.get());
+      } catch (const RunInterrupted& e) {
+        status = "interrupted";
+        signal = e.get_signal();
+        failures.push_back(e.what());
       } catch (const std::exception& e) {
+        status = "failed";
         failures.push_back(e.what());
       }
     }
-    if (options.report)
-      write_report(*options.report, report,
-                   run_report(options, *recorder, run.get_results(), failures.empty() ? "" : failures[0],
-                              placement.memory()));
+    if (recorder) recorder->finish();
+    if (report)
+      report->commit(run_report(options, *recorder, run.get_results(), status, failures.empty() ? "" : failures[0],
+                                placement.memory())
+                         .dump(2) +
+                     "\n");
     if (failures.empty() && summary) write_summary(out, *recorder);
   } catch (const std::exception& e) {
     failures.push_back(e.what());
   }
-  for (const auto& failure : failures) err << "kavori: " << failure << '\n' << std::flush;
+  for (const auto& failure : failures) err << program << ": " << failure << '\n' << std::flush;
+  if (signal != 0) end_by_signal(signal);
   return failures.empty() ? 0 : 1;
 }
 

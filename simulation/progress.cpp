@@ -1,7 +1,9 @@
 #include "kavori/simulation/progress.hpp"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -27,13 +29,25 @@ extern "C" void clear_and_stop(int signal) {
   std::raise(signal);
 }
 
+// The width of the terminal on standard error; 80 where it has none (a
+// launcher's pipe).
+std::size_t terminal_columns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) return size.ws_col;
+  return 80;
+}
+
 }  // namespace
 
 ProgressLine::ProgressLine(const RunRecorder& recorder, unsigned rounds, std::size_t cellsPerTally)
     : recorder(recorder), rounds(rounds), cellsPerTally(cellsPerTally) {
-  // A run that ignores Ctrl-C (started in the background) keeps ignoring it.
+  // A run that ignores Ctrl-C (started in the background) keeps ignoring
+  // it, and one that handles it (to finish its report) keeps its handler;
+  // the line is cleared when this object goes.
   previousInterrupt = std::signal(SIGINT, clear_and_stop);
-  if (previousInterrupt == SIG_IGN) std::signal(SIGINT, SIG_IGN);
+  if (previousInterrupt != SIG_DFL) std::signal(SIGINT, previousInterrupt);
+  // Shown at once, so that even the shortest run shows it.
+  show();
   painter = std::thread([this] {
     while (!stopping) {
       show();
@@ -67,6 +81,9 @@ void ProgressLine::show() {
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, ", %.1f s", recorder.elapsed_seconds());
   line += elapsed;
+  // A line as wide as the terminal would wrap, and the next carriage return
+  // would then leave its first part behind.
+  line.resize(std::min(line.size(), sizeof clearLine - 1 + terminal_columns() - 1));
   write_stderr(line.data(), line.size());
 }
 

@@ -10,16 +10,19 @@ namespace kavori {
 
 namespace {
 
-nlohmann::json counts_json(const kavori::OperationCounts& counts) {
-  nlohmann::json json = nlohmann::json::object();
+nlohmann::ordered_json counts_json(const kavori::OperationCounts& counts) {
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
   for (std::size_t k = 0; k < kavori::operationKinds; ++k)
     json[kavori::operation_name(static_cast<kavori::Operation>(k))] = counts.values[k];
   return json;
 }
 
-nlohmann::json phases_json(const PhaseRecords& records) {
-  nlohmann::json json = nlohmann::json::object();
+// The phases of a stage in run order: the set-up's registration alone, or a
+// round's others.
+nlohmann::ordered_json phases_json(const PhaseRecords& records, bool setup) {
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
   for (Phase phase : allPhases) {
+    if ((phase == Phase::registration) != setup) continue;
     const PhaseRecord& record = records[static_cast<std::size_t>(phase)];
     json[phase_name(phase)] = {{"seconds", record.seconds}, {"counts", counts_json(record.counts)}};
   }
@@ -43,9 +46,9 @@ PhaseRecords phases_of(const nlohmann::json& phases) {
 
 namespace {
 
-// Registration and rounds together.
-PhaseRecords whole_run(const RunRecorder& recorder) {
-  PhaseRecords sum = recorder.get_registration();
+// The rounds' phases together.
+PhaseRecords all_rounds(const RunRecorder& recorder) {
+  PhaseRecords sum;
   for (const auto& round : recorder.get_rounds())
     for (std::size_t p = 0; p < sum.size(); ++p) sum[p] += round[p];
   return sum;
@@ -63,34 +66,37 @@ std::string row(const std::string& name, const std::string& value) {
   return line;
 }
 
+nlohmann::ordered_json stage_json(const PhaseRecord& record) {
+  return {{"seconds", record.seconds}, {"counts", counts_json(record.counts)}};
+}
+
 }  // namespace
 
-nlohmann::json run_report(const SimulationOptions& options, const RunRecorder& recorder,
-                          const std::vector<RoundResult>& results, const std::string& failure,
-                          const std::vector<ProcessMemory>& memory) {
-  nlohmann::json processes = nlohmann::json::array();
+nlohmann::ordered_json run_report(const SimulationOptions& options, const RunRecorder& recorder,
+                                  const std::vector<RoundResult>& results, const std::string& status,
+                                  const std::string& failure, const std::vector<ProcessMemory>& memory) {
+  nlohmann::ordered_json processes = nlohmann::ordered_json::array();
   for (std::size_t rank = 0; rank < memory.size(); ++rank)
     processes.push_back({{"rank", rank},
                          {"peak_cell_bytes", memory[rank].peakCellBytes},
                          {"peak_resident_bytes", memory[rank].peakResidentBytes}});
   const SimulationSettings& s = options.settings;
-  nlohmann::json rounds = nlohmann::json::array();
+  nlohmann::ordered_json rounds = nlohmann::ordered_json::array();
   for (std::size_t k = 0; k < recorder.get_rounds().size(); ++k) {
     const PhaseRecords& records = recorder.get_rounds()[k];
-    const PhaseRecord sum = total(records);
-    nlohmann::json round = {{"round", k},
-                            {"seconds", sum.seconds},
-                            {"counts", counts_json(sum.counts)},
-                            {"phases", phases_json(records)}};
+    nlohmann::ordered_json round = {{"round", k}};
+    round.update(stage_json(total(records)));
+    round["phases"] = phases_json(records, false);
     if (k < results.size()) {
       round["scores"] = results[k].scores;
       round["check"] = results[k].check;
     }
     rounds.push_back(round);
   }
-  const PhaseRecord registration = total(recorder.get_registration());
-  return {
-      {"program", "kavori"},
+  nlohmann::ordered_json setup = stage_json(recorder.get_setup());
+  setup["phases"] = phases_json(recorder.get_registration(), true);
+  nlohmann::ordered_json report = {
+      {"program", options.program},
       {"version", KAVORI_VERSION},
       {"build_type", KAVORI_BUILD_TYPE},
       {"operation_counting", kavori::operation_counting()},
@@ -104,33 +110,35 @@ nlohmann::json run_report(const SimulationOptions& options, const RunRecorder& r
         {"seed", s.seed},
         {"score_limit", s.scoreLimit},
         {"proofs", proof_mode_name(s.proofs)},
-        {"cheat", s.cheat ? nlohmann::json(cheat_name(*s.cheat)) : nlohmann::json(nullptr)}}},
+        {"cheat", s.cheat ? nlohmann::ordered_json(cheat_name(*s.cheat)) : nlohmann::ordered_json(nullptr)}}},
+      {"ranks", options.processes},
       {"threads", kavori::thread_limit()},
       {"cores", kavori::available_cores()},
       {"machine_cores", kavori::machine_cores()},
-      {"registration",
-       {{"seconds", registration.seconds},
-        {"counts", counts_json(registration.counts)},
-        {"phases", phases_json(recorder.get_registration())}}},
+      {"setup", setup},
       {"rounds", rounds},
-      {"status", failure.empty() ? "completed" : "failed"},
-      {"failure", failure},
-      {"memory", processes},
   };
+  report.update(stage_json(recorder.get_whole()));
+  report["status"] = status;
+  report["failure"] = failure;
+  report["memory"] = processes;
+  return report;
 }
 
 void write_summary(std::ostream& out, const RunRecorder& recorder) {
-  const PhaseRecords run = whole_run(recorder);
+  const PhaseRecords rounds = all_rounds(recorder);
   write_line(out, "");
   write_line(out, row("phase", "seconds"));
+  write_line(out, row("set-up", seconds_text(recorder.get_setup().seconds)));
   for (Phase phase : allPhases)
-    write_line(out, row(phase_name(phase), seconds_text(run[static_cast<std::size_t>(phase)].seconds)));
-  const PhaseRecord sum = total(run);
-  write_line(out, row("total", seconds_text(sum.seconds)));
+    if (phase != Phase::registration)
+      write_line(out, row(phase_name(phase), seconds_text(rounds[static_cast<std::size_t>(phase)].seconds)));
+  const PhaseRecord& whole = recorder.get_whole();
+  write_line(out, row("total", seconds_text(whole.seconds)));
   write_line(out, "");
   write_line(out, row("operation", "count"));
   for (std::size_t k = 0; k < kavori::operationKinds; ++k)
-    write_line(out, row(kavori::operation_name(static_cast<kavori::Operation>(k)), std::to_string(sum.counts.values[k])));
+    write_line(out, row(kavori::operation_name(static_cast<kavori::Operation>(k)), std::to_string(whole.counts.values[k])));
 }
 
 }  // namespace kavori

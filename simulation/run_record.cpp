@@ -1,5 +1,7 @@
 #include "kavori/simulation/run_record.hpp"
 
+#include "kavori/simulation/interruption.hpp"
+
 namespace kavori {
 
 PhaseRecord& PhaseRecord::operator+=(const PhaseRecord& b) {
@@ -15,7 +17,13 @@ PhaseRecord total(const PhaseRecords& records) {
 }
 
 RunRecorder::RunRecorder(std::function<kavori::OperationCounts()> counts)
-    : counts(std::move(counts)), start(std::chrono::steady_clock::now()) {}
+    : counts(std::move(counts)), start(std::chrono::steady_clock::now()), startCounts(this->counts()) {}
+
+PhaseRecord RunRecorder::since_start() const { return {elapsed_seconds(), counts() - startCounts}; }
+
+void RunRecorder::end_setup() { setup = since_start(); }
+
+void RunRecorder::finish() { whole = since_start(); }
 
 void RunRecorder::begin_round(unsigned k) {
   rounds.resize(k + 1);
@@ -26,6 +34,7 @@ void RunRecorder::begin_round(unsigned k) {
 PhaseRecords& RunRecorder::current() { return round < 0 ? registration : rounds[static_cast<std::size_t>(round.load())]; }
 
 void RunRecorder::phase_begin(Phase p) {
+  throw_if_interrupted();
   phase = static_cast<int>(p);
   phaseStartCounts = counts();
   phaseStart = std::chrono::steady_clock::now();
@@ -38,7 +47,10 @@ void RunRecorder::phase_end(Phase p) {
   phase = -1;
 }
 
-void RunRecorder::tally_progress(std::size_t done) { cells += done; }
+void RunRecorder::tally_progress(std::size_t done) {
+  cells += done;
+  throw_if_interrupted();
+}
 
 double RunRecorder::elapsed_seconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -38,6 +38,10 @@ std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEnt
     pseudonyms.push_back(clients[i].get_short_term_public_key(keyProof));
     owners.at(entity.binary_search(pseudonyms.back())) = i;
   }
+  if (entity.get_proof_settings().zero_knowledge()) {
+    const Transcript::Digest order = entity.pseudonym_order();
+    for (auto& client : clients) client.set_pseudonym_order(order);
+  }
   std::vector<DrawnRow> drawn(n);
   for (std::size_t i = 0; i < n; ++i) {
     DrawnRow& row = drawn[i];
@@ -145,7 +149,8 @@ void Simulation::run_round(unsigned round) {
     if (expected[i] > settings.scoreLimit)
       throw ScoreLimitError("round " + std::to_string(round) + ": the score of client " + std::to_string(i) +
                             " would be " + expected[i].get_str() + ", beyond the decryption limit " +
-                            std::to_string(settings.scoreLimit) + " (raise it with --score-limit)");
+                            std::to_string(settings.scoreLimit) +
+                            (settings.scoreLimit < KavoriClient::maxScoreLimit ? " (raise it with --score-limit)" : ""));
   try {
     entity.epoch();
   } catch (const DecryptionLimitError& e) {

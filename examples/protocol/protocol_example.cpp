@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <kavori/protocol/client.hpp>
-#include <kavori/protocol/server_entity.hpp>
+#include <kavori/kavori.hpp>
 
 using namespace kavori;
 

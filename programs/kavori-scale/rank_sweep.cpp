@@ -53,7 +53,7 @@ std::vector<SweepRow> run_reported(const std::string& command, const SweepRow& b
   }
   row.memory = largest;
   std::vector<SweepRow> rows;
-  append_rows(rows, row, std::nullopt, phases_of(json.at("registration").at("phases")));
+  append_rows(rows, row, std::nullopt, phases_of(json.at("setup").at("phases")));
   for (const auto& round : json.at("rounds"))
     append_rows(rows, row, round.at("round").get<unsigned>(), phases_of(round.at("phases")));
   return rows;

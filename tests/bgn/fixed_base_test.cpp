@@ -19,8 +19,9 @@ using namespace kavori;
 
 namespace {
 
-// 0, 1, small, n - 1, n, n + 1, p - 1, 2^256 - 1 and a random value: every
-// carry path of the signed digits and multipliers beyond the group order.
+// 0, 1, small, n - 1, n, n + 1, p - 1 (the largest value a Scalar holds)
+// and a random value: every carry path of the signed digits and multipliers
+// beyond the group order.
 std::vector<Scalar> multipliers() {
   const mpz_class n = Scalar(bn_n).value();
   Scalar random;
@@ -29,11 +30,6 @@ std::vector<Scalar> multipliers() {
   for (const mpz_class& v : {mpz_class(0), mpz_class(1), mpz_class(65535), mpz_class(n - 1), n, mpz_class(n + 1)})
     values.push_back(Scalar(v));
   values.push_back(Scalar(mpz_class(Scalar::mpz_bn_p() - 1)));
-  const scalar_t all_ones = {~0ULL, ~0ULL, ~0ULL, ~0ULL};
-  Scalar top;  // 2^256 - 1 kept unreduced, as stream input may store it
-  std::istringstream("115792089237316195423570985008687907853269984665640564039457584007913129639935") >> top;
-  EXPECT_EQ(top.to_scalar_t().expose()[3], all_ones[3]);
-  values.push_back(top);
   values.push_back(random);
   return values;
 }

@@ -387,6 +387,14 @@ TEST_F(PrivateKeyTest, InputRefusesKeysThatBreakTheRulesOfGeneratedKeys) {
   twist_infinite.twistgen = written(TwistBipoint());
   twist_infinite.gtgen = written(Quadripoint());
   refused.push_back(twist_infinite.str());
+  // A scalar in another form of the same residue mod p: not canonical below
+  // n, and no exponent of the key's groups.
+  const std::string a1 = good.scalars.substr(0, good.scalars.find(' '));
+  for (const mpz_class& other : {mpz_class(mpz_class(a1) + Scalar::mpz_bn_p()), mpz_class(mpz_class(a1) + Scalar(bn_n).value())}) {
+    PrivateForm unreduced = good;
+    unreduced.scalars = other.get_str() + good.scalars.substr(a1.size());
+    refused.push_back(unreduced.str());
+  }
   PrivateForm wrong_gtgen = good;
   wrong_gtgen.gtgen = written(pairing(key->priv.pi_1(key->pub.get_bipoint_curvegen()),
                                     key->priv.pi_2(key->pub.get_bipoint_twistgen())) * value(2));

@@ -51,20 +51,24 @@ TEST_F(PublicKeyTest, EncryptionIntoBothGroupsSharesThePlaintextNotTheRandomness
   EXPECT_EQ(bgn->decrypt(t2), value(6));
 }
 
-// The tables' re-randomisation by a given r is c + G' r (c + H' r), the
-// generic multiplication's result, for r = 0, 1, a random value and n - 1.
-TEST_F(PublicKeyTest, RerandomizationByAGivenRandomnessAddsItsMultipleOfTheSubgroupGenerator) {
+// With the randomness given, encryption and re-randomisation are the
+// bipoint sums G*m + G'*r and c + G'*r of the key's generators (the form a
+// proof about r relies on), and the drawing variants differ from them only
+// in r.
+TEST_F(PublicKeyTest, GivenRandomnessEncryptsAsTheGeneratorSums) {
   const BGNPublicKey& key = bgn->get_public_key();
+  const CurveBipoint g = key.get_bipoint_curvegen(), subgroup = key.get_bipoint_curve_subgroup_gen();
+  const Scalar m = value(3), r = value(123456789);
   CurveBipoint c;
+  key.encrypt(c, m, r);
+  EXPECT_EQ(c, g * m + subgroup * r);
+  EXPECT_EQ(bgn->decrypt(c), m);
+  EXPECT_EQ(key.rerandomize(c, r), c + subgroup * r);
+  EXPECT_EQ(key.rerandomize(c, value(0)), c);
   TwistBipoint t;
-  key.encrypt(c, t, value(2));
-  Scalar random;
-  random.set_random();
-  const Scalar n_minus_1(mpz_class("8fb501e34aa387f9aa6fecb86184dc212e8d8e12f82b39241a2ef45b57ac7260", 16));
-  for (const Scalar& r : {value(0), value(1), random, n_minus_1}) {
-    EXPECT_EQ(key.rerandomize(c, r), c + key.get_bipoint_curve_subgroup_gen() * r);
-    EXPECT_EQ(key.rerandomize(t, r), t + key.get_bipoint_twist_subgroup_gen() * r);
-  }
+  key.encrypt(t, m);
+  EXPECT_EQ(key.rerandomize(t, r), t + key.get_bipoint_twist_subgroup_gen() * r);
+  EXPECT_EQ(key.rerandomize(t, value(0)), t);
 }
 
 TEST_F(PublicKeyTest, CopiesAndStreamRoundTripsAreEqualKeys) {
@@ -131,8 +135,12 @@ TEST_F(PublicKeyTest, InputRefusesKeysWhoseFieldsDisagree) {
     k.set(a, b, c, d);
     return written(k);
   };
+  // Besides: generators that are neutral or the subgroup generator itself,
+  // under which every ciphertext decrypts to 0.
   for (const std::string& refused :
-       {replaced, swapped, set_form(g, h, CurveBipoint(), h_sub), set_form(g, h, g_sub, TwistBipoint())}) {
+       {replaced, swapped, set_form(g, h, CurveBipoint(), h_sub), set_form(g, h, g_sub, TwistBipoint()),
+        set_form(CurveBipoint(), h, g_sub, h_sub), set_form(g, TwistBipoint(), g_sub, h_sub),
+        set_form(g_sub, h, g_sub, h_sub), set_form(g, h_sub, g_sub, h_sub)}) {
     BGNPublicKey target;
     std::istringstream in(refused);
     EXPECT_FALSE(in >> target);

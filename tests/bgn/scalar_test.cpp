@@ -134,24 +134,30 @@ TEST(ScalarTest, StreamOutputFollowsTheStreamFormat) {
   EXPECT_EQ(out.str(), "255 ff 0xff");
 }
 
-TEST(ScalarTest, StreamInputKeepsValuesUnreduced) {
-  Scalar zero_text, p_text;
-  std::istringstream("0") >> zero_text;
-  std::istringstream(p.get_str()) >> p_text;
-  EXPECT_EQ(zero_text, Scalar());
-  EXPECT_NE(p_text, Scalar());
-  EXPECT_EQ(p_text.value(), p);
-  EXPECT_EQ((p_text + Scalar()).value(), 0);
-
-  Scalar top;
-  std::istringstream in(mpz_class(two_256 - 1).get_str(16));
-  in >> std::hex >> top;
-  EXPECT_TRUE(in);
-  EXPECT_EQ(top.value(), two_256 - 1);
+// Input is canonical: decimal below p, whatever the stream's base, with an
+// optional sign; p - 1 is the largest value read.
+TEST(ScalarTest, StreamInputIsCanonicalDecimal) {
+  const struct {
+    std::string text;
+    mpz_class value;
+  } cases[] = {{"0", 0}, {"-0", 0}, {"+17", 17}, {"  42", 42}, {mpz_class(p - 1).get_str(), p - 1},
+               {"0" + mpz_class(p - 1).get_str().substr(1), mpz_class("0" + mpz_class(p - 1).get_str().substr(1), 10)}};
+  for (const auto& c : cases) {
+    Scalar s;
+    std::istringstream in(c.text);
+    in >> std::hex >> s;
+    EXPECT_FALSE(in.fail()) << c.text;
+    EXPECT_EQ(s.value(), c.value) << c.text;
+  }
 }
 
-TEST(ScalarTest, StreamInputOutsideTheWordRangeFailsAndKeepsTheTarget) {
-  const std::vector<std::string> texts = {"-1", two_256.get_str(), mpz_class(two_256 * 7).get_str(), "", "xyz"};
+// Refused: negative, not below p (p itself, which the group would take mod
+// n, and everything up to and past 2^256), no digits, and more digits than
+// p - 1 has, leading zeros included.
+TEST(ScalarTest, StreamInputOutsideTheCanonicalRangeFailsAndKeepsTheTarget) {
+  const std::vector<std::string> texts = {"-1", p.get_str(), mpz_class(p + n).get_str(), two_256.get_str(),
+                                          mpz_class(two_256 * 7).get_str(), "", "xyz", "+", "-",
+                                          "0" + mpz_class(p - 1).get_str()};
   for (const std::string& text : texts) {
     Scalar s(mpz_class(99));
     std::istringstream in(text);
@@ -159,6 +165,19 @@ TEST(ScalarTest, StreamInputOutsideTheWordRangeFailsAndKeepsTheTarget) {
     EXPECT_TRUE(in.fail()) << text;
     EXPECT_EQ(s.value(), 99) << text;
   }
+}
+
+// A run of a million digits is refused after the digits of the longest
+// canonical text, not read to its end.
+TEST(ScalarTest, StreamInputStopsAfterTheLongestCanonicalText) {
+  const std::size_t longest = mpz_class(p - 1).get_str().size();
+  std::istringstream in("-" + std::string(1000000, '7'));
+  Scalar s(mpz_class(99));
+  in >> s;
+  EXPECT_TRUE(in.fail());
+  EXPECT_EQ(s.value(), 99);
+  in.clear();
+  EXPECT_EQ(static_cast<std::size_t>(in.tellg()), 1 + longest);
 }
 
 TEST(ScalarTest, StreamRoundTrip) {

@@ -8,6 +8,7 @@
 
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/fp12.hpp"
+#include "kavori/kit/optate.hpp"
 
 using namespace kavori;
 
@@ -271,6 +272,18 @@ TEST_F(TowerTest, CyclotomicSquareAndPow) {
   fp12e_cyclotomic_pow_u(r, g);
   fp12e_pow_vartime(expected, g, u);
   EXPECT_TRUE(fp12e_iseq(r, expected));
+}
+
+// The final exponentiation is the power by exactly (p^12 - 1)/n, not a
+// multiple of it: against the schoolbook power on a random element.
+TEST_F(TowerTest, FinalExponentiationIsThePowerByItsExactExponent) {
+  const mpz_class n = to_mpz(bn_n);
+  mpz_class p12;
+  mpz_pow_ui(p12.get_mpz_t(), p.get_mpz_t(), 12);
+  fp12e_t x, r;
+  random_fp12(x);
+  optate_final_exponentiation(r, x);
+  EXPECT_EQ(ref(r), pow(ref(x), (p12 - 1) / n));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kavori/bgn/threads.hpp"
+#include "kavori/version.hpp"
 #include "tests/simulation/program.hpp"
 
 using namespace kavori_test;
@@ -104,7 +105,10 @@ TEST(KavoriMpiThreads, RanksShareTheMachineUnlessToldOtherwise) {
     const ProgramRun run =
         run_mpi(2, "--clients 2 --rounds 0 --quiet --report '" + report + "' " + arguments, "", "--bind-to none");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(nlohmann::json::parse(contents(report)).at("threads").get<std::size_t>(), threads) << arguments;
+    const nlohmann::json json = nlohmann::json::parse(contents(report));
+    EXPECT_EQ(json.at("threads").get<std::size_t>(), threads) << arguments;
+    EXPECT_EQ(json.at("program"), "kavori-mpi");
+    EXPECT_EQ(json.at("ranks"), 2);
   }
 }
 
@@ -122,6 +126,19 @@ TEST(KavoriMpiFaults, TheOthersNameASilentRankAfterTheTimeout) {
                                  "--mca orte_abort_on_non_zero_status 0");
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.err.find("nothing from or to rank 1 for 3 s while passing column sums"), std::string::npos) << run.err;
+  // Ranks waiting on rank 0, which itself waits on rank 1, do not name it.
+  EXPECT_EQ(run.err.find("nothing from or to rank 0"), std::string::npos) << run.err;
+}
+
+// Asked for it, rank 0 writes the progress line to mpirun, whose standard
+// error is no terminal; no other rank writes one.
+TEST(KavoriMpiProgress, RankZeroForwardsTheProgressLineWhenAsked) {
+  const ProgramRun run = run_mpi(3, "--clients 4 --rounds 1 --progress");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Round 0 commencing.\n");
+  EXPECT_EQ(run.err.rfind("\r\033[Kregistration, ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.find('\n'), std::string::npos) << run.err;
+  EXPECT_EQ(run_mpi(2, "--clients 4 --rounds 1").err, "");
 }
 
 // Rank 2 of 3 holds columns 4 and 5 of 6: two column sums of 1,536 bytes.
@@ -139,11 +156,25 @@ TEST(KavoriMpiFaults, BytesThatFailValidationOrAreCutShortEndTheRun) {
   }
 }
 
+// One message from rank 0 and Open MPI's one notice of the abort (none with
+// mpirun -q); the program names itself in its messages, help and version.
 TEST(KavoriMpiCommandLine, ABadOptionFailsOnEveryRankBeforeAnyWork) {
+  const ProgramRun quiet = run_mpi(3, "--clients 0", "", "-q");
+  EXPECT_EQ(quiet.status, 2);
+  EXPECT_EQ(quiet.err, "kavori-mpi: --clients: 0 must be from 1 to 1000000000\nRun with --help for more information.\n");
+  const ProgramRun help = run_mpi(2, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(occurrences(help.out, "Usage: kavori-mpi [OPTIONS]"), 1u) << help.out;
+  EXPECT_NE(help.out.find("KAVORI_MPI_TIMEOUT"), std::string::npos);
+  EXPECT_NE(help.out.find("--progress"), std::string::npos);
+  EXPECT_EQ(run_mpi(2, "--version").out, "kavori-mpi " KAVORI_VERSION "\n");
   const ProgramRun run = run_mpi(3, "--clients 0");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(occurrences(run.err, "kavori: --clients must be at least 1\nRun with --help for more information.\n"), 1u)
+  EXPECT_EQ(run.err.find("Primary job"), std::string::npos) << run.err;
+  EXPECT_EQ(occurrences(run.err, "kavori-mpi: --clients: 0 must be from 1 to 1000000000\n"
+                                 "Run with --help for more information.\n"),
+            1u)
       << run.err;
 }
 
@@ -151,7 +182,7 @@ TEST(KavoriMpiCommandLine, ABadTimeoutFailsLikeABadOption) {
   const ProgramRun run = run_mpi(2, "", "KAVORI_MPI_TIMEOUT=0");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(occurrences(run.err, "kavori-mpi: KAVORI_MPI_TIMEOUT must be a whole number of seconds"), 1u) << run.err;
+  EXPECT_EQ(occurrences(run.err, "kavori-mpi: KAVORI_MPI_TIMEOUT: must be a whole number of seconds"), 1u) << run.err;
 }
 
 }  // namespace

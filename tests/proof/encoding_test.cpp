@@ -9,21 +9,17 @@
 
 #include "proof/detail/field_sqrt.hpp"
 #include "tests/kit/fp_reference.hpp"
+#include "tests/proof/malformed_elements.hpp"
 
 namespace {
 
 using fp_reference::p;
 using fp_reference::random_below;
 using fp_reference::to_fpe;
-
-std::string be32(const mpz_class& x) {
-  std::string out(32, '\0');
-  std::size_t count = 0;
-  unsigned char tmp[32];
-  mpz_export(tmp, &count, 1, 1, 1, 0, x.get_mpz_t());
-  for (std::size_t i = 0; i < count; ++i) out[32 - count + i] = static_cast<char>(tmp[i]);
-  return out;
-}
+using malformed_elements::be32;
+using malformed_elements::cyclotomic_outside_gt;
+using malformed_elements::twist_point_outside_g2;
+using malformed_elements::x_with_square;
 
 std::string encoded(const GroupElement& e) {
   std::string out;
@@ -33,14 +29,6 @@ std::string encoded(const GroupElement& e) {
 
 GroupElement random_element(Group group) {
   return GroupElement::generator(group) * ScalarModN::random();
-}
-
-// The smallest x >= start whose x^3 + b is (or is not) a square in F_p.
-mpz_class x_with_square(bool square, mpz_class start = 1) {
-  for (mpz_class x = start;; ++x) {
-    const mpz_class rhs = (x * x * x + 3) % p;
-    if ((mpz_legendre(rhs.get_mpz_t(), p.get_mpz_t()) >= 0) == square) return x;
-  }
 }
 
 TEST(FieldSqrt, AgreesWithLegendreInFpAndSquaresBackInFp2) {
@@ -108,41 +96,14 @@ TEST(Encoding, PinnedForms) {
   EXPECT_EQ(scalar, be32(0x0102));
 }
 
-// A twist point with z = 1 outside G2, from the first x that gives a point.
-twistpoint_fp2_struct twist_point_outside_g2() {
-  for (int k = 1;; ++k) {
-    twistpoint_fp2_struct q{};
-    const fpe_struct one = to_fpe(1), x0 = to_fpe(k);
-    _2fpe_to_fp2e(&q.m_x, &one, &x0);
-    fp2e_t rhs;
-    fp2e_square(rhs, &q.m_x);
-    fp2e_mul(rhs, rhs, &q.m_x);
-    fp2e_add(rhs, rhs, &bn_twist_b);
-    if (!detail::sqrt_fp2(&q.m_y, rhs)) continue;
-    fp2e_setone(&q.m_z);
-    if (twistpoint_fp2_oncurve(&q) && !twistpoint_fp2_ingroup(&q)) return q;
-  }
-}
-
 TEST(Encoding, RefusesMalformedInput) {
   const std::string g1 = encoded(random_element(Group::g1));
   const std::string g2 = encoded(random_element(Group::g2));
   const std::string gt = encoded(random_element(Group::gt));
   std::string off_g2;
   encode(off_g2, GroupElement(twist_point_outside_g2()));
-  fp12e_t cyclotomic;  // a power of a pairing value, but with f^((p^6-1)(p^2+1)) only: outside GT
-  {
-    fp12e_t f, g;
-    fp12e_setone(f);
-    f->m_a.m_c.m_b = to_fpe(5);
-    fp12e_conjugate(g, f);
-    fp12e_invert(f, f);
-    fp12e_mul(f, f, g);
-    fp12e_frobenius_p2(g, f);
-    fp12e_mul(cyclotomic, g, f);
-  }
   std::string not_gt;
-  encode(not_gt, GroupElement(*cyclotomic));
+  encode(not_gt, GroupElement(cyclotomic_outside_gt()));
   const auto with = [](std::string s, std::size_t at, char value) {
     s[at] = value;
     return s;

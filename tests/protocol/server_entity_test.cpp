@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,19 @@ TEST(ServerEntity, RegistrationReachesEveryServerAndTheClient) {
     // registration.
     EXPECT_EQ(decrypt_row(keys, clients[i].get_encrypted_votes()), std::vector<Scalar>(i + 1));
   }
+}
+
+// The score limit is 1 ... 2^32: anything else is refused and the limit
+// kept, so registrations still work and hand it on.
+TEST(ServerEntity, RefusesAScoreLimitOutsideItsRange) {
+  KavoriServerEntity entity(2);
+  entity.set_score_limit(100);
+  for (const std::uint64_t refused : {std::uint64_t(0), KavoriClient::maxScoreLimit + 1, ~std::uint64_t(0)})
+    EXPECT_THROW(entity.set_score_limit(refused), std::invalid_argument) << refused;
+  entity.set_score_limit(KavoriClient::maxScoreLimit);
+  EXPECT_THROW(entity.set_score_limit(0), std::invalid_argument);
+  const auto clients = register_clients(entity, 2);
+  for (const auto& client : clients) EXPECT_EQ(client.get_score_limit(), KavoriClient::maxScoreLimit);
 }
 
 TEST(ServerEntity, RejectedVotesAreReportedByEveryServer) {

@@ -2,6 +2,7 @@
 // run on the built program.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "kavori/version.hpp"
@@ -30,26 +31,39 @@ TEST(CommandLine, WithoutArgumentsRunsTheDefaultSimulation) {
 
 TEST(CommandLine, RefusesWhatItCannotRunAndRunsNothing) {
   const Refused cases[] = {
-      {"foo", "The following argument was not expected: foo"},
-      {"--bogus", "The following argument was not expected: --bogus"},
-      {"--clients 5 6", "The following argument was not expected: 6"},
-      {"--clients 0", "--clients must be at least 1"},
-      {"--clients -1", "--clients: '-1' is not a non-negative decimal integer"},
-      {"--clients 1e3", "--clients: '1e3' is not a non-negative decimal integer"},
-      {"--servers 0", "--servers must be at least 1"},
-      {"--rounds x", "--rounds: 'x' is not a non-negative decimal integer"},
-      {"--new-votes 6", "--new-votes must be at most --clients (5)"},
-      {"--clients 2 --new-votes 3", "--new-votes must be at most --clients (2)"},
-      {"--vote-values 0", "--vote-values must be from 1 to 2147483646"},
-      {"--vote-values 2147483647", "--vote-values must be from 1 to 2147483646"},
-      {"--seed 0", "--seed must be from 1 to 2147483646"},
-      {"--seed 2147483647", "--seed must be from 1 to 2147483646"},
-      {"--threads 0", "--threads must be at least 1"},
-      {"--score-limit 0", "--score-limit must be from 1 to 4294967296"},
-      {"--score-limit 4294967297", "--score-limit must be from 1 to 4294967296"},
-      {"--initial-score 65537",
-       "--initial-score 65537 is beyond the decryption limit 65536 (raise it with --score-limit)"},
-      {"--report", "--report: 1 required FILE missing"},
+      {"foo", "unexpected argument foo"},
+      {"foo bar", "unexpected arguments foo bar"},
+      {"--bogus", "unexpected argument --bogus"},
+      {"--clients 5 6", "unexpected argument 6"},
+      {"--clients 5 --clients 6", "--clients: given more than once"},
+      {"--clients 0", "--clients: 0 must be from 1 to 1000000000"},
+      {"--clients -1", "--clients: '-1' is not a whole number from 1 to 1000000000"},
+      {"--clients 1e3", "--clients: '1e3' is not a whole number from 1 to 1000000000"},
+      {"--clients 5,,10", "--clients: '5,,10' is not a whole number from 1 to 1000000000"},
+      // Beyond the type's range: refused with the range, not saturated.
+      {"--clients 99999999999999999999", "--clients: 99999999999999999999 must be from 1 to 1000000000"},
+      {"--clients 1000000001", "--clients: 1000000001 must be from 1 to 1000000000"},
+      {"--servers 0", "--servers: 0 must be from 1 to 1000"},
+      {"--rounds x", "--rounds: 'x' is not a whole number from 0 to 4294967295"},
+      {"--rounds 18446744073709551616", "--rounds: 18446744073709551616 must be from 0 to 4294967295"},
+      {"--new-votes 6", "--new-votes: 6 must be from 0 to --clients (5)"},
+      {"--clients 2 --new-votes 3", "--new-votes: 3 must be from 0 to --clients (2)"},
+      {"--vote-values 0", "--vote-values: 0 must be from 1 to 2147483646"},
+      {"--vote-values 2147483647", "--vote-values: 2147483647 must be from 1 to 2147483646"},
+      {"--seed 0", "--seed: 0 must be from 1 to 2147483646"},
+      {"--seed 2147483647", "--seed: 2147483647 must be from 1 to 2147483646"},
+      {"--threads 0", "--threads: 0 must be from 1 to 4096"},
+      {"--threads 4097", "--threads: 4097 must be from 1 to 4096"},
+      {"--threads 4611686018427387904", "--threads: 4611686018427387904 must be from 1 to 4096"},
+      {"--threads 9223372036854775807", "--threads: 9223372036854775807 must be from 1 to 4096"},
+      {"--score-limit 0", "--score-limit: 0 must be from 1 to 4294967296"},
+      {"--score-limit 4294967297", "--score-limit: 4294967297 must be from 1 to 4294967296"},
+      {"--initial-score 65537", "--initial-score: 65537 must be from 0 to --score-limit (65536; raise it with "
+                                "--score-limit)"},
+      {"--initial-score 99999999999999999999", "--initial-score: 99999999999999999999 must be from 0 to 4294967296"},
+      {"--report", "--report: needs a value"},
+      {"--report ''", "--report: needs a file name"},
+      {"--report /nonexistent/report.json", "cannot write report /nonexistent/report.json: No such file or directory"},
       {"--proofs real", "--proofs: real not in {placeholder,zk}"},
       {"--cheat lies", "--cheat: lies not in {vote-range,replay-row,foreign-row,second-pseudonym,generator,tally,score}"},
       {"--cheat tally", "--cheat tally needs --proofs zk (placeholder proofs catch nothing)"},
@@ -113,13 +127,37 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: kavori [OPTIONS]"), std::string::npos);
   for (const char* option : {"--clients", "--servers", "--rounds", "--new-votes", "--vote-values", "--initial-score",
-                             "--seed", "--threads", "--score-limit", "--scores", "--report", "--quiet", "--proofs", "--cheat",
+                             "--seed", "--threads", "--score-limit", "--scores", "--report", "--quiet", "--progress", "--proofs", "--cheat",
                              "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  // Every range, the closing tables of --scores, the examples; no line
+  // wider than a terminal.
+  for (const char* shown : {"N:[1 to 1000000000]=5", "S:[1 to 1000]=2", "R:[0 to 4294967295]=3", "K:[0 to N]",
+                            "V:[1 to 2147483646]=4", "X:[0 to L]=0", "X:[1 to 2147483646]=1748231264",
+                            "T:[1 to 4096]", "L:[1 to 4294967296]=65536", "tables of seconds per phase",
+                            "Examples:\n  kavori\n"})
+    EXPECT_NE(help.out.find(shown), std::string::npos) << shown;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_EQ(help.err, "");
   const ProgramRun version = run_kavori("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "kavori " KAVORI_VERSION "\n");
+}
+
+// The progress line is cut to the terminal's width (80 columns without one)
+// so that it never wraps; asked for, it shows where standard error is a
+// file.
+TEST(CommandLine, ShowsTheProgressLineWhenAskedWithinTheWidth) {
+  const ProgramRun run = run_kavori("--clients 2 --rounds 1 --progress");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Round 0 commencing.\n");
+  EXPECT_EQ(run.err.rfind("\r\033[Kregistration, ", 0), 0u) << run.err;
+  for (std::size_t at = run.err.find("\r\033[K"); at != std::string::npos;) {
+    const std::size_t next = run.err.find("\r\033[K", at + 1);
+    EXPECT_LT((next == std::string::npos ? run.err.size() : next) - at, 4 + 80u);
+    at = next;
+  }
 }
 
 TEST(CommandLine, StopsAtTheFirstLineItCannotWrite) {
@@ -138,4 +176,10 @@ TEST(CommandLine, StopsBeforeAnEpochWhoseScoresItCouldNotDecrypt) {
   EXPECT_EQ(run.err,
             "kavori: round 0: the score of client 1 would be 6, beyond the decryption limit 5 (raise it with "
             "--score-limit)\n");
+  // At the largest limit there is nothing to raise.
+  const ProgramRun largest =
+      run_kavori("--clients 2 --new-votes 2 --vote-values 2147483646 --initial-score 4294967296 --score-limit 4294967296");
+  EXPECT_EQ(largest.status, 1);
+  EXPECT_EQ(largest.err.find("raise it"), std::string::npos) << largest.err;
+  EXPECT_NE(largest.err.find("beyond the decryption limit 4294967296\n"), std::string::npos) << largest.err;
 }

@@ -3,6 +3,13 @@
 // table.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -21,9 +28,16 @@ using namespace kavori_test;
 
 namespace {
 
-// Every phase of a stage, each with seconds and every count.
-void expect_phases(const nlohmann::json& phases) {
+// The phases of a stage, in run order, each with seconds and every count:
+// the set-up's registration, or a round's other phases.
+void expect_phases(const nlohmann::ordered_json& phases, bool setup) {
+  std::vector<std::string> names, expected;
+  for (const auto& [name, value] : phases.items()) names.push_back(name);
+  for (Phase phase : allPhases)
+    if ((phase == Phase::registration) == setup) expected.push_back(phase_name(phase));
+  EXPECT_EQ(names, expected);
   for (Phase phase : allPhases) {
+    if ((phase == Phase::registration) != setup) continue;
     SCOPED_TRACE(phase_name(phase));
     ASSERT_TRUE(phases.contains(phase_name(phase)));
     EXPECT_TRUE(phases[phase_name(phase)]["seconds"].is_number());
@@ -41,8 +55,15 @@ TEST(Report, HoldsTheParametersEveryPhaseEveryCountAndTheScores) {
   const ProgramRun run = run_kavori("--clients 3 --rounds 2 --initial-score 1 --threads 2 --report '" + path + "'");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("score delivery"), std::string::npos) << "no closing table";
-  const nlohmann::json report = nlohmann::json::parse(contents(path));
+  const nlohmann::ordered_json report = nlohmann::ordered_json::parse(contents(path));
+  // The keys in the order of the run.
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : report.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "build_type", "operation_counting", "parameters",
+                                            "ranks", "threads", "cores", "machine_cores", "setup", "rounds",
+                                            "seconds", "counts", "status", "failure", "memory"}));
   EXPECT_EQ(report["program"], "kavori");
+  EXPECT_EQ(report["ranks"], 1);
   EXPECT_EQ(report["status"], "completed");
   EXPECT_EQ(report["threads"], 2);
   EXPECT_TRUE(report["cores"].is_number());
@@ -51,10 +72,16 @@ TEST(Report, HoldsTheParametersEveryPhaseEveryCountAndTheScores) {
   EXPECT_EQ(report["parameters"]["clients"], 3);
   EXPECT_EQ(report["parameters"]["seed"], simulationSeed);
   EXPECT_EQ(report["parameters"]["initial_score"], 1);
-  expect_phases(report["registration"]["phases"]);
+  expect_phases(report["setup"]["phases"], true);
+  // The set-up holds the key generation beside the registration, and the
+  // run's time is the wall time: more than the set-up and the rounds.
+  EXPECT_GT(report["setup"]["seconds"].get<double>(),
+            report["setup"]["phases"]["registration"]["seconds"].get<double>());
+  double parts = report["setup"]["seconds"].get<double>();
   ASSERT_EQ(report["rounds"].size(), 2u);
   for (const auto& round : report["rounds"]) {
-    expect_phases(round["phases"]);
+    parts += round["seconds"].get<double>();
+    expect_phases(round["phases"], false);
     EXPECT_EQ(round["check"], "passed");
     EXPECT_EQ(round["scores"].size(), 3u);
     if (kavori::operation_counting()) {
@@ -65,6 +92,13 @@ TEST(Report, HoldsTheParametersEveryPhaseEveryCountAndTheScores) {
       EXPECT_EQ(round["phases"]["tally"]["counts"]["gt_decryptions"], 3);
     }
   }
+  EXPECT_GE(report["seconds"].get<double>(), parts);
+  // The closing table's total is that wall time too.
+  const auto total = run.out.find("\ntotal ");
+  ASSERT_NE(total, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nset-up "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("\nregistration "), std::string::npos) << run.out;
+  EXPECT_GE(std::stod(run.out.substr(total + 7)) + 0.0005, report["seconds"].get<double>());
 }
 
 TEST(Report, ARunThatFailsStillWritesItsReport) {
@@ -82,10 +116,55 @@ TEST(Report, FilesThatCannotBeOpenedOrWritten) {
   const ProgramRun unopened = run_kavori("--report /nonexistent/report.json");
   EXPECT_EQ(unopened.status, 2);
   EXPECT_EQ(unopened.out, "");
-  EXPECT_EQ(unopened.err, "kavori: cannot open report /nonexistent/report.json: No such file or directory\n");
+  EXPECT_EQ(unopened.err, "kavori: cannot write report /nonexistent/report.json: No such file or directory\n"
+                          "Run with --help for more information.\n");
   const ProgramRun full = run_kavori("--report /dev/full");
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "kavori: cannot write report /dev/full: No space left on device\n");
+}
+
+// A report goes to a temporary file beside its target, renamed into place
+// when complete: a run stopped by SIGTERM or SIGINT leaves a complete report
+// whose status is "interrupted" and no other file, and ends by the signal; a
+// second signal ends it at once, leaving the earlier file or the complete
+// report, never a part.
+TEST(Report, AnInterruptedRunLeavesTheEarlierFileOrACompleteReport) {
+  const struct {
+    int signal;
+    int count;
+    const char* name;
+  } cases[] = {{SIGTERM, 1, "SIGTERM"}, {SIGINT, 1, "SIGINT"}, {SIGTERM, 2, "SIGTERM"}, {SIGINT, 2, "SIGINT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " x" + std::to_string(c.count));
+    const Scratch scratch;
+    const std::string path = scratch.path("report.json");
+    std::ofstream(path) << "earlier\n";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Standard output and error to nowhere; the run long enough to be
+      // under way when the signal comes.
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "w", stderr);
+      signal(SIGINT, SIG_DFL);
+      execl(KAVORI_BINARY, KAVORI_BINARY, "--clients", "30", "--rounds", "1000", "--initial-score", "1",
+            "--score-limit", "4294967296", "--vote-values", "1", "--report", path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The temporary file beside the target shows that the run has begun.
+    for (int polls = 0; scratch.files().size() < 2 && polls < 60000; ++polls) usleep(1000);
+    ASSERT_EQ(scratch.files().size(), 2u);
+    for (int k = 0; k < c.count; ++k) kill(child, c.signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    EXPECT_EQ(scratch.files(), std::vector<std::string>{"report.json"});
+    const std::string text = contents(path);
+    if (c.count == 2 && text == "earlier\n") continue;
+    const nlohmann::json report = nlohmann::json::parse(text);
+    EXPECT_EQ(report["status"], "interrupted");
+    EXPECT_EQ(report["failure"], std::string("interrupted by ") + c.name);
+  }
 }
 
 // "threads" is the limit the run used and "cores" the affinity mask's size,

@@ -135,7 +135,7 @@ TEST(Simulation, EveryPartyReportsToTheRunsReporter) {
   KavoriServerEntity entity = simulation.get_entity();
   EXPECT_EQ(stderr_of([&] {
               client.receive_fresh_generator("", Curvepoint());
-              entity.receive_vote("", {}, Curvepoint());
+              entity.receive_vote("", std::vector<CurveBipoint>(), Curvepoint());
             }),
             "");
   ASSERT_EQ(log.heard.size(), 3u);

@@ -6,6 +6,8 @@
 // BGN from several threads at once (decryption's tables lock themselves).
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 #include <istream>
 #include <ostream>

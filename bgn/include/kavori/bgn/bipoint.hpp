@@ -6,6 +6,8 @@
 // equality, hashes and output work on affine copies.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <istream>
 #include <ostream>

@@ -5,6 +5,8 @@
 // change their operands.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <istream>
 #include <ostream>

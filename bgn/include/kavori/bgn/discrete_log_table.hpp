@@ -33,6 +33,8 @@
 // the private key's GT element in private_key.hpp.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -3,5 +3,7 @@
 // this header.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include "kavori/kit/kit.hpp"
 #include "kavori/kit/multiscalar.hpp"

@@ -13,6 +13,8 @@
 // same group element for every thread count.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <span>
 
 #include "kavori/bgn/bipoint.hpp"

@@ -18,6 +18,8 @@
 // (KAVORI_COUNT_OPERATIONS=OFF); every count is then 0.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

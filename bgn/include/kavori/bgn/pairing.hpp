@@ -2,6 +2,8 @@
 // multiplication of BGN, and the sum of such pairings over two rows.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <span>
 
 #include "kavori/bgn/bipoint.hpp"

@@ -9,6 +9,8 @@
 // several threads at once.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <array>
 #include <cstddef>
 

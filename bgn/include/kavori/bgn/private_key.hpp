@@ -23,6 +23,8 @@
 // every component). Decryption thus costs E and one power of it, not four.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

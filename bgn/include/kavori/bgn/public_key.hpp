@@ -17,6 +17,8 @@
 // shared read-only between copies.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -41,6 +43,9 @@ class BGNPublicKey {
   void encrypt(CurveBipoint& out, const Scalar& m) const;
   void encrypt(TwistBipoint& out, const Scalar& m) const;
   void encrypt(CurveBipoint& out1, TwistBipoint& out2, const Scalar& m) const;
+  // out := G*m + G'*r with the randomness r given, for a prover that must
+  // know it (a proof that the ciphertext encrypts m is a proof about r).
+  void encrypt(CurveBipoint& out, const Scalar& m, const Scalar& r) const;
 
   // rerandomize(x + y).
   CurveBipoint homomorphic_addition(const CurveBipoint& x, const CurveBipoint& y) const;
@@ -76,8 +81,9 @@ class BGNPublicKey {
   CurveBipoint rerandomize(const CurveBipoint& c) const;
   TwistBipoint rerandomize(const TwistBipoint& c) const;
   Quadripoint rerandomize(const Quadripoint& q) const;
-  // c + G'*r and c + H'*r for the caller's r, on the same fixed-base tables:
-  // a re-randomisation whose randomness the caller keeps (to prove it).
+  // c + G'*r and c + H'*r with r given (the fixed-base tables of G' and
+  // H'): a re-randomisation whose randomness the caller knows, and the
+  // commitments of proofs about G' and H'.
   CurveBipoint rerandomize(const CurveBipoint& c, const Scalar& r) const;
   TwistBipoint rerandomize(const TwistBipoint& c, const Scalar& r) const;
 

@@ -4,6 +4,8 @@
 // reduced, so equal values have identical coefficients.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <istream>
 #include <ostream>

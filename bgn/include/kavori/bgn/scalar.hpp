@@ -1,8 +1,11 @@
 // Scalar: an integer modulo the field prime p of the curve, held as a GNU MP
-// integer. Every constructor and arithmetic operator leaves the value in
-// [0, p); only stream input may store a value in [p, 2^256) unreduced.
-// Arithmetic is modulo p, not modulo the group order n.
+// integer. Every constructor, arithmetic operator and stream input leaves
+// the value in [0, p): input is decimal, canonical (below p), an optional
+// sign and at most as many digits as p - 1 has. Arithmetic is modulo p, not
+// modulo the group order n.
 #pragma once
+
+#include "kavori/kit/cxx20.hpp"
 
 #include <gmpxx.h>
 
@@ -46,7 +49,7 @@ class Scalar {
   // Uniform in [0, n), from the kit's scalar_setrandom with bound bn_n.
   void set_random();
 
-  // The stored integer (in [0, p) unless set by stream input).
+  // The stored integer, in [0, p).
   const mpz_class& value() const { return element; }
 
   Scalar operator+(const Scalar& b) const;
@@ -80,8 +83,11 @@ class Scalar {
 
 // GNU MP's integer output in the stream's base and flags.
 std::ostream& operator<<(std::ostream& out, const Scalar& s);
-// GNU MP's integer input in the stream's base, stored unreduced. A value that
-// is negative or not below 2^256 sets failbit; on failure s is unchanged.
+// Decimal input, whatever the stream's base: after the whitespace the
+// stream skips, an optional sign and at most as many digits as p - 1 has.
+// A value that is negative or not below p, no digits, or more digits set
+// failbit (the read stops after the longest canonical text); on failure s
+// is unchanged.
 std::istream& operator>>(std::istream& in, Scalar& s);
 
 }  // namespace kavori

@@ -6,6 +6,8 @@
 // therefore the same for every thread count.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <functional>
 

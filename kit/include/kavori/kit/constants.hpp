@@ -5,6 +5,8 @@
 // constant-initialised, so no start-up code runs for them.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include "kavori/kit/curve.hpp"
 #include "kavori/kit/scalar.hpp"
 #include "kavori/kit/twist.hpp"

@@ -3,6 +3,8 @@
 // is the point at infinity; t is auxiliary and not part of the value.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 
 #include "kavori/kit/detail/variant.hpp"

@@ -10,6 +10,8 @@
 // kavori/kit/detail/variant.hpp for the two forms they take.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 
 #include "kavori/kit/detail/variant.hpp"
@@ -78,9 +80,12 @@ void fpe_square(fpe_t rop, const fpe_t op);
 // fpdbl_sub: a - b, plus p * 2^256 if that is negative (same residue after
 // reduction); the caller keeps b - a below p * 2^256. fpdbl_reduce: Montgomery
 // reduction of any value below 2^512 to a fully reduced element, i.e.
-// op * R^-1 mod p.
+// op * R^-1 mod p. fpdbl_add_lazy: a + b, minus p * 2^256 if that reaches
+// 2^512 (same residue after reduction); the caller keeps a + b below
+// 2^512 + p * 2^256, which holds if either operand is below p * 2^256.
 void fpdbl_mul(fpdbl_t rop, const fpe_t a, const fpe_t b);
 void fpdbl_add(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
+void fpdbl_add_lazy(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
 void fpdbl_sub(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
 void fpdbl_reduce(fpe_t rop, const fpdbl_t op);
 
@@ -320,12 +325,128 @@ inline void redc_once(uint64_t r[4], const uint64_t t[8]) {
   subtract_p_once(r, w, top);
 }
 
+#if defined(KAVORI_KIT_MULX)
+
+// Coarsely integrated operand scanning (CIOS; Koc, Acar, Kaliski, "Analyzing
+// and comparing Montgomery multiplication algorithms", IEEE Micro 16(3),
+// 1996) with mulx and the two carry chains of adox (low halves) and adcx
+// (high halves), after Gueron and Krasnov's use of ADX. The state x0..x4 (x4
+// a carry word of 0 or 1) stays below 2p; each round adds a[i] * b, then
+// m * p with m = x0 * (-p^-1) mod 2^64, which clears x0, and shifts one
+// word, so the state moves one register along and x5 takes the new top.
+// The chain from one round to the next is imul, mulx and two additions; the
+// row's products do not wait for it.
+#define FP_CIOS_ROW(i, x0, x1, x2, x3, x4, x5)                                 \
+  "movq 8*" #i "(%[a]), %%rdx\n\t"                                           \
+  "xorl %k[zero], %k[zero]\n\t"                                               \
+  "mulxq 0(%[b]), %[lo], %[hi]\n\t"                                           \
+  "adoxq %[lo], %[" #x0 "]\n\t"                                               \
+  "adcxq %[hi], %[" #x1 "]\n\t"                                               \
+  "mulxq 8(%[b]), %[lo], %[hi]\n\t"                                           \
+  "adoxq %[lo], %[" #x1 "]\n\t"                                               \
+  "adcxq %[hi], %[" #x2 "]\n\t"                                               \
+  "mulxq 16(%[b]), %[lo], %[hi]\n\t"                                          \
+  "adoxq %[lo], %[" #x2 "]\n\t"                                               \
+  "adcxq %[hi], %[" #x3 "]\n\t"                                               \
+  "mulxq 24(%[b]), %[lo], %[hi]\n\t"                                          \
+  "adoxq %[lo], %[" #x3 "]\n\t"                                               \
+  "adcxq %[hi], %[" #x4 "]\n\t"                                               \
+  "movl $0, %k[" #x5 "]\n\t"                                                  \
+  "adoxq %[zero], %[" #x4 "]\n\t"                                             \
+  "adcxq %[zero], %[" #x5 "]\n\t"                                             \
+  "adoxq %[zero], %[" #x5 "]\n\t"                                             \
+  "movq %[" #x0 "], %%rdx\n\t"                                                \
+  "imulq %[pinv], %%rdx\n\t"                                                  \
+  "xorl %k[zero], %k[zero]\n\t"                                               \
+  "mulxq %[p0], %[lo], %[hi]\n\t"                                             \
+  "adoxq %[lo], %[" #x0 "]\n\t"                                               \
+  "adcxq %[hi], %[" #x1 "]\n\t"                                               \
+  "mulxq %[p1], %[lo], %[hi]\n\t"                                             \
+  "adoxq %[lo], %[" #x1 "]\n\t"                                               \
+  "adcxq %[hi], %[" #x2 "]\n\t"                                               \
+  "mulxq %[p2], %[lo], %[hi]\n\t"                                             \
+  "adoxq %[lo], %[" #x2 "]\n\t"                                               \
+  "adcxq %[hi], %[" #x3 "]\n\t"                                               \
+  "mulxq %[p3], %[lo], %[hi]\n\t"                                             \
+  "adoxq %[lo], %[" #x3 "]\n\t"                                               \
+  "adcxq %[hi], %[" #x4 "]\n\t"                                               \
+  "adoxq %[zero], %[" #x4 "]\n\t"                                             \
+  "adcxq %[zero], %[" #x5 "]\n\t"                                             \
+  "adoxq %[zero], %[" #x5 "]\n\t"
+
+// Montgomery product of two reduced elements, a * b * R^-1 mod p fully
+// reduced: 16 word multiplications for the product, 16 for the reduction,
+// interleaved, then one subtraction.
+inline void mont_mul(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
+  uint64_t r0, r1, r2, r3, r4, r5, lo, hi, zero;
+  __asm__("xorl %k[r0], %k[r0]\n\t"
+          "xorl %k[r1], %k[r1]\n\t"
+          "xorl %k[r2], %k[r2]\n\t"
+          "xorl %k[r3], %k[r3]\n\t"
+          "xorl %k[r4], %k[r4]\n\t"
+          FP_CIOS_ROW(0, r0, r1, r2, r3, r4, r5)
+          FP_CIOS_ROW(1, r1, r2, r3, r4, r5, r0)
+          FP_CIOS_ROW(2, r2, r3, r4, r5, r0, r1)
+          FP_CIOS_ROW(3, r3, r4, r5, r0, r1, r2)
+          : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4), [r5] "=&r"(r5),
+            [lo] "=&r"(lo), [hi] "=&r"(hi), [zero] "=&r"(zero)
+          : [a] "r"(a), [b] "r"(b), "m"(*(const uint64_t(*)[4])a), "m"(*(const uint64_t(*)[4])b),
+            [pinv] "m"(p_inv_neg), [p0] "m"(p[0]), [p1] "m"(p[1]), [p2] "m"(p[2]), [p3] "m"(p[3])
+          : "rdx", "cc");
+  const uint64_t w[4] = {r4, r5, r0, r1};
+  subtract_p_once(r, w, r2);
+}
+#undef FP_CIOS_ROW
+
+#else
+
 // Montgomery product of two reduced elements: a * b < p^2.
 inline void mont_mul(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
   uint64_t t[8];
   mul_wide(t, a, b);
   redc_once(r, t);
 }
+
+#endif
+
+#if defined(KAVORI_KIT_MULX)
+// The interleaved product with both operands equal: a separate square of 10
+// word multiplications followed by REDC is slower here (1.1 times the
+// product in a dependent chain), since the reduction's serial chain of four
+// rounds, not the count of multiplications, sets the latency.
+inline void mont_square(uint64_t r[4], const uint64_t a[4]) { mont_mul(r, a, a); }
+#else
+// The square a^2 of four words: the 6 products a[i] a[j], i < j, doubled,
+// plus the 4 squares a[i]^2, 10 word multiplications against 16.
+inline void square_wide(uint64_t t[8], const uint64_t a[4]) {
+  uint64_t c[8] = {};
+  for (int i = 0; i < 3; i++) {
+    uint64_t carry = 0;
+    for (int j = i + 1; j < 4; j++) {
+      u128 s = (u128)a[i] * a[j] + c[i + j] + carry;
+      c[i + j] = (uint64_t)s;
+      carry = (uint64_t)(s >> 64);
+    }
+    c[i + 4] = carry;
+  }
+  uint64_t carry = 0;
+  for (int k = 0; k < 8; k++) c[k] = add_carry(c[k], c[k], carry);
+  carry = 0;
+  for (int i = 0; i < 4; i++) {
+    u128 sq = (u128)a[i] * a[i];
+    t[2 * i] = add_carry(c[2 * i], (uint64_t)sq, carry);
+    t[2 * i + 1] = add_carry(c[2 * i + 1], (uint64_t)(sq >> 64), carry);
+  }
+}
+
+// Montgomery square of a reduced element: 10 word multiplications for the
+// product, 16 for REDC.
+inline void mont_square(uint64_t r[4], const uint64_t a[4]) {
+  uint64_t t[8];
+  square_wide(t, a);
+  redc_once(r, t);
+}
+#endif
 
 KAVORI_KIT_INLINE_END
 }  // namespace detail
@@ -377,14 +498,22 @@ inline void fpe_triple(fpe_t rop, const fpe_t op) {
 // 16 word multiplications for the product, 16 for REDC, one subtraction.
 inline void fpe_mul(fpe_t rop, const fpe_t a, const fpe_t b) { detail::mont_mul(rop->v, a->v, b->v); }
 
-// As fpe_mul with both operands equal.
-inline void fpe_square(fpe_t rop, const fpe_t op) { detail::mont_mul(rop->v, op->v, op->v); }
+// The Montgomery square (detail::mont_square).
+inline void fpe_square(fpe_t rop, const fpe_t op) { detail::mont_square(rop->v, op->v); }
 
 inline void fpdbl_mul(fpdbl_t rop, const fpe_t a, const fpe_t b) { detail::mul_wide(rop->v, a->v, b->v); }
 
 inline void fpdbl_add(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b) {
   uint64_t carry = 0;
   for (int i = 0; i < 8; i++) rop->v[i] = detail::add_carry(a->v[i], b->v[i], carry);
+}
+
+// 8-word add with carry, p * 2^256 subtracted if it carried.
+inline void fpdbl_add_lazy(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b) {
+  uint64_t carry = 0, borrow = 0;
+  for (int i = 0; i < 8; i++) rop->v[i] = detail::add_carry(a->v[i], b->v[i], carry);
+  uint64_t mask = (uint64_t)0 - carry;
+  for (int i = 0; i < 4; i++) rop->v[i + 4] = detail::sub_borrow(rop->v[i + 4], detail::p[i] & mask, borrow);
 }
 
 // 8-word subtract with borrow, p * 2^256 added back if it borrowed.

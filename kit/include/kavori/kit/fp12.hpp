@@ -2,6 +2,8 @@
 // GT is the subgroup of order n of F_p12*.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include "kavori/kit/detail/variant.hpp"
 #include "kavori/kit/fp6.hpp"
 #include "kavori/kit/scalar.hpp"

@@ -4,6 +4,8 @@
 // The hot routines are defined inline below, for the tower above.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include "kavori/kit/detail/variant.hpp"
 #include "kavori/kit/fp.hpp"
 
@@ -22,6 +24,15 @@ struct fp2wide_struct {
   fpwide_struct m_b;
 };
 typedef fp2wide_struct fp2wide_t[1];
+
+// An unreduced F_p2 value with unsigned double-width coefficients, each below
+// 2^512: products of reduced elements and sums kept in range by
+// fpdbl_add_lazy and fpdbl_sub.
+struct fp2dbl_struct {
+  fpdbl_struct m_a;
+  fpdbl_struct m_b;
+};
+typedef fp2dbl_struct fp2dbl_t[1];
 
 KAVORI_KIT_BEGIN
 
@@ -56,11 +67,13 @@ void fp2e_conjugate(fp2e_t rop, const fp2e_t op);
 // Multiplication by xi = i + 3.
 void fp2e_mulxi(fp2e_t rop, const fp2e_t op);
 
+// The square unreduced, each coefficient in [0, p^2).
+void fp2dbl_square(fp2dbl_t rop, const fp2e_t op);
+
 // Lazy reduction: the exact (unreduced) product, exact sums and differences,
 // multiplication by xi, and the reduction of each coefficient. The caller
 // keeps every coefficient's magnitude below 2^572 (a product is below 2^511).
 void fp2wide_mul(fp2wide_t rop, const fp2e_t a, const fp2e_t b);
-void fp2wide_square(fp2wide_t rop, const fp2e_t op);
 void fp2wide_add(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
 void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
 void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op);
@@ -133,20 +146,20 @@ inline void fp2e_mul_fpe(fp2e_t rop, const fp2e_t a, const fpe_t b) {
 
 // (a i + b)^2 = 2ab i + (b + a)(b - a) unreduced, each coefficient in
 // [0, p^2): 2 wide products, 3 F_p additions.
-inline void fp2wide_square(fp2wide_t rop, const fp2e_t op) {
+inline void fp2dbl_square(fp2dbl_t rop, const fp2e_t op) {
   fpe_t sum, diff, twice_a;
   fpe_add(sum, &op->m_b, &op->m_a);
   fpe_sub(diff, &op->m_b, &op->m_a);
   fpe_double(twice_a, &op->m_a);
-  fpwide_mul(&rop->m_a, twice_a, &op->m_b);
-  fpwide_mul(&rop->m_b, sum, diff);
+  fpdbl_mul(&rop->m_a, twice_a, &op->m_b);
+  fpdbl_mul(&rop->m_b, sum, diff);
 }
 
 // The lazy square, each coefficient below p^2 and so reduced by one REDC with
 // its single subtraction: 2 F_p multiplications, 3 additions.
 inline void fp2e_square(fp2e_t rop, const fp2e_t op) {
-  fp2wide_t w;
-  fp2wide_square(w, op);
+  fp2dbl_t w;
+  fp2dbl_square(w, op);
   detail::redc_once(rop->m_a.v, w->m_a.v);
   detail::redc_once(rop->m_b.v, w->m_b.v);
 }

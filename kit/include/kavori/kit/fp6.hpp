@@ -2,6 +2,8 @@
 // stored in that order.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include "kavori/kit/detail/variant.hpp"
 #include "kavori/kit/fp2.hpp"
 

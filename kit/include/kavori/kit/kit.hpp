@@ -3,6 +3,8 @@
 // constants.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/curve.hpp"
 #include "kavori/kit/fp.hpp"

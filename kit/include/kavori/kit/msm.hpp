@@ -23,6 +23,8 @@
 // Variable time: for public points and scalars (verification), not secrets.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 
 #include "kavori/kit/curve.hpp"

@@ -3,6 +3,8 @@
 // Galbraith-Lin-Scott for G2 and GT). Shared by G1, G2 and GT.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/detail/jacobian.hpp"
 #include "kavori/kit/scalar.hpp"

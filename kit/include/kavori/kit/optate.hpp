@@ -4,6 +4,8 @@
 // exactly (p^12 - 1)/n.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 
 #include "kavori/kit/detail/variant.hpp"
@@ -32,6 +34,11 @@ KAVORI_KIT_BEGIN
 // rop = e(P, Q); 1 if either point is at infinity. P and Q may be in any
 // Jacobian form.
 void optate(fp12e_t rop, const twistpoint_fp2_t Q, const curvepoint_fp_t P);
+
+// rop = op^((p^12 - 1)/n), the final exponentiation of the pairing: the
+// Miller loop's value mapped to GT. Easy part by a Frobenius and one
+// inversion, hard part by three exponentiations by u.
+void optate_final_exponentiation(fp12e_t rop, const fp12e_t op);
 
 void optate_prepare(optate_prepared_struct* rop, const twistpoint_fp2_t Q);
 // rop = e(P, Q) for the Q that Q was prepared from; P in any Jacobian form.

@@ -1,6 +1,8 @@
 // Scalars for the kit: four 64-bit words, least significant first.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 
 namespace kavori {

@@ -2,6 +2,8 @@
 // xi = i + 3. Jacobian coordinates as in G1.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 
 #include "kavori/kit/detail/variant.hpp"

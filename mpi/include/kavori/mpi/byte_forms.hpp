@@ -11,6 +11,8 @@
 // 1), then the vote, an integer below p, in four.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

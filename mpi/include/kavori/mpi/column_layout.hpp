@@ -4,6 +4,8 @@
 // hold none.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 
 namespace kavori {

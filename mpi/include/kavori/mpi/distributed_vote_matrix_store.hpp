@@ -8,6 +8,8 @@
 // and server instead of one per row.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -5,6 +5,8 @@
 // row and its blocks of the matrices.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 #include <memory>
 #include <vector>

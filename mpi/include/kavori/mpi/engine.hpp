@@ -24,6 +24,8 @@
 // sends no column sums, so only kill applies to it.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -4,6 +4,8 @@
 // fault is left to look like success.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <string>
 #include <string_view>
 

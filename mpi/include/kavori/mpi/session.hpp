@@ -4,6 +4,8 @@
 // ending the process, so that each is checked (fault.hpp).
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 namespace kavori {
 
 class Session {
@@ -18,6 +20,12 @@ class Session {
   // How many ranks of the run share this machine (its memory), this one
   // included.
   int ranks_on_this_machine() const { return localCount; }
+  // Called on every rank: rank 0 ends the run with this status
+  // (MPI_Abort), and the others wait in a barrier that rank 0 never joins
+  // until the abort ends them, so that none is finalizing meanwhile. A
+  // command line refused on every rank then shows as rank 0's one message
+  // and one notice of Open MPI's.
+  [[noreturn]] void end_from_root(int status) const;
 
  private:
   int rankNumber = 0;

@@ -9,6 +9,8 @@
 // longer message ends the run before anything is allocated for it.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <chrono>
 #include <cstddef>
 #include <optional>

@@ -22,6 +22,8 @@
 // 255) and the name itself; the same name labels the proof's transcript.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>

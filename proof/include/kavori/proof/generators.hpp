@@ -17,6 +17,8 @@
 // so the variable time of the search leaks nothing.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

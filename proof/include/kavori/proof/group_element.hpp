@@ -9,6 +9,8 @@
 // from an F_p12 value does not check it (the proof reader does).
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 #include <span>
 #include <variant>

@@ -9,6 +9,8 @@
 // allocates nothing.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

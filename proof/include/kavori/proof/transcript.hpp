@@ -24,6 +24,8 @@
 // std::bad_alloc; nothing else throws.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -21,6 +21,8 @@
 // "Could not verify" on standard error), and so is a score it cannot find.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,6 +40,7 @@
 #include "kavori/protocol/owned_store.hpp"
 #include "kavori/protocol/proof.hpp"
 #include "kavori/protocol/proof_mode.hpp"
+#include "kavori/proof/transcript.hpp"
 #include "kavori/protocol/refusal.hpp"
 
 namespace kavori {
@@ -71,6 +74,9 @@ class KavoriClient {
   // The cheat this client makes once while malicious_client is set
   // (vote_range, replay_row).
   void plan_cheat(Cheat cheat) { cheats.plan(cheat); }
+  // Zero-knowledge mode: the digest of the servers' pseudonym order that
+  // the next rows are bound to (KavoriServerEntity::pseudonym_order).
+  void set_pseudonym_order(const Transcript::Digest& order) { pseudonymOrder = order; }
 
   // Where the client's refusals go (nullptr, the default: standard error),
   // and its index as a party (the driver's: its registration order).
@@ -157,6 +163,19 @@ class KavoriClient {
   bool votes_accepted(const std::string& proof, const Row& votes, bool isDefault);
   // decrypt_score within an operation that has begun.
   void find_score(const EGCiphertext& tally);
+  // Zero-knowledge mode (client_proofs.cpp): the key proof for the current
+  // fresh generator, followed by the generator chain it was accepted with;
+  // the epoch of a chain that leads from elGamalGenerator to freshGenerator
+  // (none if it does not, or is older than the last one accepted); whether
+  // a row's or a tally's proof holds.
+  std::string key_proof() const;
+  std::optional<std::uint64_t> generator_chain_epoch(const std::string& proof, const Curvepoint& freshGenerator) const;
+  bool row_proof_holds(const std::string& proof, const std::vector<CurveBipoint>& cells, bool isDefault) const;
+  bool tally_proof_holds(const std::string& proof, const EGCiphertext& tally, bool isDefault) const;
+  // The row and its proof (zero-knowledge), and the vote-range and
+  // replay-row cheats.
+  std::string make_proved_votes(std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
+                                const std::vector<bool>& replace) const;
 
   BGNPublicKey bgnKey;
   Curvepoint blindingGenerator;
@@ -171,6 +190,12 @@ class KavoriClient {
   RefusalChannel refusals{{PartyRole::client}};
   ProofSettings proofSettings;
   std::uint64_t epochNumber = 0;
+  // The fresh generator's chain of links it accepted last (zero-knowledge).
+  std::string generatorChain;
+  Transcript::Digest pseudonymOrder{};
+  // The last row sent and its proof, kept while a replay is planned.
+  mutable std::vector<CurveBipoint> lastRow;
+  mutable std::string lastRowProof;
   mutable CheatPlan cheats;
 };
 

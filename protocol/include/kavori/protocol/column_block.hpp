@@ -13,6 +13,8 @@
 // cells it held at most.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <limits>
 #include <vector>

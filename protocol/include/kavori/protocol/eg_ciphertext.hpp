@@ -5,6 +5,8 @@
 // messagePart + keyPart*(-s^-1 mod n).
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include "kavori/bgn/curvepoint.hpp"
 
 namespace kavori {

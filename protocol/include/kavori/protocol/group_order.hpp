@@ -3,6 +3,8 @@
 // with inverses modulo n instead, and draws its secrets below n.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include "kavori/bgn/scalar.hpp"
 
 namespace kavori {

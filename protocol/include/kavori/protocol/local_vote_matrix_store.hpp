@@ -2,6 +2,8 @@
 // one block of all its columns.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <memory>
 #include <vector>
 

@@ -1,6 +1,8 @@
 // LocalVoteRowStore: a client's vote row held whole in this process.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <memory>
 #include <vector>
 

@@ -4,6 +4,8 @@
 // so each keeps the kind of store it was built with.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <memory>
 #include <utility>
 

@@ -8,6 +8,8 @@
 // once; the other two only from the thread that drives the entity.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <array>
 #include <cstddef>
 

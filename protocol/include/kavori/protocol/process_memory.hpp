@@ -3,6 +3,8 @@
 // its peak resident memory.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 
 namespace kavori {

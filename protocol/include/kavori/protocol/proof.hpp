@@ -3,6 +3,8 @@
 // and a verifier accepts exactly that text (whole string, case-sensitive).
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <string>
 #include <string_view>
 

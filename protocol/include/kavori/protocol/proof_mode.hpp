@@ -16,6 +16,8 @@
 // step it applies to, and is honest afterwards.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>

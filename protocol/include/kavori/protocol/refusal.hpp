@@ -14,6 +14,8 @@
 // thread that drives one of them; the default writes each line whole.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -30,10 +30,14 @@
 // (kavori/bgn/threads.hpp), with the same results for any thread count.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "kavori/bgn/bgn.hpp"
@@ -109,6 +113,23 @@ class KavoriServer {
   // its first second half, one more after each) and its index in its entity.
   const ProofSettings& get_proof_settings() const { return proofSettings; }
   ProofContext proof_context() const { return {epochNumber, refusals.party().index}; }
+  // Zero-knowledge registration on a server that imports the first
+  // server's state: checks every key proof itself (and keeps the keys), so
+  // that it refuses what the first server should have refused, and takes
+  // the starting score the newcomers' tallies must hold.
+  void check_registrations(const std::vector<std::string>& proofs, const std::vector<Curvepoint>& shortTermPublicKeys,
+                           const Scalar& startingScore);
+  // Zero-knowledge mode: appends this server's link to the fresh
+  // generator's chain in proof and returns the next generator (mayCheat:
+  // a planned generator cheat may fire, as in what goes to clients).
+  Curvepoint add_generator_link(std::string& proof, const Curvepoint& generator, bool mayCheat) const;
+  // Takes the epoch's fresh generator from a chain that verifies from
+  // elGamalGenerator, has this epoch and this server's own link; false
+  // (and nothing changes) otherwise.
+  bool take_generator_chain(std::string_view proof);
+  // The proof that a row handed out at registration holds default votes.
+  std::string default_row_proof(const std::vector<CurveBipoint>& cells) const;
+
   // The cheat this server makes once, in the next step it applies to, while
   // malicious_server is set (generator, tally).
   void plan_cheat(Cheat cheat) { cheats.plan(cheat); }
@@ -236,6 +257,23 @@ class KavoriServer {
   // Takes over tallies and pseudonyms of an import and finds their sorted
   // prefix.
   void take_over(const std::vector<TwistBipoint>& previousTallies, const std::vector<Curvepoint>& pseudonyms);
+  // Zero-knowledge mode (server_proofs.cpp). Whether a registration's key
+  // proof holds (in zero-knowledge mode: the chain of the fresh generator,
+  // with this server's own link, and the key proof for this epoch, for a
+  // long-term key and a pseudonym not registered yet; the key is then
+  // kept).
+  bool key_accepted(const std::string& proof, const Curvepoint& pseudonym);
+  // The proof that the cells and tallies of the participants from
+  // `existing` on hold the defaults.
+  std::string registration_proof(std::size_t existing, const Scalar& startingScore) const;
+  // Whether an update's proof holds: a registration's (its defaults proof
+  // about the participants beyond this server's) or an epoch half's.
+  bool update_accepted(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
+                       const std::vector<Curvepoint>& pseudonyms, const VoteMatrixStore& voteMatrix) const;
+  // Whether a vote row's proof holds (zero-knowledge: for the sender's
+  // stored row, this epoch, the participants and their order).
+  bool vote_row_holds(const std::string& proof, const VoteRowStore& votes, const Curvepoint& pseudonym) const;
+  std::string row_delivery_proof(const Curvepoint& pseudonym, const std::vector<CurveBipoint>& cells) const;
   void refuse_update_proof();
   void refuse_mismatched_update();
 
@@ -253,6 +291,12 @@ class KavoriServer {
   ProofSettings proofSettings;
   std::uint64_t epochNumber = 0;
   mutable CheatPlan cheats;
+  // The fresh generator of the epoch, from the last chain taken.
+  Curvepoint freshGenerator;
+  // Every long-term key admitted (zero-knowledge mode).
+  std::unordered_set<Curvepoint, CurvepointHash> longTermKeys;
+  // The starting score of the registrations it checks.
+  Scalar registrationScore;
 };
 
 }  // namespace kavori

@@ -20,6 +20,8 @@
 // runs its own loops on the library's threads.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -50,6 +52,9 @@ class KavoriServerEntity {
                               const VoteMatrixStoreFactory& store = LocalVoteMatrixStore::factory(),
                               const ProofSettings& proofs = {});
   const ProofSettings& get_proof_settings() const { return proofSettings; }
+  // The digest of the servers' pseudonym order, which zero-knowledge vote
+  // rows are bound to (KavoriClient::set_pseudonym_order).
+  Transcript::Digest pseudonym_order() const;
   // The cheat the entity makes once while KavoriServer::malicious_server is
   // set (score: the next client it delivers a score to gets a ciphertext of
   // another value).
@@ -66,7 +71,8 @@ class KavoriServerEntity {
   const std::optional<Refusal>& last_refusal() const { return refusals.last_refusal(); }
   // The largest score decrypted: by the servers in a tally (every server's
   // BGN decryption limit) and by every client the entity registers or
-  // delivers a score to (its score limit). 1 ... 2^32.
+  // delivers a score to (its score limit). 1 ... 2^32; std::invalid_argument
+  // for any other, and the limit stays.
   void set_score_limit(std::uint64_t limit);
   const Scalar& get_starting_score() const { return startingScore; }
 
@@ -121,6 +127,30 @@ class KavoriServerEntity {
   void deliver_votes(KavoriClient& client, const Curvepoint& pseudonym, bool isDefault) const;
   // Keeps the server's refusal, if it made one, as the entity's last.
   void heard_from(const KavoriServer& server);
+  // Zero-knowledge mode (entity_proofs.cpp). What opens a new score's two
+  // ciphertexts: the score, the ElGamal randomness and the BGN randomness.
+  struct ScoreOpening {
+    Scalar score;
+    Scalar lambda;
+    Scalar rho;
+  };
+  // score * Hg + rho * H' (G2), the BGN tally the opening opens.
+  TwistBipoint encrypted_tally(const ScoreOpening& opening) const;
+  // scoreProofs for the final encryptedScores, whose openings (in the order
+  // before the second halves) are found by their message parts.
+  // freshGenerator: the new epoch's.
+  void prove_scores(const std::vector<ScoreOpening>& openings, const std::vector<TwistBipoint>& tallies,
+                    const Curvepoint& freshGenerator);
+  // The default tally's proof for the ciphertext made with lambda.
+  std::string default_tally_proof(const EGCiphertext& tally, const Curvepoint& pseudonym,
+                                  const Curvepoint& freshGenerator, const Scalar& lambda) const;
+  // Hands the client the epoch's fresh generator; if it refuses, the
+  // servers' chain is asked for again and handed once more.
+  void deliver_generator(KavoriClient& client) const;
+  // Hands the client its score (the score cheat hands it another first);
+  // if it refuses, hands the servers' own once more.
+  void deliver_score(KavoriClient& client, const EGCiphertext& tally, const std::string& proof) const;
+
   // Exports the state of servers[from] and imports it into servers[to].
   void pass_state(std::size_t from, std::size_t to, const std::string& proof);
 
@@ -131,6 +161,10 @@ class KavoriServerEntity {
   RefusalChannel refusals{{PartyRole::entity}};
   ProofSettings proofSettings;
   mutable CheatPlan cheats;
+  // The fresh generator's chain as the servers made it at the end of the
+  // last epoch (zero-knowledge mode), handed to every client.
+  std::string generatorChain;
+  Curvepoint chainedGenerator;
   std::vector<EGCiphertext> encryptedScores;
   std::vector<std::string> scoreProofs;
   // The pseudonyms, sorted, that the entries of encryptedScores belong to, as

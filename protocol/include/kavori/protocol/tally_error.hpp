@@ -5,6 +5,8 @@
 // reports the lowest position, whatever the thread count.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <string>
 

@@ -8,6 +8,8 @@
 // Cell [r][c] is voter r's vote about participant c.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <functional>
 #include <memory>

@@ -9,6 +9,8 @@
 // Entry c of a row is the vote about participant c (the servers' order).
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <functional>
 #include <memory>

@@ -3,6 +3,8 @@
 // before anything runs.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,8 +16,12 @@
 namespace kavori {
 
 struct SimulationOptions {
+  // The program's name, in its messages and report.
+  std::string program = "kavori";
+  // The processes (MPI ranks) the run is spread over.
+  std::size_t processes = 1;
   SimulationSettings settings;
-  // The library's thread limit; none: every hardware thread.
+  // The library's thread limit; none: every core of the affinity mask.
   std::optional<std::size_t> threads;
   // One line per client with its score after each round.
   bool scores = false;
@@ -23,6 +29,9 @@ struct SimulationOptions {
   std::optional<std::string> report;
   // Nothing on standard output, no progress.
   bool quiet = false;
+  // The progress line even where standard error is no terminal (kavori-mpi
+  // under mpirun, whose standard error is a pipe).
+  bool progress = false;
   // Some option other than --quiet was given (the run is no longer the plain
   // one, so it may show progress).
   bool anyOption = false;
@@ -30,17 +39,30 @@ struct SimulationOptions {
 
 // What parsing decided: the options of a run, or the exit status of a
 // command line that runs nothing (help and version: 0; an error: 2, after
-// "kavori: <what is wrong>" and a pointer to --help on err; a failed write of
-// help or version: 1).
+// "<program>: <what is wrong>" and a pointer to --help on err; a failed
+// write of help or version: 1).
 struct ParsedCommandLine {
   std::optional<SimulationOptions> options;
   int exitStatus = 0;
 };
 
-// processes: how many processes (MPI ranks) the run's vote matrices are
-// spread over; the memory check is then that of its largest process.
+// Who parses: the program's name, how many processes (MPI ranks) the run's
+// vote matrices are spread over (the memory check is then that of its
+// largest process), and what its --help adds.
+struct CommandLineContext {
+  std::string program = "kavori";
+  std::size_t processes = 1;
+  // What --threads defaults to, in words.
+  std::string defaultThreads = "every core this process may run on";
+  // The command that starts the program in the examples ("mpirun -np 4"),
+  // text after the description, and text after the examples.
+  std::string launcher;
+  std::string description;
+  std::string footer;
+};
+
 ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                                     std::size_t processes = 1);
+                                     const CommandLineContext& context = {});
 
 // About N^2 * 256 bytes * (S + 3): the vote matrices of S servers, the copies
 // that travel between them and the entity's, at about 256 bytes per

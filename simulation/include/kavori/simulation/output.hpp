@@ -3,6 +3,8 @@
 // unnoticed.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <ostream>
 #include <stdexcept>
 #include <string_view>

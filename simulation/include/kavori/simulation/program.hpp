@@ -2,6 +2,8 @@
 // standard output, and how it ends.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -25,9 +27,13 @@ struct RunPlacement {
   std::function<std::vector<ProcessMemory>()> memory = [] { return std::vector<ProcessMemory>{process_memory()}; };
 };
 
-// Runs the simulation as the options say and returns the exit status: 0, or
-// 1 after "kavori: <reason>" on err (a failed score check, a score beyond
-// the decryption limit, output that cannot be written, any other error).
+// Runs the simulation as the options say and returns the exit status: 0; 1
+// after "<program>: <reason>" on err (a failed score check, a score beyond
+// the decryption limit, output that cannot be written, any other error); 2
+// for a report that cannot be written, found before any work. The report
+// takes its target's place only when complete (report_file.hpp); SIGINT or
+// SIGTERM during a run with a report stops it, writes the report with
+// status "interrupted" and then ends the process by that signal.
 int run_program(const SimulationOptions& options, std::ostream& out, std::ostream& err,
                 const RunPlacement& placement = {});
 

@@ -4,6 +4,8 @@
 // terminal only; the program shows it only when standard error is one.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <atomic>
 #include <cstddef>
 #include <functional>

@@ -2,6 +2,8 @@
 // time per phase and operation counts.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -25,21 +27,25 @@ struct RoundResult {
   std::string check;
 };
 
-// The report: program, version, build type, parameters, seed, thread
-// count, cores, the registration's and every round's time and counts per
-// phase, every round's scores and check, how the run ended (status
-// "completed" or "failed", with the message of a failure), and the memory
-// of every process (rank) of the run.
-nlohmann::json run_report(const SimulationOptions& options, const RunRecorder& recorder,
-                          const std::vector<RoundResult>& results, const std::string& failure,
-                          const std::vector<ProcessMemory>& memory);
+// The report, its keys in the order of the run: program, version, build
+// type, parameters, ranks, thread limit, cores (of the affinity mask and of
+// the machine), the set-up (key generation, the entity and the
+// registration) and every round with their time, counts and phases, every
+// round's scores and check, the whole run's time and counts, how the run
+// ended (status "completed", "failed" or "interrupted", with the message of
+// a failure or interruption), and the memory of every process (rank) of the
+// run.
+nlohmann::ordered_json run_report(const SimulationOptions& options, const RunRecorder& recorder,
+                                  const std::vector<RoundResult>& results, const std::string& status,
+                                  const std::string& failure, const std::vector<ProcessMemory>& memory);
 
 // The phases of a stage as the report gives them ("phases" of the
 // registration or of a round), read back; phases it lacks stay empty.
 PhaseRecords phases_of(const nlohmann::json& phases);
 
-// A table of seconds per phase (registration and rounds together) and of
-// the operation counts of the whole run, written with write_line.
+// A table of seconds, the set-up's and each round phase's summed over the
+// rounds, with the whole run's wall time as its total, and of the
+// operation counts of the whole run, written with write_line.
 void write_summary(std::ostream& out, const RunRecorder& recorder);
 
 }  // namespace kavori

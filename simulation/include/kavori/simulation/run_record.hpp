@@ -1,8 +1,13 @@
 // RunRecorder: the phase observer of a run that wants to know where its time
-// goes. It sums wall time and operation counts per phase, for the
-// registration and for each round, and keeps what a progress line shows
-// (round, phase, tally cells done) in atomics that any thread may read.
+// goes. It sums wall time and operation counts per phase, for the set-up
+// (key generation, the entity, the registration) and for each round, times
+// the set-up and the whole run from its own construction, and keeps what a
+// progress line shows (round, phase, tally cells done) in atomics that any
+// thread may read. Each phase's beginning and each step of the tally is
+// where a run that a signal interrupted stops (interruption.hpp).
 #pragma once
+
+#include "kavori/kit/cxx20.hpp"
 
 #include <array>
 #include <atomic>
@@ -35,15 +40,25 @@ class RunRecorder : public PhaseObserver {
   // process's).
   explicit RunRecorder(std::function<kavori::OperationCounts()> counts = kavori::operation_counts);
 
+  // The set-up has ended (the clients are registered): its time and counts
+  // are those since the recorder was built.
+  void end_setup();
   // Phases from now on belong to this round (before the first call: to the
-  // registration).
+  // set-up).
   void begin_round(unsigned round);
+  // The run has ended: its time and counts are those since the recorder was
+  // built.
+  void finish();
 
   void phase_begin(Phase phase) override;
   void phase_end(Phase phase) override;
   void tally_progress(std::size_t cells) override;
 
+  // The phases of the set-up (the registration alone).
   const PhaseRecords& get_registration() const { return registration; }
+  // The set-up and the whole run, as end_setup and finish measured them.
+  const PhaseRecord& get_setup() const { return setup; }
+  const PhaseRecord& get_whole() const { return whole; }
   const std::vector<PhaseRecords>& get_rounds() const { return rounds; }
 
   // For a progress line, from any thread: the round under way (-1 during
@@ -57,9 +72,14 @@ class RunRecorder : public PhaseObserver {
 
  private:
   PhaseRecords& current();
+  // The time and counts since the recorder was built.
+  PhaseRecord since_start() const;
 
   std::function<kavori::OperationCounts()> counts;
   std::chrono::steady_clock::time_point start;
+  kavori::OperationCounts startCounts;
+  PhaseRecord setup;
+  PhaseRecord whole;
   std::chrono::steady_clock::time_point phaseStart;
   kavori::OperationCounts phaseStartCounts;
   PhaseRecords registration;

@@ -6,6 +6,8 @@
 // score'(c) = sum over voters r of vote(r -> c) * score(r).
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>

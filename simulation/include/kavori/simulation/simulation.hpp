@@ -12,6 +12,8 @@
 // checks every score the clients decrypt against it.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>

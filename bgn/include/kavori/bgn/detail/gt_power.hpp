@@ -8,6 +8,8 @@
 // cyclotomic squarings instead of 256.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <gmpxx.h>
 
 #include <array>

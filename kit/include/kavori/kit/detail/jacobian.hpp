@@ -11,6 +11,8 @@
 // doubling a finite point never meets y = 0.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <utility>
 

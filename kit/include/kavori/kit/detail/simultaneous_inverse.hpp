@@ -3,6 +3,8 @@
 // mul, set, setone and invert with the kit's argument order.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 
 namespace kavori {

@@ -19,6 +19,8 @@
 // (KAVORI_NATIVE) compiles them once, under the plain names.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__) && defined(__OPTIMIZE__)
 // The mulx/adx code needs an optimising build: unoptimised code has too few
 // registers left for its operands, and takes the portable path.

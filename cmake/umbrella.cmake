@@ -1,0 +1,20 @@
+# Kavori::Kavori, every layer of the package at once, and its header
+# kavori/kavori.hpp, which includes every public header of those layers
+# (not their detail/ headers). Both follow the layers that kavori_layer()
+# recorded, so a new layer joins them by being built.
+get_property(kavori_package_layers GLOBAL PROPERTY KAVORI_PACKAGE_LAYERS)
+add_library(kavori_all INTERFACE)
+add_library(Kavori::Kavori ALIAS kavori_all)
+target_compile_features(kavori_all INTERFACE cxx_std_20)
+set(KAVORI_UMBRELLA_INCLUDES "")
+foreach(layer IN LISTS kavori_package_layers)
+  target_link_libraries(kavori_all INTERFACE Kavori::${layer})
+  get_target_property(layer_dir kavori_${layer} SOURCE_DIR)
+  file(GLOB layer_headers CONFIGURE_DEPENDS RELATIVE ${layer_dir}/include ${layer_dir}/include/kavori/${layer}/*.hpp)
+  list(SORT layer_headers)
+  foreach(header IN LISTS layer_headers)
+    string(APPEND KAVORI_UMBRELLA_INCLUDES "#include \"${header}\"\n")
+  endforeach()
+endforeach()
+list(JOIN kavori_package_layers ", " KAVORI_PACKAGE_LAYERS_TEXT)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/kavori.hpp.in ${PROJECT_BINARY_DIR}/include/kavori/kavori.hpp @ONLY)

@@ -1,0 +1,112 @@
+// The proof of a correct tally: the server that publishes an epoch's scores
+// m_0 ... m_{N-1} proves that every m_c is the BGN decryption of the plain
+// column sum
+//   S_c = sum_r e(V[r][c], T_r)
+// of the vote matrix V (cell [r][c], a G1 ciphertext, is voter r's vote about
+// participant c) weighted by the previous tallies T_r (G2 ciphertexts), so
+// that another server can check the scores without recomputing the tally.
+// The sums must be the plain ones: a re-randomised sum decrypts to the same
+// score but is no function of the public state, so no one could check it.
+//
+// Decryption in GT (the subgroup projections of Freeman, EUROCRYPT 2010):
+// with the public key's subgroup generators G' = (A1, B1) and H' = (A2, B2)
+// and, from the private key, beta1 = b1/a1, beta2 = b2/a2, gamma =
+// beta1 beta2 (mod n), a GT ciphertext Q decrypts to m exactly when
+// D = Q - m e(G, H) (GT written additively, as bgn writes it) lies in the
+// kernel of the projection, which is
+//   D3 = -gamma D0 + beta1 D1 + beta2 D2.
+// The witnesses are tied to the public key by
+//   B1 = beta1 A1 (G1),  B2 = beta2 A2 (G2),  e(B1, B2) = gamma e(A1, A2) (GT);
+// without the last one gamma would be free and every m would "decrypt".
+// These four equations are the GT decryption relation of relations.hpp in
+// the witnesses (beta1, beta2, gamma), proved by the sigma protocol of
+// sigma.hpp.
+//
+// Aggregation: the transcript takes the context, the public key, the
+// tallies, a digest of the matrix and every score; then 128-bit weights
+// rho_c are drawn from it, and the N claims fold into one,
+//   D = sum_c rho_c (S_c - m_c e(G, H))
+//     = sum_r e(W_r, T_r) - (sum_c rho_c m_c) e(G, H),  W_r = sum_c rho_c V[r][c].
+// If some m_c is wrong, the projection of D is a non-zero linear form in the
+// rho_c and vanishes with probability at most 2^-128, and the weights are
+// drawn only after every score is fixed. So the verifier computes, from
+// public data alone, N multi-scalar sums of N terms in each of the two G1
+// components of a cell (2N^2 terms), one multi-pairing of N pairs for each
+// of D's four components (4N pairing terms), the pairings of the key, and
+// one sigma verification, instead of the tally's 4N^2 pairings.
+//
+// The matrix enters the transcript as the digest of its N column digests
+// (each of a column's cells in row order), computed on the library's
+// threads like the folding; the result is the same for every thread count.
+//
+// Proof string (encoding.hpp): the header of kind "tally", then the sigma
+// proof of relations.hpp's decryption relation: the commitments of its four
+// equations (one G1, one G2, two GT) and the three responses, 973 bytes
+// for any N.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavori/bgn/bipoint.hpp"
+#include "kavori/bgn/private_key.hpp"
+#include "kavori/bgn/public_key.hpp"
+#include "kavori/bgn/quadripoint.hpp"
+#include "kavori/bgn/scalar.hpp"
+#include "kavori/proof/transcript.hpp"
+
+namespace kavori {
+
+// What binds a tally proof to one epoch and one prover.
+struct TallyContext {
+  std::uint64_t epoch = 0;
+  // The index of the server that made the tally.
+  std::uint64_t server = 0;
+};
+
+// An N x N vote matrix as the statement reads it: cell(r, c) is voter r's
+// vote about participant c. The cells are read, never changed, possibly from
+// several threads at once.
+struct VoteMatrixView {
+  std::size_t size = 0;
+  std::function<const CurveBipoint&(std::size_t voter, std::size_t participant)> cell;
+
+  // A view of rows held as a vector of rows (VoteMatrixStore::Matrix); the
+  // rows must outlive the view.
+  static VoteMatrixView of_rows(const std::vector<std::vector<CurveBipoint>>& rows);
+};
+
+// The public state the scores are claimed for: the servers' BGN key, the
+// previous tallies T_r, the vote matrix V and the scores m_c, all N long.
+struct TallyStatement {
+  const BGNPublicKey& key;
+  std::span<const TwistBipoint> tallies;
+  VoteMatrixView votes;
+  std::span<const Scalar> scores;
+};
+
+// What only the prover has: the private key (its projections are the
+// witnesses) and the plain column sums S_c it decrypted, which spare it the
+// verifier's folding of the matrix.
+struct TallyWitness {
+  const BGNPrivateKey& key;
+  std::span<const Quadripoint> sums;
+};
+
+// The proof string. std::invalid_argument if the statement's lists, the
+// matrix and the sums do not all have N entries. Sums or a key that do not
+// fit the statement give a proof that does not verify.
+std::string prove_tally(const TallyStatement& statement, const TallyWitness& witness, const TallyContext& context);
+
+// Whether proof shows that every score is the decryption of its column sum.
+// False, never an exception, for a proof that is malformed (not canonical,
+// trailing bytes, "PROOF", ...) or wrong, for lists of different lengths,
+// and for a score not below n.
+bool verify_tally(const TallyStatement& statement, std::string_view proof, const TallyContext& context);
+
+}  // namespace kavori

@@ -1,0 +1,70 @@
+// The client's side of zero-knowledge mode: the proof of its key, and the
+// checks of the fresh generator, its rows and its tallies.
+#include "kavori/proof/defaults_proof.hpp"
+#include "kavori/proof/generator_link_proof.hpp"
+#include "kavori/proof/key_proof.hpp"
+#include "kavori/proof/row_delivery_proof.hpp"
+#include "kavori/proof/score_proof.hpp"
+#include "kavori/proof/vote_row_proof.hpp"
+#include "kavori/bgn/threads.hpp"
+#include "kavori/protocol/client.hpp"
+#include "kavori/protocol/server.hpp"
+
+namespace kavori {
+
+std::string KavoriClient::key_proof() const {
+  return prove_key(elGamalGenerator(), freshGenerator, longTermSecret, epochNumber) + generatorChain;
+}
+
+std::optional<std::uint64_t> KavoriClient::generator_chain_epoch(const std::string& proof,
+                                                                 const Curvepoint& freshGenerator) const {
+  const auto chain = verify_generator_chain(elGamalGenerator(), proof);
+  if (!chain || chain->generators.back() != freshGenerator || chain->epoch < epochNumber) return std::nullopt;
+  return chain->epoch;
+}
+
+bool KavoriClient::row_proof_holds(const std::string& proof, const std::vector<CurveBipoint>& cells,
+                                   bool isDefault) const {
+  const Curvepoint pseudonym = freshGenerator * longTermSecret;
+  if (isDefault)
+    return verify_defaults({bgnKey, cells, KavoriServer::defaultVote(), {}, Scalar(), epochNumber, 0, "row"}, proof);
+  return verify_row_delivery({bgnKey, pseudonym, cells, epochNumber}, proof);
+}
+
+bool KavoriClient::tally_proof_holds(const std::string& proof, const EGCiphertext& tally, bool isDefault) const {
+  const ScoreRecipient to{freshGenerator * longTermSecret, freshGenerator, blindingGenerator, epochNumber};
+  if (isDefault) return verify_default_tally(to, tally.keyPart, tally.messagePart, proof).has_value();
+  return verify_score(bgnKey, to, tally.keyPart, tally.messagePart, proof).has_value();
+}
+
+std::string KavoriClient::make_proved_votes(std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
+                                           const std::vector<bool>& replace) const {
+  if (cheats.pending(Cheat::replay_row) && !lastRow.empty() && cheats.fires(Cheat::replay_row, malicious_client)) {
+    out = lastRow;
+    return lastRowProof;
+  }
+  const std::vector<CurveBipoint> stored = encryptedVotes->cells();
+  std::vector<VoteCellOpening> openings(votes.size());
+  out.assign(votes.size(), CurveBipoint());
+  kavori::parallel_for(votes.size(), [&](std::size_t i) {
+    if (replace[i])
+      out[i] = encrypt_vote(bgnKey, votes[i].value().get_ui(), openings[i]);
+    else
+      out[i] = keep_vote(bgnKey, i < stored.size() ? stored[i] : CurveBipoint(), openings[i]);
+  });
+  const Curvepoint pseudonym = freshGenerator * longTermSecret;
+  std::string proof = prove_vote_row({bgnKey, proofSettings.voteValues, freshGenerator, pseudonym, out, stored},
+                                     {longTermSecret, openings}, {epochNumber, votes.size(), pseudonymOrder});
+  // The cheat: the first cell votes V, outside the range its proof shows.
+  if (!out.empty() && cheats.fires(Cheat::vote_range, malicious_client)) {
+    VoteCellOpening opening;
+    out[0] = encrypt_vote(bgnKey, proofSettings.voteValues, opening);
+  }
+  if (cheats.pending(Cheat::replay_row)) {
+    lastRow = out;
+    lastRowProof = proof;
+  }
+  return proof;
+}
+
+}  // namespace kavori

@@ -1,0 +1,75 @@
+// The entity's side of zero-knowledge mode: the proofs of the score
+// ciphertexts it makes, and the second delivery of what a client refused.
+#include <unordered_map>
+
+#include "kavori/bgn/threads.hpp"
+#include "kavori/proof/score_proof.hpp"
+#include "kavori/proof/vote_row_proof.hpp"
+#include "kavori/protocol/server_entity.hpp"
+
+namespace kavori {
+
+TwistBipoint KavoriServerEntity::encrypted_tally(const ScoreOpening& opening) const {
+  const BGNPublicKey& key = servers[0].get_bgn_details().get_public_key();
+  return key.get_bipoint_twistgen() * opening.score + key.get_bipoint_twist_subgroup_gen() * opening.rho;
+}
+
+void KavoriServerEntity::prove_scores(const std::vector<ScoreOpening>& openings,
+                                      const std::vector<TwistBipoint>& tallies, const Curvepoint& freshGenerator) {
+  // The second halves leave every message part as it was and only permute.
+  std::unordered_map<Curvepoint, std::size_t, CurvepointHash> opened;
+  for (std::size_t i = 0; i < openings.size(); ++i) {
+    const Curvepoint messagePart =
+        freshGenerator * openings[i].lambda + get_blinding_generator() * openings[i].score;
+    opened.emplace(messagePart, i);
+  }
+  const BGNPublicKey& key = servers[0].get_bgn_details().get_public_key();
+  const std::uint64_t epoch = servers[0].proof_context().epoch;
+  scoreProofs.assign(encryptedScores.size(), std::string());
+  kavori::parallel_for(encryptedScores.size(), [&](std::size_t i) {
+    const auto found = opened.find(encryptedScores[i].messagePart);
+    if (found == opened.end()) return;
+    const ScoreOpening& o = openings[found->second];
+    const ScoreRecipient to{scoredPseudonyms[i], freshGenerator, get_blinding_generator(), epoch};
+    scoreProofs[i] = prove_score(key, to, encryptedScores[i].keyPart, encryptedScores[i].messagePart, tallies[i],
+                                 o.score, o.lambda, o.rho);
+  });
+}
+
+std::string KavoriServerEntity::default_tally_proof(const EGCiphertext& tally, const Curvepoint& pseudonym,
+                                                    const Curvepoint& freshGenerator, const Scalar& lambda) const {
+  const ScoreRecipient to{pseudonym, freshGenerator, get_blinding_generator(), servers[0].proof_context().epoch};
+  return prove_default_tally(to, tally.keyPart, tally.messagePart, startingScore, lambda);
+}
+
+Transcript::Digest KavoriServerEntity::pseudonym_order() const {
+  std::vector<TwistBipoint> tallies;
+  std::vector<Curvepoint> pseudonyms;
+  servers[0].export_updates(tallies, pseudonyms);
+  return pseudonym_order_digest(pseudonyms);
+}
+
+void KavoriServerEntity::deliver_generator(KavoriClient& client) const {
+  if (generatorChain.empty()) {
+    std::string chain;
+    const Curvepoint generator = get_fresh_generator(chain);
+    client.receive_fresh_generator(chain, generator);
+    return;
+  }
+  client.receive_fresh_generator(generatorChain, chainedGenerator);
+  if (!client.last_refusal()) return;
+  std::string chain;
+  const Curvepoint generator = get_fresh_generator(chain);
+  client.receive_fresh_generator(chain, generator);
+}
+
+void KavoriServerEntity::deliver_score(KavoriClient& client, const EGCiphertext& tally, const std::string& proof) const {
+  if (cheats.fires(Cheat::score, KavoriServer::malicious_server)) {
+    const EGCiphertext other{tally.keyPart, tally.messagePart + get_blinding_generator()};
+    client.receive_vote_tally(proof, other, false);
+    if (!client.last_refusal()) return;
+  }
+  client.receive_vote_tally(proof, tally, false);
+}
+
+}  // namespace kavori

@@ -1,0 +1,120 @@
+// The server's side of zero-knowledge mode: keys, the fresh generator's
+// link, registration's defaults and the rows it hands out.
+#include <string_view>
+
+#include "kavori/proof/defaults_proof.hpp"
+#include "kavori/proof/encoding.hpp"
+#include "kavori/proof/generator_link_proof.hpp"
+#include "kavori/proof/key_proof.hpp"
+#include "kavori/proof/row_delivery_proof.hpp"
+#include "kavori/proof/vote_row_proof.hpp"
+#include "kavori/protocol/group_order.hpp"
+#include "kavori/protocol/server.hpp"
+
+namespace kavori {
+
+namespace {
+
+// What registration's defaults proof is about.
+constexpr std::string_view registrationPurpose = "registration";
+constexpr std::string_view rowPurpose = "row";
+
+// The cells of the participants from `existing` on, in a fixed order: their
+// whole rows, then every older row's cells about them.
+std::vector<CurveBipoint> new_cells(const VoteMatrixStore& matrix, std::size_t existing) {
+  std::vector<CurveBipoint> cells;
+  const std::size_t n = matrix.participants();
+  for (std::size_t r = 0; r < n; ++r) {
+    const std::vector<CurveBipoint> row = matrix.row(r);
+    cells.insert(cells.end(), row.begin() + static_cast<std::ptrdiff_t>(r < existing ? existing : 0), row.end());
+  }
+  return cells;
+}
+
+}  // namespace
+
+bool KavoriServer::take_generator_chain(std::string_view proof) {
+  const auto chain = verify_generator_chain(elGamalGenerator(), proof);
+  const std::size_t self = proof_context().server;
+  if (!chain || chain->epoch != epochNumber || chain->generators.size() <= self) return false;
+  const Curvepoint& before = self == 0 ? elGamalGenerator() : chain->generators[self - 1];
+  if (before * currentSeed != chain->generators[self]) return false;
+  freshGenerator = chain->generators.back();
+  return true;
+}
+
+bool KavoriServer::key_accepted(const std::string& proof, const Curvepoint& pseudonym) {
+  if (!proofSettings.zero_knowledge()) return verify_valid_key_proof(proof, pseudonym);
+  if (proof.size() <= key_proof_size || !take_generator_chain(std::string_view(proof).substr(key_proof_size)))
+    return false;
+  const auto key = verify_key(std::string_view(proof).substr(0, key_proof_size), elGamalGenerator(), freshGenerator,
+                              pseudonym, epochNumber);
+  if (!key || longTermKeys.count(*key) > 0 || registered_position(pseudonym)) return false;
+  longTermKeys.insert(*key);
+  return true;
+}
+
+void KavoriServer::check_registrations(const std::vector<std::string>& proofs,
+                                       const std::vector<Curvepoint>& shortTermPublicKeys, const Scalar& startingScore) {
+  refusals.begin();
+  registrationScore = startingScore;
+  for (std::size_t i = 0; i < proofs.size() && i < shortTermPublicKeys.size(); ++i)
+    if (!key_accepted(proofs[i], shortTermPublicKeys[i]))
+      refusals.refuse(RefusalKind::key_proof, "Could not verify proof of valid key.");
+}
+
+std::string KavoriServer::registration_proof(std::size_t existing, const Scalar& startingScore) const {
+  const std::vector<CurveBipoint> cells = new_cells(*voteMatrix, existing);
+  const std::span<const TwistBipoint> tallies(previousTallies.begin() + static_cast<std::ptrdiff_t>(existing),
+                                              previousTallies.end());
+  return prove_defaults({bgnDetails.get_public_key(), cells, defaultVote(), tallies, startingScore, epochNumber, 0,
+                         registrationPurpose},
+                        bgnDetails.get_private_key());
+}
+
+bool KavoriServer::update_accepted(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
+                                   const std::vector<Curvepoint>& pseudonyms,
+                                   const VoteMatrixStore& voteMatrix) const {
+  if (!proofSettings.zero_knowledge() || !ProofReader(proof, "defaults").ok())
+    return verify_store_update_proof(proof, previousTallies, pseudonyms, voteMatrix);
+  const std::size_t existing = this->pseudonyms.size();
+  if (pseudonyms.size() <= existing || voteMatrix.participants() != pseudonyms.size() ||
+      previousTallies.size() != pseudonyms.size())
+    return false;
+  const std::vector<CurveBipoint> cells = new_cells(voteMatrix, existing);
+  const std::span<const TwistBipoint> tallies(previousTallies.begin() + static_cast<std::ptrdiff_t>(existing),
+                                              previousTallies.end());
+  return verify_defaults({bgnDetails.get_public_key(), cells, defaultVote(), tallies, registrationScore, epochNumber, 0,
+                          registrationPurpose},
+                         proof);
+}
+
+Curvepoint KavoriServer::add_generator_link(std::string& proof, const Curvepoint& generator, bool mayCheat) const {
+  Curvepoint next = generator * currentSeed;
+  // The cheat: a link to a point of the server's own making.
+  if (mayCheat && cheats.fires(Cheat::generator, malicious_server)) next = generator * random_nonzero_scalar();
+  proof += prove_generator_link(generator, next, currentSeed, epochNumber, proof_context().server);
+  return next;
+}
+
+std::string KavoriServer::row_delivery_proof(const Curvepoint& pseudonym, const std::vector<CurveBipoint>& cells) const {
+  return prove_row_delivery({bgnDetails.get_public_key(), pseudonym, cells, epochNumber}, bgnDetails.get_private_key());
+}
+
+bool KavoriServer::vote_row_holds(const std::string& proof, const VoteRowStore& votes,
+                                  const Curvepoint& pseudonym) const {
+  if (!proofSettings.zero_knowledge()) return verify_vote_proof(proof, votes, pseudonym);
+  const auto position = registered_position(pseudonym);
+  if (!position || votes.size() != pseudonyms.size()) return false;
+  const std::vector<CurveBipoint> row = votes.cells();
+  const std::vector<CurveBipoint> previous = voteMatrix->row(*position);
+  return verify_vote_row({bgnDetails.get_public_key(), proofSettings.voteValues, freshGenerator, pseudonym, row, previous},
+                         proof, {epochNumber, pseudonyms.size(), pseudonym_order_digest(pseudonyms)});
+}
+
+std::string KavoriServer::default_row_proof(const std::vector<CurveBipoint>& cells) const {
+  return prove_defaults({bgnDetails.get_public_key(), cells, defaultVote(), {}, Scalar(), epochNumber, 0, rowPurpose},
+                        bgnDetails.get_private_key());
+}
+
+}  // namespace kavori

@@ -1,0 +1,66 @@
+// Byte forms and elements that a proof reader must refuse, for the tests of
+// the encodings and of every proof kind: big-endian 32-byte integers, an x
+// with no point of E over F_p, a twist point outside G2, an F_p12 value of
+// the cyclotomic subgroup outside GT.
+#pragma once
+
+#include <string>
+
+#include "kavori/bgn/kit.hpp"
+#include "proof/detail/field_sqrt.hpp"
+#include "tests/kit/fp_reference.hpp"
+
+namespace malformed_elements {
+
+using namespace kavori;
+
+// x as 32 bytes big-endian (x < 2^256).
+inline std::string be32(const mpz_class& x) {
+  std::string out(32, '\0');
+  std::size_t count = 0;
+  unsigned char tmp[32];
+  mpz_export(tmp, &count, 1, 1, 1, 0, x.get_mpz_t());
+  for (std::size_t i = 0; i < count; ++i) out[32 - count + i] = static_cast<char>(tmp[i]);
+  return out;
+}
+
+// The smallest x >= start whose x^3 + b is (or is not) a square in F_p.
+inline mpz_class x_with_square(bool square, mpz_class start = 1) {
+  const mpz_class& p = fp_reference::p;
+  for (mpz_class x = start;; ++x) {
+    const mpz_class rhs = (x * x * x + 3) % p;
+    if ((mpz_legendre(rhs.get_mpz_t(), p.get_mpz_t()) >= 0) == square) return x;
+  }
+}
+
+// A twist point with z = 1 outside G2, from the first x that gives a point.
+inline twistpoint_fp2_struct twist_point_outside_g2() {
+  for (int k = 1;; ++k) {
+    twistpoint_fp2_struct q{};
+    const fpe_struct one = fp_reference::to_fpe(1), x0 = fp_reference::to_fpe(k);
+    _2fpe_to_fp2e(&q.m_x, &one, &x0);
+    fp2e_t rhs;
+    fp2e_square(rhs, &q.m_x);
+    fp2e_mul(rhs, rhs, &q.m_x);
+    fp2e_add(rhs, rhs, &bn_twist_b);
+    if (!detail::sqrt_fp2(&q.m_y, rhs)) continue;
+    fp2e_setone(&q.m_z);
+    if (twistpoint_fp2_oncurve(&q) && !twistpoint_fp2_ingroup(&q)) return q;
+  }
+}
+
+// f^((p^6 - 1)(p^2 + 1)) for f = 1 + 5 w: in the cyclotomic subgroup (which
+// holds GT) but, without the rest of the final exponentiation, not in GT.
+inline fp12e_struct cyclotomic_outside_gt() {
+  fp12e_t f, g, out;
+  fp12e_setone(f);
+  f->m_a.m_c.m_b = fp_reference::to_fpe(5);
+  fp12e_conjugate(g, f);
+  fp12e_invert(f, f);
+  fp12e_mul(f, f, g);
+  fp12e_frobenius_p2(g, f);
+  fp12e_mul(out, g, f);
+  return out[0];
+}
+
+}  // namespace malformed_elements
