@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kavori/bgn/detail/gt_power.hpp"
+#include "kavori/bgn/multi_scalar.hpp"
 
 namespace kavori::detail {
 
@@ -25,9 +26,19 @@ GroupElement sum_of_multiples(Group group, std::span<const GroupElement> bases, 
     gt_power_product(&product, powers.data(), exponents.data(), powers.size());
     return GroupElement(product);
   }
-  GroupElement sum = GroupElement::identity(group);
-  for (std::size_t i = 0; i < bases.size(); ++i) sum = sum + bases[i] * scalars[i];
-  return sum;
+  std::vector<scalar_t> words(bases.size());
+  for (std::size_t i = 0; i < bases.size(); ++i)
+    for (std::size_t j = 0; j < 4; ++j) words[i][j] = scalars[i].to_scalar_t()[j];
+  if (group == Group::g1) {
+    std::vector<Curvepoint> points;
+    points.reserve(bases.size());
+    for (const GroupElement& b : bases) points.push_back(b.curvepoint());
+    return GroupElement(multi_scalar_mul(points, words));
+  }
+  std::vector<twistpoint_fp2_struct> points;
+  points.reserve(bases.size());
+  for (const GroupElement& b : bases) points.push_back(b.g2());
+  return GroupElement(multi_scalar_mul(points, words));
 }
 
 }  // namespace kavori::detail

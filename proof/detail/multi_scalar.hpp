@@ -10,8 +10,9 @@
 namespace kavori::detail {
 
 // sum_i scalars[i] * bases[i], every base in `group` (the identity for no
-// terms): one multiplication per term in G1 and G2, one shared product of
-// powers (bgn's gt_power_product) in GT.
+// terms): one multi-scalar multiplication in G1 and G2 (bgn's
+// multi_scalar_mul, on the calling thread), one shared product of powers
+// (bgn's gt_power_product) in GT.
 GroupElement sum_of_multiples(Group group, std::span<const GroupElement> bases, std::span<const ScalarModN> scalars);
 
 }  // namespace kavori::detail
