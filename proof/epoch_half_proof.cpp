@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "detail/epoch_half_deviation.hpp"
 #include "detail/shuffle_proof.hpp"
 #include "detail/sigma_equations.hpp"
 #include "kavori/bgn/multi_scalar.hpp"
@@ -341,17 +342,23 @@ bool EpochHalfStatement::well_formed() const {
 }
 
 std::string prove_epoch_half(const EpochHalfStatement& s, const EpochHalfWitness& w) {
+  require(is_permutation(w.permutation), "prove_epoch_half: the witness does not fit the statement");
+  return detail::prove_epoch_half(s, w, {});
+}
+
+std::string detail::prove_epoch_half(const EpochHalfStatement& s, const EpochHalfWitness& w,
+                                     const EpochHalfDeviation& deviation) {
   require(s.well_formed(), "prove_epoch_half: the statement is not well formed");
   const std::size_t n = s.size();
   const Layout at(n, s.half);
-  require(w.permutation.size() == n && is_permutation(w.permutation) && w.tally_randomness.size() == n &&
-              square<ScalarModN>(w.matrix_randomness, n) && w.elgamal_randomness.size() == (at.second ? n : 0),
+  require(w.permutation.size() == n && w.tally_randomness.size() == n && square<ScalarModN>(w.matrix_randomness, n) &&
+              w.elgamal_randomness.size() == (at.second ? n : 0),
           "prove_epoch_half: the witness does not fit the statement");
 
   const ShuffleBases bases = ShuffleBases::make(n);
   EpochHalfProof p;
   const std::vector<ScalarModN> r = detail::random_scalars(n);
-  p.permutation_commitment = commit_permutation(bases, w.permutation, r);
+  p.permutation_commitment = detail::commit_rows(bases, w.permutation, deviation.scales, r);
   const std::vector<ScalarModN> tau = detail::random_scalars(at.second ? n : 0);
   p.randomness_commitments.resize(tau.size());
   parallel_for(tau.size(), [&](std::size_t i) {
@@ -365,7 +372,8 @@ std::string prove_epoch_half(const EpochHalfStatement& s, const EpochHalfWitness
   ch.lambda = column_weights(t, std::string_view(out.bytes()).substr(at.header()), n);
 
   // Y_i = sum_k lambda'_k V'_ik + y_i G'.
-  const std::vector<ScalarModN> lambda_permuted = detail::permuted(ch.lambda, w.permutation);
+  const std::vector<ScalarModN> lambda_permuted =
+      detail::permuted(ch.lambda, deviation.columns.empty() ? w.permutation : deviation.columns, deviation.scales);
   const std::vector<ScalarModN> y = detail::random_scalars(n);
   p.compressed_rows = detail::compressed_rows(s.matrix_out, lambda_permuted);
   for (std::size_t i = 0; i < n; ++i) p.compressed_rows[i] = p.compressed_rows[i] + s.curve_subgroup * y[i].to_scalar();
@@ -373,7 +381,7 @@ std::string prove_epoch_half(const EpochHalfStatement& s, const EpochHalfWitness
   put_bipoints(out, p.compressed_rows);
   row_challenges(t, std::string_view(out.bytes()).substr(start), ch);
 
-  const std::vector<ScalarModN> e_permuted = detail::permuted(ch.e, w.permutation);
+  const std::vector<ScalarModN> e_permuted = detail::permuted(ch.e, w.permutation, deviation.scales);
   const std::vector<ScalarModN> b = detail::random_scalars(n);
   p.chain = detail::product_chain(bases, e_permuted, b);
   start = out.bytes().size();
@@ -402,6 +410,10 @@ std::string prove_epoch_half(const EpochHalfStatement& s, const EpochHalfWitness
       witness[at.products() + i] = e_permuted[i] * w.elgamal_randomness[i];
       witness[at.blindings() + i] = e_permuted[i] * tau[i];
     }
+  }
+  if (at.second && n >= 2) {
+    witness[at.products()] -= deviation.product_shift * e_permuted[0];
+    witness[at.products() + 1] += deviation.product_shift * e_permuted[0];
   }
 
   const std::vector<ScalarModN> nonces = detail::random_scalars(at.witnesses());

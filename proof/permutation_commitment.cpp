@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "kavori/bgn/threads.hpp"
+#include "detail/shuffle_proof.hpp"
 #include "kavori/proof/generators.hpp"
 
 namespace kavori {
@@ -26,12 +26,7 @@ std::vector<Curvepoint> commit_permutation(const ShuffleBases& bases, std::span<
   if (!is_permutation(permutation)) throw std::invalid_argument("commit_permutation: not a permutation");
   if (randomness.size() != permutation.size() || permutation.size() > bases.matrix.size())
     throw std::invalid_argument("commit_permutation: sizes do not fit");
-  std::vector<Curvepoint> u(permutation.size());
-  parallel_for(u.size(), [&](std::size_t i) {
-    const std::size_t k = permutation[i];
-    u[k] = bases.randomness * randomness[k].to_scalar() + bases.matrix[i];
-  });
-  return u;
+  return detail::commit_rows(bases, permutation, {}, randomness);
 }
 
 }  // namespace kavori

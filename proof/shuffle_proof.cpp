@@ -43,11 +43,27 @@ std::vector<ScalarModN> random_scalars(std::size_t count) {
   return r;
 }
 
-std::vector<ScalarModN> permuted(std::span<const ScalarModN> e, std::span<const std::size_t> permutation) {
+std::vector<ScalarModN> permuted(std::span<const ScalarModN> e, std::span<const std::size_t> permutation,
+                                 std::span<const ScalarModN> scales) {
   std::vector<ScalarModN> out;
   out.reserve(permutation.size());
-  for (std::size_t k : permutation) out.push_back(e[k]);
+  for (std::size_t i = 0; i < permutation.size(); ++i)
+    out.push_back(scales.empty() ? e[permutation[i]] : scales[i] * e[permutation[i]]);
   return out;
+}
+
+std::vector<Curvepoint> commit_rows(const ShuffleBases& bases, std::span<const std::size_t> map,
+                                    std::span<const ScalarModN> scales, std::span<const ScalarModN> randomness) {
+  const std::size_t n = map.size();
+  if (randomness.size() != n || n > bases.matrix.size() || (!scales.empty() && scales.size() != n))
+    throw std::invalid_argument("commit_rows: sizes do not fit");
+  for (std::size_t k : map)
+    if (k >= n) throw std::invalid_argument("commit_rows: a column beyond the matrix");
+  std::vector<Curvepoint> u(n);
+  parallel_for(n, [&](std::size_t k) { u[k] = bases.randomness * randomness[k].to_scalar(); });
+  for (std::size_t i = 0; i < n; ++i)
+    u[map[i]] = u[map[i]] + (scales.empty() ? bases.matrix[i] : bases.matrix[i] * scales[i].to_scalar());
+  return u;
 }
 
 std::vector<Curvepoint> product_chain(const ShuffleBases& bases, std::span<const ScalarModN> permuted,

@@ -28,8 +28,14 @@ struct PermutationWitnesses {
 // count values uniform in [0, n).
 std::vector<ScalarModN> random_scalars(std::size_t count);
 
-// e'_i = e_{pi[i]}.
-std::vector<ScalarModN> permuted(std::span<const ScalarModN> e, std::span<const std::size_t> permutation);
+// e'_i = e_{pi[i]}, times scales[i] when scales are given.
+std::vector<ScalarModN> permuted(std::span<const ScalarModN> e, std::span<const std::size_t> permutation,
+                                 std::span<const ScalarModN> scales = {});
+
+// u_k = r_k H + sum_i M_ik G_i for the matrix whose row i is scales[i] (1
+// when none are given) at column map[i]: commit_permutation for any map.
+std::vector<Curvepoint> commit_rows(const ShuffleBases& bases, std::span<const std::size_t> map,
+                                    std::span<const ScalarModN> scales, std::span<const ScalarModN> randomness);
 
 // B_i = b_i H + e'_i B_{i-1}, B_{-1} the chain base: a commitment to
 // prod_{l <= i} e'_l. N G1 multiplications by b and e' (two per link).

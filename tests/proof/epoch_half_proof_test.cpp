@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "kavori/bgn/threads.hpp"
+#include "proof/detail/epoch_half_deviation.hpp"
 #include "tests/proof/epoch_half_instance.hpp"
 
 using namespace kavori;
@@ -71,6 +72,13 @@ TEST(EpochHalfShuffle, OutputsAreTheInputsMoved) {
 
 BGNPublicKey public_key() { return epoch_half_instance::key_pair().get_public_key(); }
 
+// n - 1: the multiple that negates a group element (a Scalar of -1 would be
+// p - 1, another multiple).
+Scalar minus_one() { return (-ScalarModN(1)).to_scalar(); }
+
+// P'_1 - P'_0: what moves a key part from participant 0 towards 1.
+Curvepoint towards_second(const Instance& in) { return in.out.pseudonyms[1] + in.out.pseudonyms[0] * minus_one(); }
+
 std::vector<std::size_t> another(const std::vector<std::size_t>& pi) {
   std::vector<std::size_t> other = pi;
   std::swap(other[0], other[1]);
@@ -101,7 +109,33 @@ const Cheat cheats[] = {
      [](Instance& in) { in.out.matrix[1][2] = in.out.matrix[1][2] + public_key().get_bipoint_curvegen(); }},
     {"one cell replaced by an encryption of v - 1", EpochHalf::second,
      [](Instance& in) {
-       in.out.matrix[4][0] = in.out.matrix[4][0] + public_key().get_bipoint_curvegen() * Scalar(mpz_class(-1));
+       in.out.matrix[4][0] = in.out.matrix[4][0] + public_key().get_bipoint_curvegen() * minus_one();
+     }},
+    {"one cell's first component moved", EpochHalf::first,
+     [](Instance& in) {
+       CurveBipoint& cell = in.out.matrix[0][4];
+       const Curvepoint moved = Curvepoint(cell[0]) + Curvepoint(bn_curvegen);
+       cell = CurveBipoint(moved.point(), cell[1]);
+     }},
+    {"one cell's second component moved", EpochHalf::second,
+     [](Instance& in) {
+       CurveBipoint& cell = in.out.matrix[3][2];
+       const Curvepoint moved = Curvepoint(cell[1]) + Curvepoint(bn_curvegen);
+       cell = CurveBipoint(cell[0], moved.point());
+     }},
+    {"one tally's first component moved", EpochHalf::first,
+     [](Instance& in) {
+       TwistBipoint& tally = in.out.tallies[1];
+       twistpoint_fp2_struct moved;
+       twistpoint_fp2_add_vartime(&moved, tally[0], bn_twistgen);
+       tally = TwistBipoint(&moved, tally[1]);
+     }},
+    {"one tally's second component moved", EpochHalf::second,
+     [](Instance& in) {
+       TwistBipoint& tally = in.out.tallies[4];
+       twistpoint_fp2_struct moved;
+       twistpoint_fp2_add_vartime(&moved, tally[1], bn_twistgen);
+       tally = TwistBipoint(tally[0], &moved);
      }},
     {"two cells of one row swapped", EpochHalf::first,
      [](Instance& in) { std::swap(in.out.matrix[2][1], in.out.matrix[2][3]); }},
@@ -149,8 +183,7 @@ const Cheat cheats[] = {
     {"a key part moved towards another participant's pseudonym", EpochHalf::second,
      [](Instance& in) {
        const Scalar delta = ScalarModN::random().to_scalar();
-       const Curvepoint towards = in.out.pseudonyms[1] + in.out.pseudonyms[0] * Scalar(mpz_class(-1));
-       in.out.key_parts[0] = in.out.key_parts[0] + towards * delta;
+       in.out.key_parts[0] = in.out.key_parts[0] + towards_second(in) * delta;
      }},
     {"a message part re-randomised apart from its key part", EpochHalf::second,
      [](Instance& in) { in.out.message_parts[3] = in.out.message_parts[3] + in.message_base; }},
@@ -167,6 +200,66 @@ TEST(EpochHalfCheats, EveryCheatIsRefused) {
     ASSERT_TRUE(in.verifies(in.prove())) << cheat.name;
     cheat.apply(in);
     EXPECT_FALSE(in.verifies(in.prove())) << cheat.name;
+  }
+}
+
+// Departures that only a prover which does not follow the honest code can
+// make: each is consistent with every equation but the one that guards it.
+struct Forgery {
+  const char* name;
+  EpochHalf half;
+  std::function<detail::EpochHalfDeviation(Instance&)> apply;
+};
+
+const Forgery forgeries[] = {
+    // Rows scaled by 2 and 1/2 commit to a matrix whose rows do not sum to
+    // one (the product of the committed vector is unchanged): outputs 0 and
+    // 1 are their inputs divided by 2 and multiplied by 2.
+    {"rows of the committed matrix scaled by 2 and 1/2", EpochHalf::first,
+     [](Instance& in) {
+       const ScalarModN two(2), half = *ScalarModN(2).inverse(), one(1);
+       const std::vector<ScalarModN> scales = {two, half, one, one, one};
+       const auto& pi = in.witness.permutation;
+       const BGNPublicKey key = public_key();
+       for (std::size_t i = 0; i < in.size(); ++i) {
+         const ScalarModN inverse = *scales[i].inverse();
+         in.out.pseudonyms[i] = in.pseudonyms_in[pi[i]] * (in.witness.exponent * inverse).to_scalar();
+         in.out.tallies[i] = key.rerandomize(in.tallies_in[pi[i]] * inverse.to_scalar(),
+                                             in.witness.tally_randomness[i].to_scalar());
+         in.out.scores[i] = (ScalarModN(in.scores_in[pi[i]]) * inverse).to_scalar();
+         for (std::size_t k = 0; k < in.size(); ++k)
+           in.out.matrix[i][k] = key.rerandomize(in.matrix_in[pi[i]][pi[k]] * (inverse * *scales[k].inverse()).to_scalar(),
+                                                 in.witness.matrix_randomness[i][k].to_scalar());
+       }
+       return detail::EpochHalfDeviation{scales, {}, {}};
+     }},
+    // Column weights taken by another permutation than the committed one
+    // fit a matrix whose columns moved by it.
+    {"column weights from another permutation than the commitment's", EpochHalf::second,
+     [](Instance& in) {
+       const auto other = another(in.witness.permutation);
+       const BGNPublicKey key = public_key();
+       for (std::size_t i = 0; i < in.size(); ++i)
+         for (std::size_t k = 0; k < in.size(); ++k)
+           in.out.matrix[i][k] = key.rerandomize(in.matrix_in[in.witness.permutation[i]][other[k]],
+                                                 in.witness.matrix_randomness[i][k].to_scalar());
+       return detail::EpochHalfDeviation{{}, other, {}};
+     }},
+    // Key part 0 moved by delta (P'_1 - P'_0), and e'_0 delta moved from g_0
+    // to g_1: the sums of the key and message parts still hold.
+    {"a key part moved towards another pseudonym with its re-randomiser", EpochHalf::second,
+     [](Instance& in) {
+       const ScalarModN delta = ScalarModN::random();
+       in.out.key_parts[0] = in.out.key_parts[0] + towards_second(in) * delta.to_scalar();
+       return detail::EpochHalfDeviation{{}, {}, delta};
+     }},
+};
+
+TEST(EpochHalfForgeries, EveryDepartureIsRefused) {
+  for (const Forgery& forgery : forgeries) {
+    Instance in = epoch_half_instance::make(5, forgery.half);
+    const detail::EpochHalfDeviation deviation = forgery.apply(in);
+    EXPECT_FALSE(in.verifies(detail::prove_epoch_half(in.statement(), in.witness, deviation))) << forgery.name;
   }
 }
 
