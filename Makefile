@@ -4,7 +4,8 @@
 # libraries, headers, programs and package files under PREFIX, and
 # `make clean` removes what the build made. `make scale` sweeps the
 # simulation over client and thread counts into $(BUILD)/scale.csv and, with
-# gnuplot, $(BUILD)/scale.png. `make fuzz` builds the libFuzzer targets with
+# gnuplot, $(BUILD)/scale.png (threads 1, 2, 4, ... up to the cores this
+# process may run on). `make fuzz` builds the libFuzzer targets with
 # clang under AddressSanitizer and UndefinedBehaviorSanitizer and runs each
 # for FUZZ_SECONDS (default 600), corpora kept in $(FUZZ_BUILD)/fuzz-corpus.
 BUILD ?= build
@@ -36,7 +37,7 @@ bench: configure
 
 scale: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kavori-scale
-	./$(BUILD)/kavori-scale --clients 5,10,20,40,80 --servers 2 --rounds 1 --repeats 3 --threads 1,all \
+	./$(BUILD)/kavori-scale --clients 5,10,20,40,80 --servers 2 --rounds 1 --repeats 3 \
 	  --initial-score 1 --csv $(BUILD)/scale.csv --png $(BUILD)/scale.png
 
 # The same sweep's runs over MPI ranks: strong scaling at N = 320 (1, 2 and

@@ -27,7 +27,7 @@ void multi_mul(typename F::point* rop, const typename F::point* points, const sc
 // 66); the thresholds are where the buckets overtake the interleaving in
 // kavori-bench (BM_msm_g1, BM_msm_g2).
 constexpr int g1_width = 5, g2_width = 4;
-constexpr size_t g1_threshold = 24, g2_threshold = 8;
+constexpr size_t g1_threshold = 16, g2_threshold = 8;
 
 }  // namespace
 

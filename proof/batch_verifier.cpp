@@ -61,7 +61,7 @@ class MergedTerms {
         scalars[at->second] += pending_scalars[i];
       }
     }
-    return detail::sum_of_multiples(group, bases, scalars);
+    return detail::sum_of_multiples(group, bases, scalars, MsmThreads::library);
   }
 
  private:

@@ -3,7 +3,9 @@
 #include <array>
 #include <stdexcept>
 
+#include "detail/g1_multi_scalar.hpp"
 #include "detail/multi_scalar.hpp"
+#include "detail/tally_transcript.hpp"
 #include "kavori/bgn/pairing.hpp"
 #include "kavori/bgn/prepared_twist_bipoint.hpp"
 #include "kavori/bgn/threads.hpp"
@@ -49,26 +51,6 @@ Transcript::Digest matrix_digest(const VoteMatrixView& votes) {
   return t.digest();
 }
 
-// Context, key, tallies, matrix and scores, in that order: everything the
-// weights and the challenge depend on.
-Transcript statement_transcript(const TallyStatement& statement, const TallyContext& context) {
-  Transcript t(kind);
-  t.append_u64("epoch", context.epoch).append_u64("server", context.server);
-  t.append_u64("participants", participants(statement));
-  t.append("key", statement.key.get_bipoint_curvegen())
-      .append("key", statement.key.get_bipoint_twistgen())
-      .append("key", statement.key.get_bipoint_curve_subgroup_gen())
-      .append("key", statement.key.get_bipoint_twist_subgroup_gen());
-  std::vector<GroupElement> tallies;
-  tallies.reserve(2 * statement.tallies.size());
-  for (const TwistBipoint& tally : statement.tallies)
-    for (std::size_t i = 0; i < 2; ++i) tallies.push_back(component(tally, i));
-  t.append("tallies", tallies);
-  t.append_bytes("votes", matrix_digest(statement.votes));
-  for (const Scalar& score : statement.scores) t.append("score", ScalarModN(score));
-  return t;
-}
-
 // sum_c rho_c m_c, the plaintext of the folded sums.
 ScalarModN folded_scores(std::span<const Scalar> scores, std::span<const ScalarModN> weights) {
   ScalarModN folded;
@@ -83,14 +65,14 @@ Quadripoint folded_sums(const TallyStatement& statement, std::span<const ScalarM
   const std::size_t n = participants(statement);
   std::vector<CurveBipoint> folded(n);
   std::vector<PreparedTwistBipoint> tallies(n);
+  std::vector<detail::ScalarWords> scalars;
+  for (const ScalarModN& w : weights) scalars.push_back(detail::words_of(w));
   kavori::parallel_for(n, [&](std::size_t r) {
-    std::array<GroupElement, 2> sum;
-    std::vector<GroupElement> cells(n);
+    std::vector<curvepoint_fp_struct> cells(n);
     for (std::size_t i = 0; i < 2; ++i) {
-      for (std::size_t c = 0; c < n; ++c) cells[c] = component(statement.votes.cell(r, c), i);
-      sum[i] = detail::sum_of_multiples(Group::g1, cells, weights);
+      for (std::size_t c = 0; c < n; ++c) cells[c] = statement.votes.cell(r, c)[i][0];
+      detail::g1_multi_scalar(folded[r][i][0], cells, scalars);
     }
-    folded[r] = CurveBipoint(&sum[0].g1(), &sum[1].g1());
     tallies[r] = PreparedTwistBipoint(statement.tallies[r]);
   });
   return pairing_sum(folded, tallies);
@@ -115,6 +97,34 @@ bool scores_canonical(std::span<const Scalar> scores) {
 
 }  // namespace
 
+namespace detail {
+
+Transcript tally_transcript(const TallyStatement& statement, const TallyContext& context) {
+  Transcript t(kind);
+  t.append_u64("epoch", context.epoch).append_u64("server", context.server);
+  t.append_u64("participants", participants(statement));
+  t.append("key", statement.key.get_bipoint_curvegen())
+      .append("key", statement.key.get_bipoint_twistgen())
+      .append("key", statement.key.get_bipoint_curve_subgroup_gen())
+      .append("key", statement.key.get_bipoint_twist_subgroup_gen());
+  std::vector<GroupElement> tallies;
+  tallies.reserve(2 * statement.tallies.size());
+  for (const TwistBipoint& tally : statement.tallies)
+    for (std::size_t i = 0; i < 2; ++i) tallies.push_back(component(tally, i));
+  t.append("tallies", tallies);
+  t.append_bytes("votes", matrix_digest(statement.votes));
+  for (const Scalar& score : statement.scores) t.append("score", ScalarModN(score));
+  return t;
+}
+
+std::vector<ScalarModN> tally_weights(const Transcript& transcript, std::size_t participants) {
+  std::vector<ScalarModN> weights = transcript.weights("columns", participants);
+  for (ScalarModN& w : weights) w = split_weight(w);
+  return weights;
+}
+
+}  // namespace detail
+
 VoteMatrixView VoteMatrixView::of_rows(const std::vector<std::vector<CurveBipoint>>& rows) {
   return {rows.size(), [&rows](std::size_t r, std::size_t c) -> const CurveBipoint& { return rows[r][c]; }};
 }
@@ -122,8 +132,8 @@ VoteMatrixView VoteMatrixView::of_rows(const std::vector<std::vector<CurveBipoin
 std::string prove_tally(const TallyStatement& statement, const TallyWitness& witness, const TallyContext& context) {
   if (!sizes_agree(statement) || witness.sums.size() != participants(statement))
     throw std::invalid_argument("prove_tally: the tallies, votes, scores and sums must have one entry per participant");
-  Transcript t = statement_transcript(statement, context);
-  const std::vector<ScalarModN> weights = t.weights("columns", participants(statement));
+  Transcript t = detail::tally_transcript(statement, context);
+  const std::vector<ScalarModN> weights = detail::tally_weights(t, participants(statement));
   const LinearRelation relation =
       decryption_relation(statement.key, folded_sums(witness.sums, weights), folded_scores(statement.scores, weights));
   ProofWriter out(kind);
@@ -133,8 +143,8 @@ std::string prove_tally(const TallyStatement& statement, const TallyWitness& wit
 
 bool verify_tally(const TallyStatement& statement, std::string_view proof, const TallyContext& context) try {
   if (!sizes_agree(statement) || !scores_canonical(statement.scores)) return false;
-  Transcript t = statement_transcript(statement, context);
-  const std::vector<ScalarModN> weights = t.weights("columns", participants(statement));
+  Transcript t = detail::tally_transcript(statement, context);
+  const std::vector<ScalarModN> weights = detail::tally_weights(t, participants(statement));
   const LinearRelation relation =
       decryption_relation(statement.key, folded_sums(statement, weights), folded_scores(statement.scores, weights));
   ProofReader in(proof, kind);

@@ -104,12 +104,9 @@ void KavoriServer::add_new_clients(const std::vector<std::string>& proofs, std::
   refusals.begin();
   proofsOut.resize(shortTermPublicKeys.size());
   std::vector<std::size_t> accepted;
-  for (std::size_t i = 0; i < shortTermPublicKeys.size(); ++i) {
-    if (key_accepted(proofs[i], shortTermPublicKeys[i]))
-      accepted.push_back(i);
-    else
-      refusals.refuse(RefusalKind::key_proof, "Could not verify proof of valid key.");
-  }
+  std::set<Curvepoint> batch;
+  for (std::size_t i = 0; i < shortTermPublicKeys.size(); ++i)
+    if (newcomer_accepted(proofs[i], shortTermPublicKeys[i], batch)) accepted.push_back(i);
   if (accepted.empty()) return;
 
   const std::size_t existing = pseudonyms.size();
@@ -130,6 +127,24 @@ void KavoriServer::add_new_clients(const std::vector<std::string>& proofs, std::
   const std::string added = proofSettings.zero_knowledge() ? registration_proof(existing, startingScore) : std::string();
   for (std::size_t i : accepted)
     proofsOut[i] = proofSettings.zero_knowledge() ? added : generate_proof_of_added_user(shortTermPublicKeys[i]);
+}
+
+// One pseudonym, one participant: a second registration of it would add a
+// second row and column for one client.
+bool KavoriServer::newcomer_accepted(const std::string& proof, const Curvepoint& pseudonym,
+                                     std::set<Curvepoint>& batch) {
+  if (!key_accepted(proof, pseudonym)) {
+    refusals.refuse(RefusalKind::key_proof, "Could not verify proof of valid key.");
+    return false;
+  }
+  // Zero-knowledge key proofs refuse a repeated pseudonym themselves (one
+  // long-term key, one pseudonym); placeholder ones do not.
+  if (registered_position(pseudonym) || batch.count(pseudonym) > 0) {
+    refusals.refuse(RefusalKind::repeated_pseudonym, "Registration not stored: its pseudonym is registered already.");
+    return false;
+  }
+  batch.insert(pseudonym);
+  return true;
 }
 
 std::size_t KavoriServer::binary_search(const Curvepoint& pseudonym) const {
@@ -227,8 +242,9 @@ void KavoriServer::receive_vote(const std::string& proof, const VoteRowStore& vo
 }
 
 // Every column is one sum of products of its votes with the previous
-// tallies, re-randomised once (in the store, on the library's threads), and
-// decrypted.
+// tallies (in the store, on the library's threads), re-randomised once in
+// placeholder mode, and decrypted. Zero-knowledge mode decrypts the plain
+// sums, which its proof is about (the sums never leave the server).
 std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver* progress) {
   const std::size_t n = voteMatrix->participants();
   require_one_per_participant(previousTallies.size(), n, "tally_scores: previous tallies");
@@ -237,16 +253,17 @@ std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver
   // search steps), are the same whichever thread grows a table first, and
   // if several sums lie beyond the limit, the lowest column's error
   // surfaces.
-  const std::vector<Quadripoint> sums = voteMatrix->column_sums(previousTallies, progress);
+  std::vector<Quadripoint> sums = voteMatrix->column_sums(previousTallies, progress);
   std::vector<Scalar> scores(n);
   kavori::parallel_for(n, [&](std::size_t c) {
+    if (!proofSettings.zero_knowledge()) sums[c] = bgnDetails.get_public_key().rerandomize(sums[c]);
     try {
       scores[c] = bgnDetails.decrypt(sums[c]);
     } catch (const DecryptionLimitError& error) {
       throw TallyDecryptionError(error, c);
     }
   });
-  proof = generate_proof_of_correct_tally(sums, scores);
+  proof = tally_proof(sums, scores);
   return scores;
 }
 
@@ -255,7 +272,8 @@ void KavoriServer::rerandomize_vote_matrix() { voteMatrix->rerandomize(); }
 Curvepoint KavoriServer::add_seed_to_generator(std::string& proof, const Curvepoint& generator) const {
   if (proofSettings.zero_knowledge()) return add_generator_link(proof, generator, true);
   proof = generate_valid_fresh_generator_proof(proof);
-  return generator * currentSeed;
+  // The generator cheat: a point of the server's own making.
+  return cheats.fires(Cheat::generator, malicious_server) ? generator * random_nonzero_scalar() : generator * currentSeed;
 }
 
 void KavoriServer::epoch_part_one(std::string& proof, Curvepoint& nextGenerator, std::vector<Scalar>& scores) {

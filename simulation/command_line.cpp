@@ -37,6 +37,25 @@ CLI::Validator whole_number(std::uint64_t lo, std::uint64_t hi, const std::strin
       shown, "whole number");
 }
 
+std::vector<std::string> list_items(const std::string& text) {
+  std::vector<std::string> items;
+  std::size_t at = 0;
+  for (std::size_t comma; (comma = text.find(',', at)) != std::string::npos; at = comma + 1)
+    items.push_back(text.substr(at, comma - at));
+  items.push_back(text.substr(at));
+  return items;
+}
+
+CLI::Validator list_of(const CLI::Validator& element) {
+  return CLI::Validator(
+      [element](std::string& text) {
+        for (std::string item : list_items(text))
+          if (std::string refused = element(item); !refused.empty()) return refused;
+        return std::string();
+      },
+      element.get_description() + ",...", "list");
+}
+
 CLI::Validator file_name() {
   return CLI::Validator([](const std::string& text) { return text.empty() ? std::string("needs a file name") : ""; },
                         "", "file name");

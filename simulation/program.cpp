@@ -14,7 +14,7 @@
 #include "kavori/simulation/output.hpp"
 #include "kavori/simulation/progress.hpp"
 #include "kavori/simulation/report.hpp"
-#include "kavori/simulation/report_file.hpp"
+#include "kavori/simulation/output_file.hpp"
 #include "kavori/simulation/run_record.hpp"
 
 namespace kavori {
@@ -45,6 +45,9 @@ class Run {
         simulation.run_round(round);
       } catch (const ScoreCheckError&) {
         record_scores("failed");
+        throw;
+      } catch (const UnmodelledCheatError&) {
+        record_scores("unknowable");
         throw;
       }
       record_scores("passed");
@@ -86,12 +89,12 @@ class Run {
 int run_program(const SimulationOptions& options, std::ostream& out, std::ostream& err,
                 const RunPlacement& placement) {
   const std::string& program = options.program;
-  std::optional<ReportFile> report;
+  std::optional<OutputFile> report;
   std::optional<InterruptionGuard> guard;
   if (options.report) {
     guard.emplace();
     try {
-      report.emplace(*options.report);
+      report.emplace(*options.report, "report");
     } catch (const std::runtime_error& e) {
       return refuse(err, program, e.what());
     }

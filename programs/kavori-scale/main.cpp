@@ -4,19 +4,24 @@
 // each phase grows with the client count and how it speeds up with threads.
 // `kavori-scale --help` lists the options. Exits 0 on success (also without
 // gnuplot, after saying that the picture needs it), 1 when a run or a write
-// fails, 2 for a command line it cannot run.
+// fails, 2 for a command line it cannot run (output files that cannot be
+// written included, found before any run).
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kavori/bgn/threads.hpp"
+#include "kavori/protocol/client.hpp"
+#include "kavori/simulation/command_line.hpp"
 #include "kavori/simulation/output.hpp"
+#include "kavori/simulation/output_file.hpp"
 #include "rank_sweep.hpp"
 #include "scale_plot.hpp"
 #include "sweep.hpp"
@@ -25,42 +30,40 @@ using namespace kavori;
 
 namespace {
 
-// A list of counts, each at least 1; for threads, "all" is every hardware
-// thread.
-std::vector<std::size_t> counts(const std::string& option, const std::vector<std::string>& items) {
+constexpr std::size_t largestCount = 1000000000;
+
+// Counts from a list that list_of(whole_number) checked (none: the empty
+// text); for threads, "all" is every core of the affinity mask.
+std::vector<std::size_t> counts(const std::string& list) {
   std::vector<std::size_t> values;
-  for (const std::string& item : items) {
-    if (option == "--threads" && item == "all") {
-      values.push_back(kavori::available_cores());
-      continue;
-    }
-    if (item.empty() || item.size() > 9 || item.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoul(item) == 0)
-      throw std::invalid_argument(option + ": '" + item + "' is not a count from 1 to 999999999");
-    values.push_back(std::stoul(item));
-  }
+  if (list.empty()) return values;
+  for (const std::string& item : list_items(list)) values.push_back(item == "all" ? available_cores() : std::stoul(item));
   return values;
 }
 
-int refuse(const std::string& what) {
-  std::cerr << "kavori-scale: " << what << "\nRun with --help for more information.\n";
-  return 2;
+// "1,2,4,...,all": powers of two below the mask's cores, then all of them.
+std::string default_threads() {
+  std::string threads;
+  for (std::size_t t = 1; t < available_cores(); t *= 2) threads += std::to_string(t) + ",";
+  return threads + "all";
 }
 
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream file(path);
-  if (!file) throw std::runtime_error("cannot open " + path);
-  try {
-    write_text(file, text);
-  } catch (const OutputError&) {
-    throw std::runtime_error("cannot write " + path);
-  }
+// The programs of an installation (or of a build tree) sit together: a
+// program of that name beside this one, if there is one.
+std::string beside_this_program(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "";
+  const std::filesystem::path program = self.parent_path() / name;
+  return std::filesystem::exists(program, error) ? program.string() : "";
 }
 
 bool gnuplot_available() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
 
+// gnuplot reads the script; its standard output goes nowhere, so that
+// nothing of the picture reaches the terminal whatever the script says.
 void draw(const std::string& script) {
-  FILE* gnuplot = popen("gnuplot", "w");
+  FILE* gnuplot = popen("gnuplot >/dev/null", "w");
   if (!gnuplot) throw std::runtime_error("cannot start gnuplot");
   const bool written = std::fwrite(script.data(), 1, script.size(), gnuplot) == script.size();
   if (pclose(gnuplot) != 0 || !written) throw std::runtime_error("gnuplot failed to draw the picture");
@@ -69,89 +72,119 @@ void draw(const std::string& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> clients = {"5", "10", "20", "40", "80"}, servers = {"2"}, threads = {"1", "all"};
+  const std::string program = "kavori-scale";
+  std::string clients = "5,10,20,40,80", servers = "2", threads = default_threads(), ranks;
   SweepSettings settings;
   settings.repeats = 3;
   std::string csvPath = "scale.csv", pngPath = "scale.png";
-  std::vector<std::string> ranks;
   RankSweepSettings rankSettings;
   rankSettings.mpirun = KAVORI_SCALE_MPIRUN;
-  rankSettings.kavoriMpi = KAVORI_SCALE_KAVORI_MPI;
-  rankSettings.kavori = KAVORI_SCALE_KAVORI;
+  rankSettings.kavoriMpi = rankSettings.mpirun.empty() ? "" : beside_this_program("kavori-mpi");
+  rankSettings.kavori = beside_this_program("kavori");
   CLI::App app("Runs the Kavori simulation over lists of sizes and thread counts and writes its times and "
                "operation counts as CSV and, with gnuplot, as a PNG.",
-               "kavori-scale");
-  app.add_option("--clients", clients, "Client counts N")->delimiter(',')->capture_default_str();
-  app.add_option("--servers", servers, "Server counts S")->delimiter(',')->capture_default_str();
-  app.add_option("--threads", threads, "Thread counts (all: every hardware thread)")
-      ->delimiter(',')
-      ->capture_default_str();
-  app.add_option("--rounds", settings.rounds, "Rounds after the registration")->capture_default_str();
-  app.add_option("--repeats", settings.repeats, "Runs per combination")->capture_default_str();
+               program);
+  app.footer("Examples:\n"
+             "  kavori-scale --clients 5,10,20 --repeats 5\n"
+             "      three sizes on 1, 2, 4, ... threads, five runs each, into scale.csv and\n"
+             "      scale.png\n"
+             "  kavori-scale --clients 40 --threads 1,all --ranks 1,2 --rank-threads 2\n"
+             "      adds runs over 1 and 2 MPI ranks of 2 threads (needs kavori-mpi)\n");
+  const CLI::Validator count = whole_number(1, largestCount);
+  app.add_option("--clients", clients, "Client counts N")->type_name("LIST")->capture_default_str()->check(list_of(count));
+  app.add_option("--servers", servers, "Server counts S")->type_name("LIST")->capture_default_str()->check(list_of(count));
+  app.add_option("--threads", threads, "Thread counts (all: every core of the affinity mask)")
+      ->type_name("LIST")
+      ->capture_default_str()
+      ->check(list_of(whole_number(1, largestThreadLimit, "", "all")));
+  app.add_option("--rounds", settings.rounds, "Rounds after the registration")
+      ->capture_default_str()
+      ->check(whole_number(0, 1000000));
+  app.add_option("--repeats", settings.repeats, "Runs per combination")
+      ->capture_default_str()
+      ->check(whole_number(1, 1000000));
   app.add_option("--initial-score", settings.initialScore, "The score each participant registers with")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(whole_number(0, KavoriClient::maxScoreLimit));
   app.add_option("--ranks", ranks, "MPI rank counts P for the strong and weak scaling runs (none by default)")
-      ->delimiter(',');
-  app.add_option("--rank-threads", rankSettings.rankThreads, "Threads T of every rank")->capture_default_str();
+      ->type_name("LIST")
+      ->check(list_of(count));
+  app.add_option("--rank-threads", rankSettings.rankThreads, "Threads T of every rank")
+      ->capture_default_str()
+      ->check(whole_number(1, largestThreadLimit));
   app.add_option("--strong-clients", rankSettings.strongClients, "N of the strong-scaling runs")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(count);
   app.add_option("--weak-clients", rankSettings.weakClients, "N of the weak-scaling run on one rank (N grows as sqrt P)")
-      ->capture_default_str();
-  app.add_option("--mpirun", rankSettings.mpirun, "The MPI launcher")->capture_default_str();
-  app.add_option("--kavori-mpi", rankSettings.kavoriMpi, "The kavori-mpi program")->capture_default_str();
-  app.add_option("--kavori", rankSettings.kavori, "The kavori program (the strong-scaling baseline)")
-      ->capture_default_str();
-  app.add_option("--csv", csvPath, "Where the CSV goes")->type_name("FILE")->capture_default_str();
-  app.add_option("--png", pngPath, "Where the picture goes")->type_name("FILE")->capture_default_str();
+      ->capture_default_str()
+      ->check(count);
+  app.add_option("--mpirun", rankSettings.mpirun, "The MPI launcher")->capture_default_str()->check(file_name());
+  app.add_option("--kavori-mpi", rankSettings.kavoriMpi, "The kavori-mpi program (default: beside this one)")
+      ->capture_default_str()
+      ->check(file_name());
+  app.add_option("--kavori", rankSettings.kavori, "The kavori program, the strong-scaling baseline (default: beside "
+                                                  "this one)")
+      ->capture_default_str()
+      ->check(file_name());
+  app.add_option("--csv", csvPath, "Where the CSV goes")->type_name("FILE")->capture_default_str()->check(file_name());
+  app.add_option("--png", pngPath, "Where the picture goes")->type_name("FILE")->capture_default_str()->check(file_name());
+  std::optional<OutputFile> csvFile, pngFile;
   try {
     app.parse(argc, argv);
-    settings.clients = counts("--clients", clients);
-    settings.servers = counts("--servers", servers);
-    settings.threads = counts("--threads", threads);
-    if (settings.repeats == 0) throw std::invalid_argument("--repeats must be at least 1");
-    rankSettings.ranks = counts("--ranks", ranks);
+    settings.clients = counts(clients);
+    settings.servers = counts(servers);
+    settings.threads = counts(threads);
+    rankSettings.ranks = counts(ranks);
     if (!rankSettings.ranks.empty() && rankSettings.kavoriMpi.empty())
-      throw std::invalid_argument("--ranks needs kavori-mpi, which this build lacks (MPI was not found)");
-    if (rankSettings.rankThreads == 0 || rankSettings.strongClients == 0 || rankSettings.weakClients == 0)
-      throw std::invalid_argument("--rank-threads, --strong-clients and --weak-clients must be at least 1");
+      throw std::invalid_argument("--ranks: needs kavori-mpi, which is not beside this program (MPI was not found "
+                                  "when it was built)");
     rankSettings.servers = settings.servers.front();
     rankSettings.rounds = settings.rounds;
     rankSettings.repeats = settings.repeats;
     rankSettings.initialScore = settings.initialScore;
+    // Both outputs are checked before the first run.
+    csvFile.emplace(csvPath, "CSV");
+    pngFile.emplace(pngPath, "picture");
   } catch (const CLI::Success&) {
-    std::cout << app.help();
-    return 0;
+    try {
+      write_text(std::cout, help_text(app));
+      return 0;
+    } catch (const OutputError& e) {
+      std::cerr << program << ": " << e.what() << '\n';
+      return 1;
+    }
   } catch (const CLI::ParseError& e) {
-    return refuse(e.what());
-  } catch (const std::invalid_argument& e) {
-    return refuse(e.what());
+    return refuse(std::cerr, program, refusal_text(e, app));
+  } catch (const std::exception& e) {
+    return refuse(std::cerr, program, e.what());
   }
 
   try {
     const bool terminal = isatty(STDERR_FILENO);
     const auto announce = [&](const std::string& run) {
-      if (terminal) std::cerr << "\r\033[Kkavori-scale: " << run << std::flush;
+      if (terminal) std::cerr << "\r\033[K" << program << ": " << run << std::flush;
     };
     std::vector<SweepRow> rows = run_sweep(settings, announce);
     const auto rankRows = run_rank_sweep(rankSettings, announce, [&](const std::string& skipped) {
       if (terminal) std::cerr << "\r\033[K" << std::flush;
-      write_line(std::cout, "kavori-scale: skipped " + skipped);
+      write_line(std::cout, program + ": skipped " + skipped);
     });
     rows.insert(rows.end(), rankRows.begin(), rankRows.end());
     if (terminal) std::cerr << "\r\033[K" << std::flush;
     std::ostringstream csv;
     write_csv(csv, rows);
-    write_file(csvPath, csv.str());
-    write_line(std::cout, "kavori-scale: wrote " + std::to_string(rows.size()) + " rows to " + csvPath);
+    csvFile->commit(csv.str());
+    write_line(std::cout, program + ": wrote " + std::to_string(rows.size()) + " rows to " + csvPath);
     if (!gnuplot_available()) {
-      write_line(std::cout, "kavori-scale: the picture needs gnuplot (Debian package gnuplot-nox); none drawn");
+      write_line(std::cout, program + ": the picture needs gnuplot (Debian package gnuplot-nox); none drawn");
       return 0;
     }
-    draw(gnuplot_script(rows, pngPath, machine_description()));
-    write_line(std::cout, "kavori-scale: drew " + pngPath);
+    draw(gnuplot_script(rows, pngFile->get_temporary(), machine_description()));
+    pngFile->commit();
+    write_line(std::cout, program + ": drew " + pngPath);
     return 0;
   } catch (const std::exception& e) {
-    std::cerr << "kavori-scale: " << e.what() << '\n';
+    std::cerr << program << ": " << e.what() << '\n';
     return 1;
   }
 }

@@ -51,6 +51,49 @@ TEST_F(PublicKeyTest, EncryptionIntoBothGroupsSharesThePlaintextNotTheRandomness
   EXPECT_EQ(bgn->decrypt(t2), value(6));
 }
 
+// One encryption into both groups, c = G*m + G'*r and t = H*m + H'*r', must
+// draw r and r' apart: e(c - G*m, H') = e(G', H')*r and e(G', t - H*m) =
+// e(G', H')*r' agree exactly when r = r' (first shown with one r given to
+// both).
+TEST_F(PublicKeyTest, EncryptionIntoBothGroupsDrawsTwoRandomisers) {
+  const BGNPublicKey& key = bgn->get_public_key();
+  const CurveBipoint g = key.get_bipoint_curvegen(), gSubgroup = key.get_bipoint_curve_subgroup_gen();
+  const TwistBipoint h = key.get_bipoint_twistgen(), hSubgroup = key.get_bipoint_twist_subgroup_gen();
+  const Scalar m = value(6), minusM(mpz_class(types_support::n - 6)), r = value(987654321);
+  const auto randomness_agrees = [&](const CurveBipoint& c, const TwistBipoint& t) {
+    return pairing(c + g * minusM, hSubgroup) == pairing(gSubgroup, t + h * minusM);
+  };
+  CurveBipoint c;
+  key.encrypt(c, m, r);
+  EXPECT_TRUE(randomness_agrees(c, h * m + hSubgroup * r));
+
+  TwistBipoint t;
+  key.encrypt(c, t, m);
+  EXPECT_FALSE(randomness_agrees(c, t));
+  EXPECT_EQ(bgn->decrypt(c), m);
+  EXPECT_EQ(bgn->decrypt(t), m);
+}
+
+// GT re-randomisation adds pairing(G, H')*r1 + pairing(G', H)*r2 and must
+// draw r1 and r2 apart. Under a key set from G = (g, 0), H' = (h, 0),
+// G' = (0, g), H = (0, h) the two re-randomisers lie in components 0 and 3
+// alone, (e(g, h), 1, 1, 1) and (1, 1, 1, e(g, h)), so the neutral element
+// re-randomised shows e(g, h)^r1 and e(g, h)^r2 side by side.
+TEST(PublicKeyRerandomisationTest, GtRerandomisationDrawsTwoRandomisers) {
+  curvepoint_fp_t infinity;
+  curvepoint_fp_setneutral(infinity);
+  twistpoint_fp2_t twistInfinity;
+  twistpoint_fp2_setneutral(twistInfinity);
+  BGNPublicKey key;
+  key.set(CurveBipoint(bn_curvegen, infinity), TwistBipoint(twistInfinity, bn_twistgen),
+          CurveBipoint(infinity, bn_curvegen), TwistBipoint(bn_twistgen, twistInfinity));
+  const Quadripoint q = key.rerandomize(Quadripoint());
+  EXPECT_FALSE(fp12e_isone(q[0]));
+  EXPECT_FALSE(fp12e_isone(q[3]));
+  EXPECT_TRUE(fp12e_isone(q[1]) && fp12e_isone(q[2]));
+  EXPECT_FALSE(fp12e_iseq(q[0], q[3]));
+}
+
 // With the randomness given, encryption and re-randomisation are the
 // bipoint sums G*m + G'*r and c + G'*r of the key's generators (the form a
 // proof about r relies on), and the drawing variants differ from them only

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -43,9 +44,9 @@ ProgramRun run_mpi(int ranks, const std::string& arguments, const std::string& e
                                          " '" + program + "' " + arguments);
 }
 
-// Every operation of the spread store against the store held whole, for 1
-// to 4 ranks.
-TEST(KavoriMpiStore, DoesWhatTheStoreHeldWholeDoes) {
+// The spread stores keep the stores' contract (tests/mpi/store_check.cpp),
+// for 1 to 4 ranks.
+TEST(KavoriMpiStore, KeepsTheStoresContract) {
   for (int ranks = 1; ranks <= 4; ++ranks) {
     const ProgramRun run = run_mpi(ranks, "", "", "", KAVORI_MPI_STORE_CHECK);
     EXPECT_EQ(run.status, 0) << ranks << " ranks: " << run.out << run.err;
@@ -63,6 +64,11 @@ struct IdentityCase {
   int ranks;
   std::string arguments;
 };
+
+// How a case reads in the test list: "2 ranks: --clients 6 ...".
+void PrintTo(const IdentityCase& c, std::ostream* out) {
+  *out << c.ranks << " ranks: " << (c.arguments.empty() ? "(no arguments)" : c.arguments);
+}
 
 class KavoriMpiIdentity : public testing::TestWithParam<IdentityCase> {};
 
@@ -193,7 +199,8 @@ namespace {
 // kind, every rank's cells halved by twice the ranks, and a row that needs
 // more cores than any machine has named and left out.
 TEST(KavoriScaleRanks, MeasuresStrongAndWeakScalingAndMemoryPerRank) {
-  const std::string stem = testing::TempDir() + "kavori_scale_ranks_" + std::to_string(getpid());
+  const Scratch scratch;
+  const std::string stem = scratch.path("scale");
   const ProgramRun run = run_program(
       "/usr/bin/env", std::string(KAVORI_MPI_RANK_ENVIRONMENT) + " '" + KAVORI_SCALE_BINARY +
                           "' --clients 2 --threads 1 --repeats 1 --ranks 1,2,999999 --rank-threads 1 "

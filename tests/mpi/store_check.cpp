@@ -1,47 +1,31 @@
-// Run under mpirun by kavori_mpi_test: every operation of a vote matrix
-// spread over the ranks against the same operations on a matrix held whole
-// (LocalVoteMatrixStore): a 3 x 3 matrix (fewer columns than 4 ranks)
-// rebuilt to 5 x 5 with two newcomers among the others; then every
-// operation of a client's vote row spread over the ranks against a row held
-// whole (LocalVoteRowStore), and a late registration with spread matrices
-// and rows after which a voter's kept votes still concern the participants
-// it meant. Rank 0 checks and prints "ok", or what differs, and exits 1.
+// Run under mpirun by kavori_mpi_test: the vote matrices and rows spread
+// over the ranks keep the stores' contract (tests/protocol/
+// vote_store_contract.hpp: a 3 x 3 matrix, fewer columns than 4 ranks,
+// rebuilt to 5 x 5 with two newcomers among the others, and every other
+// operation, checked against plaintext), and after
+// a late registration with spread matrices and rows a voter's kept votes
+// still concern the participants it meant. Rank 0 checks and prints "ok",
+// or what differs, and exits 1.
 #include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "kavori/bgn/bgn.hpp"
-#include "kavori/mpi/distributed_vote_matrix_store.hpp"
-#include "kavori/mpi/distributed_vote_row_store.hpp"
 #include "kavori/mpi/engine.hpp"
 #include "kavori/mpi/session.hpp"
 #include "kavori/mpi/transport.hpp"
-#include "kavori/protocol/local_vote_matrix_store.hpp"
-#include "kavori/protocol/local_vote_row_store.hpp"
 #include "kavori/protocol/server_entity.hpp"
+#include "tests/protocol/vote_store_contract.hpp"
 
 using namespace kavori;
 
 namespace {
 
-using Matrix = VoteMatrixStore::Matrix;
-
-std::vector<std::vector<unsigned long>> plain(BGN& bgn, const Matrix& cells) {
-  std::vector<std::vector<unsigned long>> values;
-  for (const auto& row : cells) {
-    values.emplace_back();
-    for (const auto& cell : row) values.back().push_back(bgn.decrypt(cell).value().get_ui());
-  }
+std::vector<unsigned long> plain(BGN& bgn, const std::vector<CurveBipoint>& row) {
+  std::vector<unsigned long> values;
+  for (const auto& cell : row) values.push_back(bgn.decrypt(cell).value().get_ui());
   return values;
-}
-
-std::vector<unsigned long> plain(BGN& bgn, const std::vector<CurveBipoint>& row) { return plain(bgn, Matrix{row}).at(0); }
-
-std::vector<Scalar> scalars(const std::vector<unsigned long>& values) {
-  std::vector<Scalar> out;
-  for (unsigned long v : values) out.emplace_back(mpz_class(v));
-  return out;
 }
 
 Curvepoint pseudonym_of(const KavoriClient& client) {
@@ -69,96 +53,12 @@ int main(int argc, char** argv) {
   }
   {
     BGN bgn;
-    const BGNPublicKey key = bgn.get_public_key();
-    const auto encrypted = [&](unsigned long v) {
-      CurveBipoint c;
-      key.encrypt(c, Scalar(mpz_class(v)));
-      return c;
-    };
-    Matrix cells(3);
-    for (unsigned r = 0; r < 3; ++r)
-      for (unsigned c = 0; c < 3; ++c) cells[r].push_back(encrypted((r * 3 + c) % 4));
-    kavori::DistributedVoteMatrixStore spread(engine, key);
-    LocalVoteMatrixStore whole(key);
-    spread.set_cells(cells);
-    whole.set_cells(cells);
-    expect(spread.cells() == whole.cells(), "cells after set_cells");
-
-    const std::vector<std::size_t> source = {2, ColumnBlock::fresh, 0, ColumnBlock::fresh, 1};
-    const CurveBipoint fill = encrypted(0);
-    spread.rebuild(source, fill);
-    whole.rebuild(source, fill);
-    expect(spread.participants() == 5, "participants after the rebuild");
-    expect(plain(bgn, spread.cells()) == plain(bgn, whole.cells()), "votes after the rebuild");
-    expect(spread.row(0)[2] == whole.row(0)[2], "a kept cell after the rebuild");
-
-    std::vector<CurveBipoint> votes;
-    for (unsigned c = 0; c < 5; ++c) votes.push_back(encrypted(3 - c % 4));
-    spread.replace_row(4, votes);
-    whole.replace_row(4, votes);
-    spread.replace_row(1, votes);
-    whole.replace_row(1, votes);
-    expect(spread.row(4) == votes && spread.row(1) == votes, "replaced rows");
-    const Matrix before = spread.cells();
-    spread.rerandomize();
-    expect(plain(bgn, spread.cells()) == plain(bgn, before) && spread.cells() != before, "re-randomised cells");
-
-    std::vector<TwistBipoint> weights(5);
-    for (unsigned r = 0; r < 5; ++r) bgn.encrypt(weights[r], Scalar(mpz_class(r + 1)));
-    const auto spreadSums = spread.column_sums(weights, nullptr);
-    const auto wholeSums = whole.column_sums(weights, nullptr);
-    for (unsigned c = 0; c < 5; ++c)
-      expect(bgn.decrypt(spreadSums[c]) == bgn.decrypt(wholeSums[c]), "column sum " + std::to_string(c));
-
-    const auto copy = spread.clone();
-    spread.rerandomize();
-    expect(plain(bgn, copy->cells()) == plain(bgn, spread.cells()) && copy->cells() != spread.cells(),
-           "an independent copy");
-    kavori::DistributedVoteMatrixStore assigned(engine, key);
-    assigned.assign(whole);
-    expect(assigned.cells() == whole.cells(), "cells assigned from a store held whole");
-
-    // A client's row: taken from a matrix, made from votes (from a stored
-    // row as long as the votes, an empty one, a shorter one), put into a
-    // matrix, copied.
-    using kavori::DistributedVoteRowStore;
-    DistributedVoteRowStore spreadRow(engine, key);
-    LocalVoteRowStore wholeRow(key);
-    spreadRow.take_row(spread, 4);
-    wholeRow.take_row(whole, 4);
-    expect(spreadRow.size() == 5 && spreadRow.cells() == spread.row(4), "a row taken from the matrix");
-    const auto sent = scalars({1, 2, 3, 0, 1});
-    const std::vector<bool> replace = {true, false, true, false, false};
-    const unsigned long fallback = KavoriServer::defaultVote().value().get_ui();
-    const auto stored = plain(bgn, wholeRow.cells());
-    DistributedVoteRowStore shorter(engine, key), blank(engine, key);
-    const auto taken = spreadRow.cells();
-    shorter.set_cells(std::vector<CurveBipoint>(taken.begin(), taken.begin() + 3));
-    const struct {
-      const VoteRowStore* from;
-      std::vector<unsigned long> expected;
-      const char* what;
-    } makes[] = {
-        {&spreadRow, {1, stored[1], 3, stored[3], stored[4]}, "votes made from a stored row"},
-        {&blank, {1, fallback, 3, fallback, fallback}, "votes made from an empty row"},
-        {&shorter, {1, stored[1], 3, fallback, fallback}, "votes made from a shorter row"},
-    };
-    for (const auto& make : makes) {
-      DistributedVoteRowStore made(engine, key);
-      made.make_votes(*make.from, sent, replace);
-      LocalVoteRowStore madeWhole(key);
-      madeWhole.make_votes(*make.from, sent, replace);
-      expect(plain(bgn, made.cells()) == make.expected && plain(bgn, madeWhole.cells()) == make.expected, make.what);
-    }
-    DistributedVoteRowStore made(engine, key);
-    made.make_votes(spreadRow, sent, replace);
-    expect(made.cells()[1] != spreadRow.cells()[1], "a kept vote re-randomised");
-    spread.replace_row(2, votes);  // held back, then overtaken
-    spread.replace_row_from(2, made);
-    expect(spread.row(2) == made.cells(), "a row put into the matrix");
-    const auto copied = made.clone();
-    made.assign(wholeRow);
-    expect(copied->cells() != made.cells() && made.cells() == wholeRow.cells(), "rows copied and assigned");
+    kavori_test::VoteStoreContract contract(bgn, [](const std::string& what) {
+      std::cout << "does not hold: " << what << '\n';
+      ++failures;
+    });
+    contract.matrix(engine.factory());
+    contract.row(engine.row_factory(), engine.factory());
   }
   {
     // Kept votes follow their participants across a late registration: the

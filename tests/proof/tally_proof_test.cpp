@@ -12,8 +12,8 @@
 
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/prepared_twist_bipoint.hpp"
-#include "proof/detail/field_sqrt.hpp"
 #include "kavori/proof/encoding.hpp"
+#include "proof/detail/tally_transcript.hpp"
 #include "tests/proof/malformed_elements.hpp"
 
 using namespace kavori;
@@ -108,6 +108,22 @@ TEST(TallyProof, RefusesEveryCheat) {
   const BGN other;
   EXPECT_FALSE(verify_tally(tally.statement(),
                             prove_tally(tally.statement(), {other.get_private_key(), tally.sums}, context), context));
+}
+
+// Scores chosen against the weights of the honest scores so that the
+// folded claim stays true: m_0 + 1 and m_1 - rho_0 / rho_1. Only because
+// the weights are drawn after the scores are hashed do they move with them.
+TEST(TallyProof, RefusesScoresFittedToTheWeights) {
+  const Tally tally(3);
+  const std::vector<ScalarModN> rho =
+      detail::tally_weights(detail::tally_transcript(tally.statement(), context), tally.scores.size());
+  std::vector<Scalar> fitted = tally.scores;
+  fitted[0] = (ScalarModN(fitted[0]) + ScalarModN(1)).to_scalar();
+  fitted[1] = (ScalarModN(fitted[1]) - rho[0] * *rho[1].inverse()).to_scalar();
+  TallyStatement statement = tally.statement();
+  statement.scores = fitted;
+  EXPECT_FALSE(verify_tally(statement, prove_tally(statement, {key_pair().get_private_key(), tally.sums}, context),
+                            context));
 }
 
 TEST(TallyProof, RefusesEveryByteFlipped) {

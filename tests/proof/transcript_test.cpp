@@ -100,6 +100,10 @@ TEST(Transcript, FieldBoundariesCannotShift) {
       challenge([](Transcript& t) { t.append_bytes("a", std::string_view("b")).append_bytes("", std::string_view("c")); }),
       challenge([](Transcript& t) { t.append_bytes("a", std::string_view("")).append_bytes("bc", std::string_view("")); }),
       challenge([](Transcript& t) { t.append_bytes("", std::string_view("abc")); }),
+      // A value that swallows the next field's label and value.
+      challenge([](Transcript& t) { t.append_bytes("a", std::string_view("b")).append_bytes("l", std::string_view("c")); }),
+      challenge([](Transcript& t) { t.append_bytes("a", std::string("b").append(be(1, 4)).append("lc")); }),
+      challenge([](Transcript& t) { t.append_bytes("a", std::string("b").append(be(1, 4)).append("l").append(be(1, 8)).append("c")); }),
   };
   for (std::size_t i = 0; i < distinct.size(); ++i)
     for (std::size_t j = i + 1; j < distinct.size(); ++j) EXPECT_NE(distinct[i], distinct[j]) << i << " " << j;

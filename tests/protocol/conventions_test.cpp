@@ -20,20 +20,22 @@ namespace {
 
 using Verifier = std::function<bool(const std::string&)>;
 
+// Every verifier with a statement of its own: each holds copies, since the
+// statement's locals end with this call.
 std::vector<Verifier> all_verifiers() {
   const Curvepoint point;
   const EGCiphertext tally;
   const std::vector<CurveBipoint> row(2);
   return {
-      [&](const std::string& p) { return KavoriServer::verify_valid_key_proof(p, point); },
-      [&](const std::string& p) { return KavoriServer::verify_vote_proof(p, row, point); },
-      [&](const std::string& p) { return KavoriServer::verify_update_proof(p, {}, {}, {}); },
-      [&](const std::string& p) { return KavoriClient::verify_generator_proof(p, point); },
-      [&](const std::string& p) { return KavoriClient::verify_reputation_proof(p, point); },
-      [&](const std::string& p) { return KavoriClient::verify_default_tally_proof(p, tally); },
-      [&](const std::string& p) { return KavoriClient::verify_valid_tally_proof(p, tally); },
-      [&](const std::string& p) { return KavoriClient::verify_default_votes_proof(p, row); },
-      [&](const std::string& p) { return KavoriClient::verify_valid_votes_proof(p, row); },
+      [=](const std::string& p) { return KavoriServer::verify_valid_key_proof(p, point); },
+      [=](const std::string& p) { return KavoriServer::verify_vote_proof(p, row, point); },
+      [=](const std::string& p) { return KavoriServer::verify_update_proof(p, {}, {}, {}); },
+      [=](const std::string& p) { return KavoriClient::verify_generator_proof(p, point); },
+      [=](const std::string& p) { return KavoriClient::verify_reputation_proof(p, point); },
+      [=](const std::string& p) { return KavoriClient::verify_default_tally_proof(p, tally); },
+      [=](const std::string& p) { return KavoriClient::verify_valid_tally_proof(p, tally); },
+      [=](const std::string& p) { return KavoriClient::verify_default_votes_proof(p, row); },
+      [=](const std::string& p) { return KavoriClient::verify_valid_votes_proof(p, row); },
       [](const std::string& p) { return KavoriClient::verify_score_proof(p); },
   };
 }

@@ -1,5 +1,6 @@
-// Shared helpers of the protocol tests: small scalars, random points, the
-// state a server exports, and decryption through a copy of a server's keys.
+// Shared helpers of the protocol tests: small scalars, random points, a
+// client's pseudonym, the state a server exports, and decryption through a
+// copy of a server's keys.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/threads.hpp"
+#include "kavori/protocol/client.hpp"
 #include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/server.hpp"
 
@@ -21,6 +23,11 @@ namespace kavori_test {
 inline Scalar scalar(unsigned long value) { return Scalar(mpz_class(value)); }
 
 inline Curvepoint random_point() { return KavoriServer::elGamalGenerator() * random_nonzero_scalar(); }
+
+inline Curvepoint pseudonym_of(const KavoriClient& client) {
+  std::string proof;
+  return client.get_short_term_public_key(proof);
+}
 
 // The three collections of a server, as export_updates hands them out.
 struct ServerState {

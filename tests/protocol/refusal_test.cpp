@@ -24,11 +24,6 @@ struct RefusalLog final : RefusalReporter {
   void refused(const Refusal& refusal) override { heard.push_back(refusal); }
 };
 
-Curvepoint pseudonym_of(const KavoriClient& client) {
-  std::string proof;
-  return client.get_short_term_public_key(proof);
-}
-
 // An entity of two servers and two registered clients, all reporting to log.
 class RefusalTest : public testing::Test {
  protected:

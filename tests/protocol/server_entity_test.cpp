@@ -28,11 +28,6 @@ std::vector<KavoriClient> register_clients(KavoriServerEntity& entity, std::size
   return clients;
 }
 
-Curvepoint pseudonym_of(const KavoriClient& client) {
-  std::string proof;
-  return client.get_short_term_public_key(proof);
-}
-
 void expect_servers_agree(const KavoriServerEntity& entity) {
   const ServerState first = state_of(entity.get_servers()[0]);
   for (const auto& server : entity.get_servers()) EXPECT_EQ(state_of(server), first);

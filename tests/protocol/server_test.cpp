@@ -383,14 +383,26 @@ TEST_F(ServerTest, BinarySearchFindsParticipantsRegisteredSinceTheLastResort) {
   }
 }
 
-TEST_F(ServerTest, ARepeatedPseudonymIsTwoParticipants) {
-  const Curvepoint twice = random_point();
+// One pseudonym is one participant: its second registration, later or in
+// the same batch, is refused with a message of its own and stores nothing.
+TEST_F(ServerTest, ARepeatedPseudonymIsRefusedAndNothingStored) {
+  const Curvepoint twice = random_point(), other = random_point();
   std::string proofOut;
   server.add_new_client("PROOF", proofOut, twice);
+  const ServerState once = state_of(server);
+  proofOut.clear();
   server.add_new_client("PROOF", proofOut, twice);
-  const ServerState state = state_of(server);
-  EXPECT_EQ(state.pseudonyms, (std::vector<Curvepoint>{twice, twice}));
-  EXPECT_LT(server.binary_search(twice), 2u);
+  ASSERT_TRUE(server.last_refusal());
+  EXPECT_EQ(server.last_refusal()->kind, RefusalKind::repeated_pseudonym);
+  EXPECT_EQ(server.last_refusal()->message, "Registration not stored: its pseudonym is registered already.");
+  EXPECT_EQ(proofOut, "");
+  EXPECT_EQ(state_of(server), once);
+  std::vector<std::string> proofsOut;
+  server.add_new_clients({"PROOF", "PROOF", "PROOF"}, proofsOut, {other, other, twice}, KavoriServer::defaultTally());
+  EXPECT_EQ(state_of(server).pseudonyms, (std::vector<Curvepoint>{twice, other}));
+  EXPECT_EQ(proofsOut[1], "");
+  EXPECT_EQ(proofsOut[2], "");
+  EXPECT_NE(proofsOut[0], "");
 }
 
 TEST_F(ServerTest, ACopyIsIndependentOfItsSource) {

@@ -28,11 +28,6 @@ constexpr std::size_t roundCount = 3;
 unsigned long vote_of(std::size_t a, std::size_t b, std::size_t round) { return (a + 2 * b + round) % 4; }
 bool replaced(std::size_t a, std::size_t b, std::size_t round) { return round == 0 || (a + b + round) % 3 != 0; }
 
-Curvepoint pseudonym_of(const KavoriClient& client) {
-  std::string proof;
-  return client.get_short_term_public_key(proof);
-}
-
 // What a run shows: every client's score after every round, every vote the
 // servers store after the last one (by voter and subject, in client order),
 // and everything written on standard error.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +49,18 @@ class Scratch {
 inline std::string contents(const std::string& path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Taskset lists of the first 1, 2, ... count CPUs of this process's
+// affinity mask ("a", "a,b", ...; fewer if the mask has fewer).
+inline std::vector<std::string> first_cpus(std::size_t count) {
+  cpu_set_t mask;
+  std::vector<std::string> lists;
+  if (sched_getaffinity(0, sizeof mask, &mask) != 0) return lists;
+  std::string list;
+  for (int cpu = 0; cpu < CPU_SETSIZE && lists.size() < count; ++cpu)
+    if (CPU_ISSET(cpu, &mask)) lists.push_back(list += (list.empty() ? "" : ",") + std::to_string(cpu));
+  return lists;
 }
 
 struct ProgramRun {

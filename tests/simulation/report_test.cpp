@@ -170,15 +170,12 @@ TEST(Report, AnInterruptedRunLeavesTheEarlierFileOrACompleteReport) {
 // "threads" is the limit the run used and "cores" the affinity mask's size,
 // whatever the machine has: under taskset the default limit is the mask's.
 TEST(Report, CountsTheCoresOfTheAffinityMask) {
-  cpu_set_t mask;
-  ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
-  std::vector<int> cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
-    if (CPU_ISSET(cpu, &mask)) cpus.push_back(cpu);
   const Scratch scratch;
   const std::string path = scratch.path("report.json");
-  for (std::size_t pinned = 1; pinned <= cpus.size(); ++pinned) {
-    const std::string list = pinned == 1 ? std::to_string(cpus[0]) : std::to_string(cpus[0]) + "," + std::to_string(cpus[1]);
+  const std::vector<std::string> lists = first_cpus(2);
+  ASSERT_FALSE(lists.empty());
+  for (std::size_t pinned = 1; pinned <= lists.size(); ++pinned) {
+    const std::string& list = lists[pinned - 1];
     SCOPED_TRACE(list);
     const ProgramRun run = run_program("/usr/bin/taskset", "-c " + list + " '" KAVORI_BINARY "' --clients 2 --rounds 0 "
                                                             "--quiet --report '" + path + "'");

@@ -21,11 +21,6 @@ using namespace kavori_test;
 
 namespace {
 
-Curvepoint pseudonym_of(const KavoriClient& client) {
-  std::string proof;
-  return client.get_short_term_public_key(proof);
-}
-
 // votes[r][c]: client r's vote about client c (list order), 0 until r
 // replaces it.
 struct ReplayedVotes {

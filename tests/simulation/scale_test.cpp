@@ -1,10 +1,12 @@
 // kavori-scale: the sweep's CSV, its picture, its command line, and the
 // slope fit of the picture's legend.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,9 +32,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 // Two client counts, one round: per run one registration row and one row for
 // each of the round's seven phases.
 TEST(Scale, WritesOneCsvRowPerRunRoundAndPhaseAndAPicture) {
-  const std::string stem = testing::TempDir() + "kavori_scale_" + std::to_string(getpid());
+  const Scratch scratch;
+  const std::string stem = scratch.path("scale");
   const ProgramRun run = run_program(KAVORI_SCALE_BINARY, "--clients 2,3 --servers 1 --threads 1 --repeats 1 --csv '" +
                                                               stem + ".csv' --png '" + stem + ".png'");
+  EXPECT_EQ(run.out.rfind("kavori-scale: wrote 16 rows to " + stem + ".csv\n", 0), 0u) << run.out;
   ASSERT_EQ(run.status, 0) << run.err;
   const auto csv = lines_of(contents(stem + ".csv"));
   ASSERT_EQ(csv.size(), 1u + 2 * 8);
@@ -52,16 +56,71 @@ TEST(Scale, WritesOneCsvRowPerRunRoundAndPhaseAndAPicture) {
     GTEST_SKIP() << "no gnuplot: the picture is not drawn";
   }
   EXPECT_EQ(contents(stem + ".png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+  // Beside the outputs, no temporary file is left.
+  EXPECT_EQ(scratch.files(), (std::vector<std::string>{"scale.csv", "scale.png"}));
+  EXPECT_EQ(run.out, "kavori-scale: wrote 16 rows to " + stem + ".csv\nkavori-scale: drew " + stem + ".png\n");
 }
 
-TEST(Scale, RefusesABadList) {
-  const ProgramRun run = run_program(KAVORI_SCALE_BINARY, "--clients 5,0");
+// Refused before any run, with nothing on standard output: bad lists, and
+// outputs that cannot be written (the picture is never written to the
+// terminal instead).
+TEST(Scale, RefusesABadCommandLineBeforeAnyRun) {
+  const struct {
+    const char* arguments;
+    const char* message;  // after "kavori-scale: "
+  } cases[] = {
+      {"--clients 5,0", "--clients: 0 must be from 1 to 1000000000"},
+      {"--clients 5,,10", "--clients: '' is not a whole number from 1 to 1000000000"},
+      {"--threads 1,x", "--threads: 'x' is not a whole number from 1 to 4096"},
+      {"--threads 4611686018427387904", "--threads: 4611686018427387904 must be from 1 to 4096"},
+      {"--repeats 0", "--repeats: 0 must be from 1 to 1000000"},
+      {"--clients 5 --png /nonexistent/x.png", "cannot write picture /nonexistent/x.png: No such file or directory"},
+      {"--clients 5 --csv /nonexistent/x.csv", "cannot write CSV /nonexistent/x.csv: No such file or directory"},
+      {"--clients 5 --csv ''", "--csv: needs a file name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = run_program(KAVORI_SCALE_BINARY, c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("kavori-scale: ") + c.message + "\nRun with --help for more information.\n");
+  }
+}
+
+// The programs it starts are the ones beside it, as in an installation: a
+// copy of it alone has no kavori-mpi to run ranks with.
+TEST(Scale, FindsTheOtherProgramsBesideItself) {
+  const Scratch scratch;
+  const std::string alone = scratch.path("kavori-scale");
+  std::filesystem::copy_file(KAVORI_SCALE_BINARY, alone);
+  const ProgramRun run = run_program(alone, "--clients 2 --threads 1 --ranks 1 --csv '" + scratch.path("s.csv") +
+                                                "' --png '" + scratch.path("s.png") + "'");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "kavori-scale: --clients: '0' is not a count from 1 to 999999999\n"
-                     "Run with --help for more information.\n");
+  EXPECT_EQ(run.err.rfind("kavori-scale: --ranks: needs kavori-mpi, which is not beside this program", 0), 0u)
+      << run.err;
+}
+
+// Thread counts by default: 1, 2, 4, ... below the affinity mask's cores,
+// then all of them; under taskset of three CPUs (or fewer on a small
+// machine): 1, 2, all.
+TEST(Scale, CountsThreadsUpToTheAffinityMask) {
+  const std::vector<std::string> lists = first_cpus(3);
+  ASSERT_FALSE(lists.empty());
+  const std::string& list = lists.back();
+  const char* const expected[] = {"", "all", "1,all", "1,2,all"};
+  const ProgramRun help = run_program("/usr/bin/taskset", "-c " + list + " '" KAVORI_SCALE_BINARY "' --help");
+  ASSERT_EQ(help.status, 0) << help.err;
+  EXPECT_NE(help.out.find(std::string("--threads LIST:[1 to 4096 or all],...=") + expected[lists.size()]),
+            std::string::npos)
+      << help.out;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST(Scale, FitsTheSlopeOfAPowerLaw) {
   EXPECT_NEAR(fitted_slope({{10, 300}, {20, 1200}, {40, 4800}}), 2.0, 1e-12);
   EXPECT_TRUE(std::isnan(fitted_slope({{10, 1}})));
+  const PowerLaw law = fitted_power_law({{10, 300}, {20, 1200}, {40, 4800}});
+  EXPECT_NEAR(law.factor, 3.0, 1e-9);
+  EXPECT_NEAR(law.exponent, 2.0, 1e-12);
 }

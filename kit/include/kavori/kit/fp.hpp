@@ -49,6 +49,12 @@ void fpe_setone(fpe_t rop);
 // op^-1; 0 gives 0.
 void fpe_invert(fpe_t rop, const fpe_t op);
 
+// A square root: returns 1 and rop with rop^2 = op when op is a square (0
+// included), 0 otherwise (rop unspecified). p = 3 mod 4, so the root is
+// op^((p+1)/4) (Euler's criterion): 254 squarings and 63 multiplications
+// with a 4-bit window, then one squaring to check.
+int fpe_sqrt(fpe_t rop, const fpe_t op);
+
 // The plain value (not Montgomery form) as four words, least significant first.
 // fpe_set_words returns 1 on success and 0, leaving rop unchanged, if w >= p.
 int fpe_set_words(fpe_t rop, const uint64_t w[4]);

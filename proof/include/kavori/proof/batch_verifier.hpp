@@ -19,6 +19,8 @@
 // statement makes the batch fail.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <vector>
 

@@ -23,6 +23,8 @@
 // proof (G1, G1, G2, G2 commitments; two responses).
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 #include <span>
 #include <string>

@@ -3,6 +3,8 @@
 // every other field.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 #include <optional>
 

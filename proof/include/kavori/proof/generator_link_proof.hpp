@@ -14,6 +14,8 @@
 // 0's first; every link has generator_link_size bytes.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>

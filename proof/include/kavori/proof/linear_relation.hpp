@@ -11,6 +11,8 @@
 // witnesses in each.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <span>
 #include <utility>

@@ -12,6 +12,8 @@
 // and gamma is tied to the key by e(B1, B2) = gamma e(A1, A2).
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <array>
 
 #include "kavori/bgn/bipoint.hpp"

@@ -12,6 +12,8 @@
 // commitment, one response).
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 #include <span>
 #include <string>

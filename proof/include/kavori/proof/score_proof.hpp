@@ -22,6 +22,8 @@
 // Both bind the epoch.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -29,6 +29,8 @@
 // proof that does not verify.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <span>
 #include <vector>

@@ -29,7 +29,9 @@
 //     = sum_r e(W_r, T_r) - (sum_c rho_c m_c) e(G, H),  W_r = sum_c rho_c V[r][c].
 // If some m_c is wrong, the projection of D is a non-zero linear form in the
 // rho_c and vanishes with probability at most 2^-128, and the weights are
-// drawn only after every score is fixed. So the verifier computes, from
+// drawn only after every score is fixed. The weights take the form
+// a + b lambda with 64-bit a, b (lambda the GLV eigenvalue of G1), which
+// keeps the 2^128 choices and halves the cost of each folding term. So the verifier computes, from
 // public data alone, N multi-scalar sums of N terms in each of the two G1
 // components of a cell (2N^2 terms), one multi-pairing of N pairs for each
 // of D's four components (4N pairing terms), the pairings of the key, and
@@ -44,6 +46,8 @@
 // equations (one G1, one G2, two GT) and the three responses, 973 bytes
 // for any N.
 #pragma once
+
+#include "kavori/kit/cxx20.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -27,12 +27,14 @@ enum class RefusalKind {
   key_proof,              // server, registration
   votes_proof,            // server, a vote row
   update_proof,           // server, an update from another server
+  tally_proof,            // server, the scores of another server's tally
   fresh_generator_proof,  // client
   default_votes_proof,    // client, the row of its registration
   valid_votes_proof,      // client, the row of a score delivery
   default_tally_proof,    // client, the score of its registration
   valid_tally_proof,      // client, the score of a score delivery
   // Input that the proofs do not cover.
+  repeated_pseudonym,     // server: a registration of a pseudonym registered already
   unregistered_voter,     // server: a vote row whose pseudonym is not registered
   vote_row_length,        // server: a vote row without one vote per participant
   mismatched_update,      // server: tallies, pseudonyms and votes of different sizes

@@ -35,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -133,6 +134,12 @@ class KavoriServer {
   // The cheat this server makes once, in the next step it applies to, while
   // malicious_server is set (generator, tally).
   void plan_cheat(Cheat cheat) { cheats.plan(cheat); }
+  // Zero-knowledge mode: whether the tally proof of server `prover` shows
+  // that every score is the decryption of its column sum over this server's
+  // own vote matrix and previous tallies (as they stand before the epoch);
+  // refuses ("Could not verify proof of correct tally.") if not. Placeholder
+  // mode accepts "PROOF".
+  bool check_tally(const std::string& proof, const std::vector<Scalar>& scores, std::size_t prover);
 
   // Registration: stores the pseudonym with an encryption of the starting
   // score and a new row and column of distinct encryptions of the default
@@ -158,6 +165,9 @@ class KavoriServer {
   // registered the result is where the binary search stopped (in [0, N) for
   // N >= 1, 0 for N = 0).
   std::size_t binary_search(const Curvepoint& pseudonym) const;
+  // The position of a registered pseudonym; none if it is not registered.
+  std::optional<std::size_t> registered_position(const Curvepoint& pseudonym) const;
+  std::size_t participant_count() const { return pseudonyms.size(); }
   // A copy of the participant's vote row; empty if the pseudonym is not
   // registered, so nobody is handed another participant's row.
   std::vector<CurveBipoint> get_current_votes_by(std::string& proof, const Curvepoint& shortTermPublicKey) const;
@@ -168,15 +178,20 @@ class KavoriServer {
   // at position i.
   std::vector<std::size_t> order_data();
 
-  // Replaces the sender's vote row. A row from an unregistered pseudonym, or
-  // with other than one entry per participant, is reported and not stored.
+  // Replaces the sender's vote row, whose entry i is the vote about the
+  // participant at position i (the order above). A row from an
+  // unregistered pseudonym, or with other than one entry per participant,
+  // is reported and not stored.
   void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                     const Curvepoint& shortTermPublicKey);
   // The same from a row store of any kind.
   void receive_vote(const std::string& proof, const VoteRowStore& votes, const Curvepoint& shortTermPublicKey);
   // Score of participant c = sum over voters r of vote(r -> c) * score(r),
   // computed as one BGN sum of products in GT per participant, re-randomised
-  // once; only the sums are decrypted. Runs on the library's threads with the
+  // once (zero-knowledge mode: decrypted as it is, and proved to decrypt to
+  // the scores, kavori/proof/tally_proof.hpp); only the sums are decrypted.
+  // A planned tally cheat adds one to the score of the participant at
+  // position 0, and the proof is about the shifted scores. Runs on the library's threads with the
   // same scores for every thread count. A sum beyond the decryption limit
   // throws TallyDecryptionError (a DecryptionLimitError) for the lowest such
   // participant. The observer, if any, hears of the cells (one vote times one
@@ -250,8 +265,6 @@ class KavoriServer {
   }
 
  private:
-  // The position of a registered pseudonym; none if it is not registered.
-  std::optional<std::size_t> registered_position(const Curvepoint& pseudonym) const;
   // Where a binary search of the first sortedPrefix pseudonyms stops.
   std::size_t search_sorted_prefix(const Curvepoint& pseudonym) const;
   // Takes over tallies and pseudonyms of an import and finds their sorted
@@ -263,6 +276,11 @@ class KavoriServer {
   // long-term key and a pseudonym not registered yet; the key is then
   // kept).
   bool key_accepted(const std::string& proof, const Curvepoint& pseudonym);
+  // Whether a registration's newcomer is admitted: its key proof accepted
+  // (RefusalKind::key_proof), and its pseudonym neither registered nor
+  // among the batch's newcomers admitted before it
+  // (RefusalKind::repeated_pseudonym); an admitted pseudonym joins the batch.
+  bool newcomer_accepted(const std::string& proof, const Curvepoint& pseudonym, std::set<Curvepoint>& batch);
   // The proof that the cells and tallies of the participants from
   // `existing` on hold the defaults.
   std::string registration_proof(std::size_t existing, const Scalar& startingScore) const;
@@ -274,6 +292,9 @@ class KavoriServer {
   // stored row, this epoch, the participants and their order).
   bool vote_row_holds(const std::string& proof, const VoteRowStore& votes, const Curvepoint& pseudonym) const;
   std::string row_delivery_proof(const Curvepoint& pseudonym, const std::vector<CurveBipoint>& cells) const;
+  // The tally's proof about the sums and scores, after a planned tally
+  // cheat (which shifts scores[0]) has had its chance.
+  std::string tally_proof(const std::vector<Quadripoint>& sums, std::vector<Scalar>& scores);
   void refuse_update_proof();
   void refuse_mismatched_update();
 

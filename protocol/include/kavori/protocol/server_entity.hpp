@@ -88,7 +88,11 @@ class KavoriServerEntity {
   // matrix and passes its state on once for the whole batch, not once per
   // client, and every client's row covers all of them.
   void add_new_clients(std::vector<KavoriClient>& clients);
-  // Hands the row to every server; each checks the proof itself.
+  // Hands the row to every server; each checks the proof itself. Entry i
+  // of the row is the vote about the participant at position i of the
+  // servers' pseudonyms (binary_search gives a participant's position), one
+  // entry per participant (kavori/protocol/plain_vote_row.hpp builds the
+  // votes in that order).
   void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                     const Curvepoint& shortTermPublicKey);
   void receive_vote(const std::string& proof, const VoteRowStore& votes, const Curvepoint& shortTermPublicKey);
@@ -144,6 +148,11 @@ class KavoriServerEntity {
   // The default tally's proof for the ciphertext made with lambda.
   std::string default_tally_proof(const EGCiphertext& tally, const Curvepoint& pseudonym,
                                   const Curvepoint& freshGenerator, const Scalar& lambda) const;
+  // The first server's tally; in zero-knowledge mode with two servers or
+  // more, checked by the second against its own state before the epoch,
+  // and if it refuses, made again (honestly: a cheat fires once) and
+  // checked again.
+  std::vector<Scalar> checked_tally(std::string& proof);
   // Hands the client the epoch's fresh generator; if it refuses, the
   // servers' chain is asked for again and handed once more.
   void deliver_generator(KavoriClient& client) const;

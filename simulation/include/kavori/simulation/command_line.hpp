@@ -5,9 +5,12 @@
 // 80-column terminal.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -23,6 +26,12 @@ inline constexpr std::size_t helpWidth = 80;
 // on another option ("0 to N").
 CLI::Validator whole_number(std::uint64_t lo, std::uint64_t hi, const std::string& shownRange = "",
                             const std::string& word = "");
+
+// A list separated by commas, every item (none empty) accepted by element;
+// refuses with the first item's refusal. Shown as element's range and ",...".
+CLI::Validator list_of(const CLI::Validator& element);
+// The items of such a list.
+std::vector<std::string> list_items(const std::string& text);
 
 // Accepts any text but the empty one ("needs a file name").
 CLI::Validator file_name();

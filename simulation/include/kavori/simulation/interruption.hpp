@@ -5,6 +5,8 @@
 // report's temporary file (unlink is async-signal-safe).
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <stdexcept>
 #include <string>
 

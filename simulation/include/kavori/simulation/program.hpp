@@ -31,7 +31,7 @@ struct RunPlacement {
 // after "<program>: <reason>" on err (a failed score check, a score beyond
 // the decryption limit, output that cannot be written, any other error); 2
 // for a report that cannot be written, found before any work. The report
-// takes its target's place only when complete (report_file.hpp); SIGINT or
+// takes its target's place only when complete (output_file.hpp); SIGINT or
 // SIGTERM during a run with a report stops it, writes the report with
 // status "interrupted" and then ends the process by that signal.
 int run_program(const SimulationOptions& options, std::ostream& out, std::ostream& err,

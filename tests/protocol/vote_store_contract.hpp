@@ -1,0 +1,209 @@
+// The contract of the vote stores, checked against a plaintext model of the
+// votes: what every VoteMatrixStore and VoteRowStore must do, whichever kind
+// it is. tests/protocol/vote_store_test.cpp runs it on the stores held in
+// this process, tests/mpi/store_check.cpp on the stores spread over MPI
+// ranks. It reports what does not hold through a callback, so that it runs
+// under GoogleTest and in a plain MPI program alike.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kavori/bgn/bgn.hpp"
+#include "kavori/protocol/column_block.hpp"
+#include "kavori/protocol/local_vote_matrix_store.hpp"
+#include "kavori/protocol/local_vote_row_store.hpp"
+#include "kavori/protocol/server.hpp"
+
+namespace kavori_test {
+
+using namespace kavori;
+
+class VoteStoreContract {
+ public:
+  using Matrix = VoteMatrixStore::Matrix;
+  using Plain = std::vector<std::vector<unsigned long>>;
+  // Called with what does not hold.
+  using Failure = std::function<void(const std::string& what)>;
+
+  VoteStoreContract(BGN& bgn, Failure fail) : bgn(bgn), key(bgn.get_public_key()), fail(std::move(fail)) {}
+
+  // A 3 x 3 matrix (fewer columns than some runs have ranks) rebuilt to
+  // 5 x 5 with two newcomers among the others, rows replaced, every cell
+  // re-randomised, column sums weighted by encrypted scores, copies and
+  // assignments from either kind.
+  void matrix(const VoteMatrixStoreFactory& make) {
+    const auto store = make(key);
+    expect(store->participants() == 0, "a new matrix is empty");
+    Plain model(3);
+    Matrix cells(3);
+    for (unsigned r = 0; r < 3; ++r)
+      for (unsigned c = 0; c < 3; ++c) {
+        model[r].push_back((r * 3 + c) % 4);
+        cells[r].push_back(encrypted(model[r].back()));
+      }
+    store->set_cells(cells);
+    expect(store->participants() == 3 && store->cells() == cells, "cells round trip through set_cells");
+
+    // Participant i was participant source[i] before, or is new.
+    const std::vector<std::size_t> source = {2, ColumnBlock::fresh, 0, ColumnBlock::fresh, 1};
+    const CurveBipoint fill = encrypted(KavoriServer::defaultVote().value().get_ui());
+    store->rebuild(source, fill);
+    const Matrix rebuilt = store->cells();
+    Plain expected(5, std::vector<unsigned long>(5, KavoriServer::defaultVote().value().get_ui()));
+    bool kept = true;
+    std::vector<CurveBipoint> fresh;
+    for (std::size_t i = 0; i < 5; ++i)
+      for (std::size_t j = 0; j < 5; ++j) {
+        if (source[i] == ColumnBlock::fresh || source[j] == ColumnBlock::fresh) {
+          fresh.push_back(rebuilt[i][j]);
+          continue;
+        }
+        expected[i][j] = model[source[i]][source[j]];
+        kept = kept && rebuilt[i][j] == cells[source[i]][source[j]];
+      }
+    model = expected;
+    expect(store->participants() == 5 && plain(rebuilt) == model, "votes after a rebuild with newcomers");
+    expect(kept, "the cells of the participants kept, moved as they were");
+    expect(all_distinct(fresh, fill), "every new cell its own re-randomisation of the fill");
+
+    std::vector<CurveBipoint> votes;
+    for (unsigned c = 0; c < 5; ++c) votes.push_back(encrypted(3 - c % 4));
+    store->replace_row(4, votes);
+    store->replace_row(1, votes);
+    model[4] = model[1] = plain(votes);
+    expect(store->row(4) == votes && store->row(1) == votes && plain(store->cells()) == model, "replaced rows");
+
+    const Matrix before = store->cells();
+    store->rerandomize();
+    const Matrix after = store->cells();
+    bool changed = true;
+    for (std::size_t r = 0; r < 5; ++r)
+      for (std::size_t c = 0; c < 5; ++c) changed = changed && after[r][c] != before[r][c];
+    expect(plain(after) == model && changed, "every cell re-randomised, its vote kept");
+
+    // Weights: encryptions of the scores 1 ... 5.
+    std::vector<TwistBipoint> weights(5);
+    for (unsigned r = 0; r < 5; ++r) bgn.encrypt(weights[r], Scalar(mpz_class(r + 1)));
+    const auto sums = store->column_sums(weights, nullptr);
+    expect(sums.size() == 5, "one column sum per participant");
+    for (unsigned c = 0; c < 5 && c < sums.size(); ++c) {
+      unsigned long sum = 0;
+      for (unsigned r = 0; r < 5; ++r) sum += model[r][c] * (r + 1);
+      expect(bgn.decrypt(sums[c]) == Scalar(mpz_class(sum)), "column sum " + std::to_string(c));
+    }
+
+    const auto copy = store->clone();
+    store->rerandomize();
+    expect(copy->cells() == after && plain(store->cells()) == model, "an independent copy");
+    LocalVoteMatrixStore local(key);
+    local.assign(*store);
+    const auto assigned = make(key);
+    assigned->assign(local);
+    expect(local.cells() == store->cells() && assigned->cells() == store->cells(),
+           "cells assigned to and from a matrix held in this process");
+    assigned->set_cells(cells);
+    assigned->assign(*copy);
+    expect(assigned->cells() == after, "cells assigned from a matrix of the same kind");
+  }
+
+  // A row taken from a matrix, its cells round tripped, votes made from a
+  // stored row as long as the votes, an empty one and a shorter one (into a
+  // row of this kind and one held in this process), a row put into a
+  // matrix, copies and assignments.
+  void row(const VoteRowStoreFactory& make, const VoteMatrixStoreFactory& makeMatrix) {
+    const auto matrix = makeMatrix(key);
+    Matrix cells(5);
+    for (unsigned r = 0; r < 5; ++r)
+      for (unsigned c = 0; c < 5; ++c) cells[r].push_back(encrypted((r + 2 * c) % 4));
+    matrix->set_cells(cells);
+
+    const auto taken = make(key);
+    expect(taken->size() == 0, "a new row is empty");
+    taken->take_row(*matrix, 4);
+    expect(taken->size() == 5 && taken->cells() == cells[4], "a row taken from the matrix");
+    const auto roundTrip = make(key);
+    roundTrip->set_cells(cells[3]);
+    expect(roundTrip->size() == 5 && roundTrip->cells() == cells[3], "cells round trip through set_cells");
+
+    const std::vector<Scalar> sent = {Scalar(mpz_class(1)), Scalar(mpz_class(2)), Scalar(mpz_class(3)), Scalar(),
+                                      Scalar(mpz_class(1))};
+    const std::vector<bool> replace = {true, false, true, false, false};
+    const unsigned long fallback = KavoriServer::defaultVote().value().get_ui();
+    const auto stored = plain(cells[4]);
+    const auto shorter = make(key), blank = make(key);
+    shorter->set_cells(std::vector<CurveBipoint>(cells[4].begin(), cells[4].begin() + 3));
+    const struct {
+      const VoteRowStore* from;
+      std::vector<unsigned long> expected;
+      const char* what;
+    } makes[] = {
+        {taken.get(), {1, stored[1], 3, stored[3], stored[4]}, "votes made from a stored row"},
+        {blank.get(), {1, fallback, 3, fallback, fallback}, "votes made from an empty row"},
+        {shorter.get(), {1, stored[1], 3, fallback, fallback}, "votes made from a shorter row"},
+    };
+    for (const auto& m : makes) {
+      const auto made = make(key);
+      made->make_votes(*m.from, sent, replace);
+      LocalVoteRowStore madeHere(key);
+      madeHere.make_votes(*m.from, sent, replace);
+      expect(plain(made->cells()) == m.expected && plain(madeHere.cells()) == m.expected, m.what);
+    }
+    const auto made = make(key);
+    made->make_votes(*taken, sent, replace);
+    expect(made->cells()[1] != cells[4][1], "a kept vote re-randomised");
+
+    matrix->replace_row(2, cells[0]);  // held back, then overtaken
+    matrix->replace_row_from(2, *made);
+    expect(matrix->row(2) == made->cells(), "a row put into the matrix");
+
+    const auto copied = made->clone();
+    const std::vector<CurveBipoint> madeCells = made->cells();
+    LocalVoteRowStore local(key);
+    local.set_cells(cells[1]);
+    made->assign(local);
+    expect(copied->cells() == madeCells && made->cells() == cells[1], "rows copied and assigned");
+    local.assign(*copied);
+    expect(local.cells() == madeCells, "a row assigned to one held in this process");
+  }
+
+ private:
+  void expect(bool holds, const std::string& what) {
+    if (!holds) fail(what);
+  }
+
+  CurveBipoint encrypted(unsigned long vote) const {
+    CurveBipoint c;
+    key.encrypt(c, Scalar(mpz_class(vote)));
+    return c;
+  }
+
+  std::vector<unsigned long> plain(const std::vector<CurveBipoint>& row) {
+    std::vector<unsigned long> values;
+    for (const auto& cell : row) values.push_back(bgn.decrypt(cell).value().get_ui());
+    return values;
+  }
+
+  Plain plain(const Matrix& cells) {
+    Plain values;
+    for (const auto& row : cells) values.push_back(plain(row));
+    return values;
+  }
+
+  static bool all_distinct(const std::vector<CurveBipoint>& cells, const CurveBipoint& fill) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (cells[i] == fill) return false;
+      for (std::size_t j = 0; j < i; ++j)
+        if (cells[i] == cells[j]) return false;
+    }
+    return true;
+  }
+
+  BGN& bgn;
+  BGNPublicKey key;
+  Failure fail;
+};
+
+}  // namespace kavori_test
