@@ -67,6 +67,8 @@
 // the half: O(N), about 0.5 kB per participant.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>

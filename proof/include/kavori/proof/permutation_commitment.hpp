@@ -13,6 +13,8 @@
 // commitment proves every list a server moves by pi, whatever its kind.
 #pragma once
 
+#include "kavori/kit/cxx20.hpp"
+
 #include <cstddef>
 #include <span>
 #include <vector>
