@@ -11,7 +11,6 @@
 #include "kavori/proof/encoding.hpp"
 #include "kavori/proof/linear_relation.hpp"
 #include "kavori/proof/permutation_commitment.hpp"
-#include "kavori/proof/sigma.hpp"
 #include "kavori/proof/transcript.hpp"
 
 namespace kavori {
@@ -230,7 +229,6 @@ bool square(std::span<const std::vector<T>> m, std::size_t n) {
 bool folded_equations_hold(const EpochHalfStatement& s, const Layout& at, const LinearRelation& relation,
                            const EpochHalfProof& p, const Challenges& ch, const ScalarModN& v,
                            std::span<const ScalarModN> weights) {
-  const LinearProof sigma{p.commitments, p.responses};
   std::vector<GroupElement> bases;
   std::vector<ScalarModN> scalars;
   std::vector<Curvepoint> g1_bases;
@@ -240,7 +238,10 @@ bool folded_equations_hold(const EpochHalfStatement& s, const Layout& at, const 
   for (std::size_t k = 0; k < relation.equations().size(); ++k) {
     bases.clear();
     scalars.clear();
-    detail::equation_terms(relation, sigma, k, v, bases, scalars);
+    // sum_j z_j B_kj - v Y_k - T_k.
+    detail::equation_terms(relation, p.responses, k, v, bases, scalars);
+    bases.push_back(p.commitments[k]);
+    scalars.push_back(-ScalarModN(1));
     for (std::size_t t = 0; t < bases.size(); ++t) {
       const ScalarModN scalar = scalars[t] * weights[k];
       if (bases[t].group() == Group::g1) {
