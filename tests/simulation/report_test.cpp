@@ -61,7 +61,7 @@ TEST(Report, HoldsTheParametersEveryPhaseEveryCountAndTheScores) {
   for (const auto& [key, value] : report.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "build_type", "operation_counting", "parameters",
                                             "ranks", "threads", "cores", "machine_cores", "setup", "rounds",
-                                            "seconds", "counts", "status", "failure", "memory"}));
+                                            "seconds", "counts", "proving", "verifying", "status", "failure", "memory"}));
   EXPECT_EQ(report["program"], "kavori");
   EXPECT_EQ(report["ranks"], 1);
   EXPECT_EQ(report["status"], "completed");
