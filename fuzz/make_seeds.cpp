@@ -6,7 +6,8 @@
 // (pairings, the identity, elements outside GT, cyclotomic ones among
 // them), keys (a generated pair and its halves, a degenerate private key, a
 // public key with a wrong re-randomiser, halves of two pairs), proofs of the
-// proof target's statements (valid, truncated, with a trailing byte) and
+// proof target's statements (valid, truncated, with a trailing byte), of
+// the vote-row and tally targets' statements likewise, and
 // random operands for the differential targets. The draws are seeded, so
 // the corpus is the same on every run except for the generated keys and the
 // proofs' nonces.
@@ -16,10 +17,12 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bgn/detail/print_helpers.hpp"
 #include "fuzz/proof_shapes.hpp"
+#include "fuzz/statement_proofs.hpp"
 #include "fuzz/reference.hpp"
 #include "fuzz/stream_input.hpp"
 #include "kavori/bgn/bgn.hpp"
@@ -161,6 +164,23 @@ void proofs(Corpus& corpus) {
   corpus.add("proof", std::string(1, '\0') + "PROOF");
 }
 
+// Valid proofs of the vote-row and tally targets' statements, the same
+// truncated, with a trailing byte and with a byte flipped, and the
+// placeholder.
+void statement_proofs(Corpus& corpus) {
+  const std::pair<const char*, std::string> proofs[] = {{"vote_row_proof", fuzz::prove_vote_row_statement()},
+                                                        {"tally_proof", fuzz::prove_tally_statement()}};
+  for (const auto& [name, proof] : proofs) {
+    corpus.add(name, proof);
+    corpus.add(name, proof.substr(0, proof.size() - 1));
+    corpus.add(name, proof + '\0');
+    std::string flipped = proof;
+    flipped[flipped.size() / 2] ^= 1;
+    corpus.add(name, flipped);
+    corpus.add(name, "PROOF");
+  }
+}
+
 void differential(Corpus& corpus) {
   for (int op = 0; op < 25; ++op) corpus.add("tower", std::string(1, static_cast<char>(op)) + random_bytes(25 * 32));
   for (int op = 0; op < 32; ++op) corpus.add("group", std::string(1, static_cast<char>(op)) + random_bytes(3 * 32));
@@ -180,6 +200,7 @@ int main(int argc, char** argv) {
   quadripoints(corpus);
   keys(corpus);
   proofs(corpus);
+  statement_proofs(corpus);
   differential(corpus);
   return 0;
 }

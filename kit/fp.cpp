@@ -1,5 +1,7 @@
 #include "kavori/kit/fp.hpp"
 
+#include <array>
+
 namespace kavori {
 
 KAVORI_KIT_BEGIN
@@ -101,6 +103,47 @@ void fpe_get_words(uint64_t w[4], const fpe_t op) {
   fpe_t r;
   fpdbl_reduce(r, t);
   for (int i = 0; i < 4; i++) w[i] = r->v[i];
+}
+
+namespace {
+
+// (p + 1) / 4 as four words, least significant first.
+constexpr std::array<uint64_t, 4> quarter_p_plus_1() {
+  std::array<uint64_t, 4> e{};
+  uint64_t carry = 1;
+  for (int i = 0; i < 4; ++i) {
+    e[i] = p[i] + carry;
+    carry = e[i] < carry ? 1 : 0;
+  }
+  for (int i = 0; i < 4; ++i) e[i] = (e[i] >> 2) | (i < 3 ? e[i + 1] << 62 : carry << 62);
+  return e;
+}
+
+constexpr std::array<uint64_t, 4> sqrt_exponent = quarter_p_plus_1();
+
+}  // namespace
+
+int fpe_sqrt(fpe_t rop, const fpe_t op) {
+  // Left to right over the 4-bit digits of the exponent, with op^0 ... op^15.
+  fpe_t table[16], root, check;
+  fpe_setone(table[0]);
+  fpe_set(table[1], op);
+  for (int i = 2; i < 16; ++i) fpe_mul(table[i], table[i - 1], op);
+  fpe_setone(root);
+  bool started = false;
+  for (int nibble = 63; nibble >= 0; --nibble) {
+    const unsigned digit = (sqrt_exponent[nibble / 16] >> (4 * (nibble % 16))) & 15;
+    if (started)
+      for (int k = 0; k < 4; ++k) fpe_square(root, root);
+    if (digit != 0) {
+      fpe_mul(root, root, table[digit]);
+      started = true;
+    }
+  }
+  fpe_square(check, root);
+  if (!fpe_iseq(check, op)) return 0;
+  fpe_set(rop, root);
+  return 1;
 }
 
 const char* fpe_arithmetic() {

@@ -43,6 +43,53 @@ void fp2e_invert(fp2e_t rop, const fp2e_t op) {
   fpe_neg(&rop->m_a, &rop->m_a);
 }
 
+int fp2e_sqrt(fp2e_t rop, const fp2e_t op) {
+  const fpe_struct* a1 = &op->m_a;  // the coefficient of i
+  const fpe_struct* a0 = &op->m_b;
+  fpe_t x0, x1;
+  if (fpe_iszero(a1)) {
+    if (fpe_sqrt(x0, a0)) {
+      fpe_setzero(x1);
+    } else {
+      fpe_t minus;
+      fpe_neg(minus, a0);
+      if (!fpe_sqrt(x1, minus)) return 0;
+      fpe_setzero(x0);
+    }
+  } else {
+    static const fpe_struct half = [] {
+      fpe_t two, r;
+      fpe_setone(two);
+      fpe_double(two, two);
+      fpe_invert(r, two);
+      return *r;
+    }();
+    fpe_t norm, t, d;
+    fpe_square(norm, a0);
+    fpe_square(t, a1);
+    fpe_add(norm, norm, t);
+    if (!fpe_sqrt(d, norm)) return 0;
+    // t = (a0 + d)/2, or (a0 - d)/2 when that is no square.
+    fpe_add(t, a0, d);
+    fpe_mul(t, t, &half);
+    if (!fpe_sqrt(x0, t)) {
+      fpe_sub(t, a0, d);
+      fpe_mul(t, t, &half);
+      if (!fpe_sqrt(x0, t)) return 0;
+    }
+    fpe_t twice;
+    fpe_double(twice, x0);
+    fpe_invert(twice, twice);
+    fpe_mul(x1, a1, twice);
+  }
+  fp2e_t root, check;
+  _2fpe_to_fp2e(root, x1, x0);
+  fp2e_square(check, root);
+  if (!fp2e_iseq(check, op)) return 0;
+  fp2e_set(rop, root);
+  return 1;
+}
+
 KAVORI_KIT_END
 
 }  // namespace kavori

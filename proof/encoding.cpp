@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "detail/field_sqrt.hpp"
+#include "detail/fp_parity.hpp"
 #include "kavori/bgn/quadripoint.hpp"
 
 namespace kavori {
@@ -51,7 +51,7 @@ auto coefficients(Fp12& e) {
 }
 
 bool fp2_sign(const fp2e_struct& y) {
-  return fpe_iszero(&y.m_b) ? detail::fp_is_odd(&y.m_a) : detail::fp_is_odd(&y.m_b);
+  return fpe_iszero(&y.m_b) ? detail::fp_is_odd(y.m_a) : detail::fp_is_odd(y.m_b);
 }
 
 // Appends the form of an affine element.
@@ -63,7 +63,7 @@ void encode_affine(std::string& out, const GroupElement& e) {
   }
   switch (e.group()) {
     case Group::g1:
-      out.push_back(static_cast<char>(flag_finite | (detail::fp_is_odd(&e.g1().m_y) ? 1 : 0)));
+      out.push_back(static_cast<char>(flag_finite | (detail::fp_is_odd(e.g1().m_y) ? 1 : 0)));
       write_fp(out, e.g1().m_x);
       return;
     case Group::g2:
@@ -105,8 +105,8 @@ std::optional<GroupElement> decode_g1(std::string_view bytes) {
   fpe_setone(three);
   fpe_triple(three, three);
   fpe_add(rhs, rhs, three);
-  if (!detail::sqrt_fp(&p.m_y, rhs)) return std::nullopt;
-  if (detail::fp_is_odd(&p.m_y) != (*flag == Flag::odd)) {
+  if (!fpe_sqrt(&p.m_y, rhs)) return std::nullopt;
+  if (detail::fp_is_odd(p.m_y) != (*flag == Flag::odd)) {
     if (fpe_iszero(&p.m_y)) return std::nullopt;
     fpe_neg(&p.m_y, &p.m_y);
   }
@@ -130,7 +130,7 @@ std::optional<GroupElement> decode_g2(std::string_view bytes) {
   fp2e_square(rhs, &q.m_x);
   fp2e_mul(rhs, rhs, &q.m_x);
   fp2e_add(rhs, rhs, &bn_twist_b);
-  if (!detail::sqrt_fp2(&q.m_y, rhs)) return std::nullopt;
+  if (!fp2e_sqrt(&q.m_y, rhs)) return std::nullopt;
   if (fp2_sign(q.m_y) != (*flag == Flag::odd)) {
     if (fp2e_iszero(&q.m_y)) return std::nullopt;
     fp2e_neg(&q.m_y, &q.m_y);
@@ -272,6 +272,12 @@ bool ProofReader::get(Group group, std::size_t count, std::vector<GroupElement>&
     out.push_back(e);
   }
   return true;
+}
+
+bool ProofReader::get_encoded(Group group, std::string_view& out) {
+  const auto field = take(encoded_size(group));
+  if (field) out = *field;
+  return field.has_value();
 }
 
 bool ProofReader::get(ScalarModN& out) {

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "detail/field_sqrt.hpp"
+#include "detail/fp_parity.hpp"
 #include "kavori/bgn/threads.hpp"
 
 namespace kavori {
@@ -56,8 +56,8 @@ Curvepoint hash_to_g1(std::string_view tag, std::uint64_t index) {
     fpe_square(rhs, &p.m_x);
     fpe_mul(rhs, rhs, &p.m_x);
     fpe_add(rhs, rhs, three);
-    if (!detail::sqrt_fp(&p.m_y, rhs)) continue;
-    if (detail::fp_is_odd(&p.m_y)) fpe_neg(&p.m_y, &p.m_y);
+    if (!fpe_sqrt(&p.m_y, rhs)) continue;
+    if (detail::fp_is_odd(p.m_y)) fpe_neg(&p.m_y, &p.m_y);
     fpe_setone(&p.m_z);
     return Curvepoint(&p);
   }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "detail/multi_scalar.hpp"
+#include "detail/g1_multi_scalar.hpp"
 #include "detail/sigma_equations.hpp"
 #include "kavori/bgn/threads.hpp"
 #include "kavori/proof/encoding.hpp"
@@ -226,27 +226,32 @@ CheckedCell check_cell(const RowBases& bases, const CurveBipoint& cell, const Cu
   return out;
 }
 
-// The terms of a batch: sum_i scalars[i] bases[i] must be the identity.
+// The terms of a batch: sum_i scalars[i] points[i] must be the identity.
 struct Terms {
-  std::vector<GroupElement> bases;
-  std::vector<ScalarModN> scalars;
-  void add(const GroupElement& base, const ScalarModN& scalar) {
-    bases.push_back(base);
-    scalars.push_back(scalar);
+  std::vector<curvepoint_fp_struct> points;
+  std::vector<detail::ScalarWords> scalars;
+  void add(const curvepoint_fp_struct& point, const ScalarModN& scalar) {
+    points.push_back(point);
+    scalars.push_back(detail::words_of(scalar));
   }
   void add(const CurveBipoint& base, const ScalarModN& s0, const ScalarModN& s1) {
-    add(component(base, 0), s0);
-    add(component(base, 1), s1);
+    add(base[0][0], s0);
+    add(base[1][0], s1);
+  }
+  void append(const Terms& other) {
+    points.insert(points.end(), other.points.begin(), other.points.end());
+    scalars.insert(scalars.end(), other.scalars.begin(), other.scalars.end());
   }
 };
 
 // The weighted equations of one cell, sum_b sum_k w_bk (z_b G'_k - c_b X_bk
-// - T_bk), with X_bk = C_k - v_b G_k or C_k - C_old,k: the terms of C, C_old
-// and the commitments; the coefficients of G' and G (common to the row) are
-// added to subgroup and generator.
+// - T_bk), with X_bk = C_k - v_b G_k or C_k - C_old,k: the terms of C and
+// C_old, and apart those of the commitments, whose scalars are the short
+// weights; the coefficients of G' and G (common to the row) are added to
+// subgroup and generator.
 void cell_terms(const CheckedCell& cell, const CurveBipoint& sent, const CurveBipoint* previous,
                 std::span<const ScalarModN> weights, std::array<ScalarModN, 2>& subgroup,
-                std::array<ScalarModN, 2>& generator, Terms& out) {
+                std::array<ScalarModN, 2>& generator, Terms& out, Terms& commitments) {
   const std::size_t count = cell.commitments.size();
   std::array<ScalarModN, 2> on_cell{}, on_previous{};
   for (std::size_t b = 0; b < count; ++b) {
@@ -260,26 +265,10 @@ void cell_terms(const CheckedCell& cell, const CurveBipoint& sent, const CurveBi
       else
         generator[k] += wc * ScalarModN(b);
     }
-    out.add(cell.commitments[b], -weights[2 * b], -weights[2 * b + 1]);
+    commitments.add(cell.commitments[b], -weights[2 * b], -weights[2 * b + 1]);
   }
   out.add(sent, on_cell[0], on_cell[1]);
   if (previous) out.add(*previous, on_previous[0], on_previous[1]);
-}
-
-// Whether the terms sum to the identity: the sum in pieces on the library's
-// threads (exact group elements, so the pieces' split does not matter).
-bool sums_to_identity(const Terms& terms) {
-  constexpr std::size_t piece = 2048;
-  const std::size_t pieces = (terms.bases.size() + piece - 1) / piece;
-  std::vector<GroupElement> sums(pieces);
-  kavori::parallel_for(pieces, [&](std::size_t p) {
-    const std::size_t begin = p * piece, size = std::min(piece, terms.bases.size() - begin);
-    sums[p] = detail::sum_of_multiples(Group::g1, std::span(terms.bases).subspan(begin, size),
-                                       std::span(terms.scalars).subspan(begin, size));
-  });
-  GroupElement total = GroupElement::identity(Group::g1);
-  for (const GroupElement& s : sums) total = total + s;
-  return total.is_identity();
 }
 
 }  // namespace
@@ -432,21 +421,22 @@ bool VoteRowBatchVerifier::verify() const try {
   for (const Transcript::Digest& d : bindings) batch.append_bytes("row", d);
   const Transcript::Digest seed = batch.digest();
 
-  Terms terms;
-  std::vector<Terms> cell_terms_of(cells.size());
+  Terms terms, commitment_terms;
+  std::vector<Terms> cell_terms_of(cells.size()), cell_commitments(cells.size());
   std::vector<std::array<ScalarModN, 2>> subgroup(cells.size()), generator(cells.size());
   std::vector<std::vector<ScalarModN>> row_weights(items.size());
   kavori::parallel_for(items.size(), [&](std::size_t r) {
     Transcript t("vote-row/weights");
     t.append_bytes("batch", seed).append_u64("row", r);
     row_weights[r] = t.weights("equations", 1 + 2 * checks[r].bases->branches() * items[r].row.size());
+    for (ScalarModN& w : row_weights[r]) w = detail::split_weight(w);
   });
   kavori::parallel_for(cells.size(), [&](std::size_t k) {
     const auto [r, i] = cells[k];
     const std::size_t per_cell = 2 * checks[r].bases->branches();
     const std::span<const ScalarModN> weights = std::span(row_weights[r]).subspan(1 + i * per_cell, per_cell);
     cell_terms(checked[k], items[r].row[i], previous_cell(items[r].previous, i), weights, subgroup[k], generator[k],
-               cell_terms_of[k]);
+               cell_terms_of[k], cell_commitments[k]);
   });
   for (std::size_t r = 0; r < items.size(); ++r) {
     const RowItem& item = items[r];
@@ -461,16 +451,19 @@ bool VoteRowBatchVerifier::verify() const try {
     terms.add(item.key.get_bipoint_curvegen(), on_generator[0], on_generator[1]);
     // The Schnorr equation z F - c P - T = 0.
     const ScalarModN& w = row_weights[r][0];
-    terms.add(GroupElement(item.fresh_generator), w * check.secret.responses[0]);
-    terms.add(GroupElement(item.pseudonym), -(w * check.secret_challenge));
-    terms.add(check.secret.commitments[0], -w);
+    terms.add(*item.fresh_generator.point(), w * check.secret.responses[0]);
+    terms.add(*item.pseudonym.point(), -(w * check.secret_challenge));
+    terms.add(check.secret.commitments[0].g1(), -w);
     for (std::size_t i = 0; i < item.row.size(); ++i) {
-      const Terms& cell = cell_terms_of[check.first_cell + i];
-      terms.bases.insert(terms.bases.end(), cell.bases.begin(), cell.bases.end());
-      terms.scalars.insert(terms.scalars.end(), cell.scalars.begin(), cell.scalars.end());
+      terms.append(cell_terms_of[check.first_cell + i]);
+      commitment_terms.append(cell_commitments[check.first_cell + i]);
     }
   }
-  return sums_to_identity(terms);
+  // The commitments' sum apart: its scalars split into halves of 64 bits,
+  // which the kit's buckets take in half the windows.
+  const GroupElement sum(detail::g1_sum_of_multiples(terms.points, terms.scalars));
+  return (sum + GroupElement(detail::g1_sum_of_multiples(commitment_terms.points, commitment_terms.scalars)))
+      .is_identity();
 } catch (...) {
   return false;
 }

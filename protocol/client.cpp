@@ -65,20 +65,22 @@ void require_flags(const std::vector<Scalar>& votes, const std::vector<bool>& re
 void KavoriClient::make_votes(std::string& proof, std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
                               const std::vector<bool>& replace) const {
   require_flags(votes, replace);
+  if (replayed(proof, out)) return;
   if (proofSettings.zero_knowledge()) {
     proof = make_proved_votes(out, votes, replace);
-    return;
+  } else {
+    out = make_vote_cells(bgnKey, encryptedVotes->cells(), votes, replace);
+    proof = generate_vote_proof(out, votes);
   }
-  out = make_vote_cells(bgnKey, encryptedVotes->cells(), votes, replace);
-  proof = generate_vote_proof(out, votes);
+  cheat_on_row(proof, out);
 }
 
 void KavoriClient::make_votes(std::string& proof, VoteRowStore& out, const std::vector<Scalar>& votes,
                               const std::vector<bool>& replace) const {
   require_flags(votes, replace);
-  if (proofSettings.zero_knowledge()) {
+  if (proofSettings.zero_knowledge() || cheats.armed()) {
     std::vector<CurveBipoint> cells;
-    proof = make_proved_votes(cells, votes, replace);
+    make_votes(proof, cells, votes, replace);
     out.set_cells(cells);
     return;
   }

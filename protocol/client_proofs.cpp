@@ -1,5 +1,6 @@
-// The client's side of zero-knowledge mode: the proof of its key, and the
-// checks of the fresh generator, its rows and its tallies.
+// The client's side of zero-knowledge mode: the proof of its key and its
+// rows, and the checks of the fresh generator, its rows and its tallies;
+// and the cheats on its rows, which it makes in either mode.
 #include "kavori/proof/defaults_proof.hpp"
 #include "kavori/proof/generator_link_proof.hpp"
 #include "kavori/proof/key_proof.hpp"
@@ -39,10 +40,6 @@ bool KavoriClient::tally_proof_holds(const std::string& proof, const EGCiphertex
 
 std::string KavoriClient::make_proved_votes(std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
                                            const std::vector<bool>& replace) const {
-  if (cheats.pending(Cheat::replay_row) && !lastRow.empty() && cheats.fires(Cheat::replay_row, malicious_client)) {
-    out = lastRow;
-    return lastRowProof;
-  }
   const std::vector<CurveBipoint> stored = encryptedVotes->cells();
   std::vector<VoteCellOpening> openings(votes.size());
   out.assign(votes.size(), CurveBipoint());
@@ -53,9 +50,21 @@ std::string KavoriClient::make_proved_votes(std::vector<CurveBipoint>& out, cons
       out[i] = keep_vote(bgnKey, i < stored.size() ? stored[i] : CurveBipoint(), openings[i]);
   });
   const Curvepoint pseudonym = freshGenerator * longTermSecret;
-  std::string proof = prove_vote_row({bgnKey, proofSettings.voteValues, freshGenerator, pseudonym, out, stored},
-                                     {longTermSecret, openings}, {epochNumber, votes.size(), pseudonymOrder});
-  // The cheat: the first cell votes V, outside the range its proof shows.
+  return prove_vote_row({bgnKey, proofSettings.voteValues, freshGenerator, pseudonym, out, stored},
+                        {longTermSecret, openings}, {epochNumber, votes.size(), pseudonymOrder});
+}
+
+bool KavoriClient::replayed(std::string& proof, std::vector<CurveBipoint>& out) const {
+  if (!cheats.pending(Cheat::replay_row) || lastRow.empty() || !cheats.fires(Cheat::replay_row, malicious_client))
+    return false;
+  out = lastRow;
+  proof = lastRowProof;
+  return true;
+}
+
+void KavoriClient::cheat_on_row(const std::string& proof, std::vector<CurveBipoint>& out) const {
+  // The vote-range cheat: the first cell votes V, outside the range a
+  // zero-knowledge proof of the row shows.
   if (!out.empty() && cheats.fires(Cheat::vote_range, malicious_client)) {
     VoteCellOpening opening;
     out[0] = encrypt_vote(bgnKey, proofSettings.voteValues, opening);
@@ -64,7 +73,6 @@ std::string KavoriClient::make_proved_votes(std::vector<CurveBipoint>& out, cons
     lastRow = out;
     lastRowProof = proof;
   }
-  return proof;
 }
 
 }  // namespace kavori

@@ -83,7 +83,7 @@ void ColumnBlock::rerandomize(const BGNPublicKey& key) {
 }
 
 // Every column is one sum of products of its votes with the prepared
-// weights, re-randomised once. The sums are spread over the threads by
+// weights, not re-randomised (the server decides what leaves it). The sums are spread over the threads by
 // column, and columns are cut into row chunks (whose GT sums are then added)
 // when there are too few of them to keep a machine's threads busy. The sums do not
 // depend on the chunks or on the thread count.
@@ -110,10 +110,10 @@ std::vector<Quadripoint> ColumnBlock::column_sums(const BGNPublicKey& key,
 
   std::vector<Quadripoint> sums(width);
   kavori::parallel_for(width, [&](std::size_t c) {
-    Quadripoint sum = partial[c * chunks];
+    Quadripoint& sum = sums[c];
+    sum = partial[c * chunks];
     for (std::size_t part = 1; part < chunks; ++part)
       sum = key.homomorphic_addition_no_rerandomize(sum, partial[c * chunks + part]);
-    sums[c] = key.rerandomize(sum);
   });
   return sums;
 }

@@ -1,5 +1,6 @@
-// The entity's side of zero-knowledge mode: the proofs of the score
-// ciphertexts it makes, and the second delivery of what a client refused.
+// The entity's side of zero-knowledge mode: the check of the tally by a
+// second server, the proofs of the score ciphertexts it makes, and the
+// second delivery of what a client refused.
 #include <unordered_map>
 
 #include "kavori/bgn/threads.hpp"
@@ -8,6 +9,18 @@
 #include "kavori/protocol/server_entity.hpp"
 
 namespace kavori {
+
+std::vector<Scalar> KavoriServerEntity::checked_tally(std::string& proof) {
+  std::vector<Scalar> scores = servers[0].tally_scores(proof, observer);
+  if (!proofSettings.zero_knowledge() || servers.size() < 2) return scores;
+  if (servers[1].check_tally(proof, scores, 0)) return scores;
+  heard_from(servers[1]);
+  // Made again without the observer, whose progress counts one tally a round.
+  scores = servers[0].tally_scores(proof, nullptr);
+  servers[1].check_tally(proof, scores, 0);
+  heard_from(servers[1]);
+  return scores;
+}
 
 TwistBipoint KavoriServerEntity::encrypted_tally(const ScoreOpening& opening) const {
   const BGNPublicKey& key = servers[0].get_bgn_details().get_public_key();

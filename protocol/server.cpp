@@ -242,8 +242,9 @@ void KavoriServer::receive_vote(const std::string& proof, const VoteRowStore& vo
 }
 
 // Every column is one sum of products of its votes with the previous
-// tallies, re-randomised once (in the store, on the library's threads), and
-// decrypted.
+// tallies (in the store, on the library's threads), re-randomised once in
+// placeholder mode, and decrypted. Zero-knowledge mode decrypts the plain
+// sums, which its proof is about (the sums never leave the server).
 std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver* progress) {
   const std::size_t n = voteMatrix->participants();
   require_one_per_participant(previousTallies.size(), n, "tally_scores: previous tallies");
@@ -252,16 +253,17 @@ std::vector<Scalar> KavoriServer::tally_scores(std::string& proof, PhaseObserver
   // search steps), are the same whichever thread grows a table first, and
   // if several sums lie beyond the limit, the lowest column's error
   // surfaces.
-  const std::vector<Quadripoint> sums = voteMatrix->column_sums(previousTallies, progress);
+  std::vector<Quadripoint> sums = voteMatrix->column_sums(previousTallies, progress);
   std::vector<Scalar> scores(n);
   kavori::parallel_for(n, [&](std::size_t c) {
+    if (!proofSettings.zero_knowledge()) sums[c] = bgnDetails.get_public_key().rerandomize(sums[c]);
     try {
       scores[c] = bgnDetails.decrypt(sums[c]);
     } catch (const DecryptionLimitError& error) {
       throw TallyDecryptionError(error, c);
     }
   });
-  proof = generate_proof_of_correct_tally(sums, scores);
+  proof = tally_proof(sums, scores);
   return scores;
 }
 
@@ -270,7 +272,8 @@ void KavoriServer::rerandomize_vote_matrix() { voteMatrix->rerandomize(); }
 Curvepoint KavoriServer::add_seed_to_generator(std::string& proof, const Curvepoint& generator) const {
   if (proofSettings.zero_knowledge()) return add_generator_link(proof, generator, true);
   proof = generate_valid_fresh_generator_proof(proof);
-  return generator * currentSeed;
+  // The generator cheat: a point of the server's own making.
+  return cheats.fires(Cheat::generator, malicious_server) ? generator * random_nonzero_scalar() : generator * currentSeed;
 }
 
 void KavoriServer::epoch_part_one(std::string& proof, Curvepoint& nextGenerator, std::vector<Scalar>& scores) {

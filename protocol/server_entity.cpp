@@ -165,10 +165,7 @@ void KavoriServerEntity::transmit_score(KavoriClient& client) const {
   }
   const Curvepoint pseudonym = client.get_short_term_public_key(keyProof);
   const EGCiphertext tally = get_current_tally(tallyProof, pseudonym);
-  if (proofSettings.zero_knowledge())
-    deliver_score(client, tally, tallyProof);
-  else
-    client.receive_vote_tally(tallyProof, tally, false);
+  deliver_score(client, tally, tallyProof);
   deliver_votes(client, pseudonym, false);
 }
 
@@ -185,7 +182,7 @@ void KavoriServerEntity::epoch() {
   const std::size_t last = servers.size() - 1;
   std::string tallyProof;
   std::vector<Scalar> scores;
-  observed(observer, Phase::tally, [&] { scores = servers[0].tally_scores(tallyProof, observer); });
+  observed(observer, Phase::tally, [&] { scores = checked_tally(tallyProof); });
 
   // First halves: every new seed goes into the coming fresh generator and
   // into every pseudonym, and the scores follow each re-sort.

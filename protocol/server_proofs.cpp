@@ -1,5 +1,5 @@
 // The server's side of zero-knowledge mode: keys, the fresh generator's
-// link, registration's defaults and the rows it hands out.
+// link, registration's defaults, the rows it hands out and the tally.
 #include <string_view>
 
 #include "kavori/proof/defaults_proof.hpp"
@@ -7,6 +7,7 @@
 #include "kavori/proof/generator_link_proof.hpp"
 #include "kavori/proof/key_proof.hpp"
 #include "kavori/proof/row_delivery_proof.hpp"
+#include "kavori/proof/tally_proof.hpp"
 #include "kavori/proof/vote_row_proof.hpp"
 #include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/server.hpp"
@@ -115,6 +116,27 @@ bool KavoriServer::vote_row_holds(const std::string& proof, const VoteRowStore& 
 std::string KavoriServer::default_row_proof(const std::vector<CurveBipoint>& cells) const {
   return prove_defaults({bgnDetails.get_public_key(), cells, defaultVote(), {}, Scalar(), epochNumber, 0, rowPurpose},
                         bgnDetails.get_private_key());
+}
+
+std::string KavoriServer::tally_proof(const std::vector<Quadripoint>& sums, std::vector<Scalar>& scores) {
+  // The cheat: one score more for the participant at position 0.
+  if (!scores.empty() && cheats.fires(Cheat::tally, malicious_server)) scores[0] = scores[0] + Scalar(mpz_class(1));
+  if (!proofSettings.zero_knowledge()) return generate_proof_of_correct_tally(sums, scores);
+  const VoteMatrixStore::Matrix cells = voteMatrix->cells();
+  return prove_tally({bgnDetails.get_public_key(), previousTallies, VoteMatrixView::of_rows(cells), scores},
+                     {bgnDetails.get_private_key(), sums}, {epochNumber, proof_context().server});
+}
+
+bool KavoriServer::check_tally(const std::string& proof, const std::vector<Scalar>& scores, std::size_t prover) {
+  refusals.begin();
+  bool holds = is_placeholder_proof(proof);
+  if (proofSettings.zero_knowledge()) {
+    const VoteMatrixStore::Matrix cells = voteMatrix->cells();
+    holds = verify_tally({bgnDetails.get_public_key(), previousTallies, VoteMatrixView::of_rows(cells), scores}, proof,
+                         {epochNumber, prover});
+  }
+  if (!holds) refusals.refuse(RefusalKind::tally_proof, "Could not verify proof of correct tally.");
+  return holds;
 }
 
 }  // namespace kavori

@@ -54,7 +54,6 @@ void check(const SimulationOptions& options, std::size_t processes) {
               (s.scoreLimit < largestScoreLimit ? "; raise it with --score-limit)" : ", the largest)"));
   if (s.cheat) {
     const std::string cheat = "--cheat " + std::string(cheat_name(*s.cheat));
-    require(s.proofs == ProofMode::zero_knowledge, cheat + " needs --proofs zk (placeholder proofs catch nothing)");
     require(s.rounds >= 2, cheat + " needs --rounds 2 or more (it is made in round 1)");
     require(*s.cheat != Cheat::tally || s.servers >= 2, cheat + " needs --servers 2 or more (server 1 checks it)");
     require(*s.cheat != Cheat::foreign_row || s.clients >= 2, cheat + " needs --clients 2 or more");
@@ -168,7 +167,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
   std::vector<std::string> cheatNames;
   for (Cheat c : allCheats) cheatNames.emplace_back(cheat_name(c));
   auto* cheatOption =
-      app.add_option("--cheat", cheat, "A party cheats once, in round 1 (with --proofs zk): " + CLI::detail::join(cheatNames, ", "))
+      app.add_option("--cheat", cheat, "A party cheats once, in round 1 (caught with --proofs zk, not with placeholder proofs): " + CLI::detail::join(cheatNames, ", "))
           ->type_name("KIND")
           ->check(CLI::Validator(CLI::IsMember(cheatNames)).description(""));
 

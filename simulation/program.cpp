@@ -46,6 +46,9 @@ class Run {
       } catch (const ScoreCheckError&) {
         record_scores("failed");
         throw;
+      } catch (const UnmodelledCheatError&) {
+        record_scores("unknowable");
+        throw;
       }
       record_scores("passed");
       if (options.scores)

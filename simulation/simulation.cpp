@@ -44,6 +44,7 @@ std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEnt
   std::vector<DrawnRow> drawn(n);
   for (std::size_t i = 0; i < n; ++i) {
     DrawnRow& row = drawn[i];
+    row.position = entity.binary_search(pseudonyms[i]);
     std::vector<Scalar> votes;
     for (std::size_t j = 0; j < n; ++j) {
       row.votes.push_back(draw_below(generator, values));
@@ -129,20 +130,64 @@ void Simulation::register_again() {
   entity.add_new_client(again);
 }
 
+void Simulation::follow_row_cheats(unsigned round, std::vector<DrawnRow>& drawn,
+                                   const std::vector<std::size_t>& owners) {
+  if (drawn.empty()) return;
+  DrawnRow& row = drawn[0];
+  if (round == 0 && settings.cheat == Cheat::replay_row) {
+    // The whole row client 0 sent, position by position.
+    replayableRow.clear();
+    for (std::size_t owner : owners)
+      replayableRow.push_back(row.replace[owner] ? row.votes[owner] : model.get_vote(0, owner));
+  }
+  if (!row.accepted) return;
+  if (cheats_now(Cheat::vote_range, round)) {
+    row.votes[owners[0]] = settings.voteValues;
+    row.replace[owners[0]] = true;
+  }
+  if (cheats_now(Cheat::replay_row, round))
+    for (std::size_t p = 0; p < owners.size(); ++p) {
+      row.votes[owners[p]] = replayableRow[p];
+      row.replace[owners[p]] = true;
+    }
+}
+
+void Simulation::require_servers_generator(unsigned round) const {
+  std::string proof;
+  const Curvepoint generator = entity.get_fresh_generator(proof);
+  for (std::size_t i = 0; i < clients.size(); ++i)
+    if (clients[i].get_fresh_generator() != generator)
+      throw UnmodelledCheatError("round " + std::to_string(round) +
+                                 ": the generator cheat went through (placeholder proofs catch nothing): client " +
+                                 std::to_string(i) +
+                                 " took a fresh generator the servers did not make, so its pseudonym is unknown to "
+                                 "them and the model cannot say what it decrypts; the run stops");
+}
+
 void Simulation::run_round(unsigned round) {
   plan_cheat(round);
   std::vector<DrawnRow> drawn;
   {
     const ObservedPhase phase(observer, Phase::voting);
-    const bool foreignRow = round == 1 && settings.cheat == Cheat::foreign_row && KavoriClient::malicious_client;
+    const bool foreignRow = cheats_now(Cheat::foreign_row, round) && KavoriClient::malicious_client;
     drawn = cast_votes(generator, entity, clients, settings.newVotes, settings.voteValues, foreignRow);
   }
+  std::vector<std::size_t> owners(drawn.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i) owners[drawn[i].position] = i;
+  follow_row_cheats(round, drawn, owners);
   for (std::size_t i = 0; i < drawn.size(); ++i)
     if (drawn[i].accepted) model.cast(i, drawn[i].votes, drawn[i].replace);
 
-  const std::vector<mpz_class> expected = model.next_scores();
+  // Placeholder proofs let the tally and score cheats through: the
+  // participant at position 0 gets one more than its score from now on, and
+  // client 0 decrypts one more than its score this round.
+  const bool letThrough = !entity.get_proof_settings().zero_knowledge() && !clients.empty();
+  const bool shiftedTally = letThrough && cheats_now(Cheat::tally, round);
+  const bool shiftedScore = letThrough && cheats_now(Cheat::score, round);
+  std::vector<mpz_class> expected = model.next_scores();
+  if (shiftedTally) expected[owners[0]] += 1;
   for (std::size_t i = 0; i < expected.size(); ++i)
-    if (expected[i] > settings.scoreLimit)
+    if (expected[i] + (shiftedScore && i == 0 ? 1 : 0) > settings.scoreLimit)
       throw ScoreLimitError("round " + std::to_string(round) + ": the score of client " + std::to_string(i) +
                             " would be " + expected[i].get_str() + ", beyond the decryption limit " +
                             std::to_string(settings.scoreLimit) +
@@ -155,13 +200,16 @@ void Simulation::run_round(unsigned round) {
   }
   for (auto& client : clients) entity.transmit_score(client);
   model.advance();
+  if (shiftedTally) model.set_score(owners[0], expected[owners[0]]);
+  if (cheats_now(Cheat::generator, round)) require_servers_generator(round);
 
-  for (std::size_t i = 0; i < clients.size(); ++i)
-    if (clients[i].get_score().value() != model.get_scores()[i])
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    const mpz_class decrypts = model.get_scores()[i] + (shiftedScore && i == 0 ? 1 : 0);
+    if (clients[i].get_score().value() != decrypts)
       throw ScoreCheckError("score check failed: round " + std::to_string(round) + ", client " + std::to_string(i) +
-                            ": decrypted " +
-                            clients[i].get_score().value().get_str() + ", expected " +
-                            model.get_scores()[i].get_str());
+                            ": decrypted " + clients[i].get_score().value().get_str() + ", expected " +
+                            decrypts.get_str());
+  }
 }
 
 }  // namespace kavori

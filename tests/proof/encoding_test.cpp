@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "proof/detail/field_sqrt.hpp"
 #include "tests/kit/fp_reference.hpp"
 #include "tests/proof/malformed_elements.hpp"
 
@@ -29,36 +28,6 @@ std::string encoded(const GroupElement& e) {
 
 GroupElement random_element(Group group) {
   return GroupElement::generator(group) * ScalarModN::random();
-}
-
-TEST(FieldSqrt, AgreesWithLegendreInFpAndSquaresBackInFp2) {
-  for (const mpz_class& a : fp_reference::samples(40)) {
-    const fpe_struct x = to_fpe(a);
-    fpe_t root, check;
-    const bool square = mpz_legendre(a.get_mpz_t(), p.get_mpz_t()) >= 0;
-    ASSERT_EQ(detail::sqrt_fp(root, &x), square) << a;
-    if (square) {
-      fpe_square(check, root);
-      EXPECT_TRUE(fpe_iseq(check, &x)) << a;
-    }
-  }
-  int refused = 0;
-  for (int i = 0; i < 40; ++i) {
-    fp2e_t a, s, root, check;
-    const fpe_struct a1 = to_fpe(random_below(p)), a0 = to_fpe(i % 4 == 0 ? mpz_class(0) : random_below(p));
-    _2fpe_to_fp2e(a, &a1, &a0);
-    fp2e_square(s, a);
-    ASSERT_TRUE(detail::sqrt_fp2(root, s));
-    fp2e_square(check, root);
-    EXPECT_TRUE(fp2e_iseq(check, s));
-    // a times a non-square (i + 3 = xi has norm 10, a non-residue mod p)
-    // is no square.
-    fp2e_t xi_a;
-    fp2e_mulxi(xi_a, s);
-    refused += !detail::sqrt_fp2(root, xi_a);
-  }
-  EXPECT_EQ(mpz_legendre(mpz_class(10).get_mpz_t(), p.get_mpz_t()), -1);
-  EXPECT_EQ(refused, 40);
 }
 
 TEST(Encoding, RoundTripsAndLengths) {

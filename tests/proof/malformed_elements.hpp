@@ -7,7 +7,6 @@
 #include <string>
 
 #include "kavori/bgn/kit.hpp"
-#include "proof/detail/field_sqrt.hpp"
 #include "tests/kit/fp_reference.hpp"
 
 namespace malformed_elements {
@@ -43,7 +42,7 @@ inline twistpoint_fp2_struct twist_point_outside_g2() {
     fp2e_square(rhs, &q.m_x);
     fp2e_mul(rhs, rhs, &q.m_x);
     fp2e_add(rhs, rhs, &bn_twist_b);
-    if (!detail::sqrt_fp2(&q.m_y, rhs)) continue;
+    if (!fp2e_sqrt(&q.m_y, rhs)) continue;
     fp2e_setone(&q.m_z);
     if (twistpoint_fp2_oncurve(&q) && !twistpoint_fp2_ingroup(&q)) return q;
   }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <random>
@@ -117,6 +119,11 @@ TEST(VoteRowProof, ProverRefusesInputsOutsideTheStatement) {
   EXPECT_THROW(prove_vote_row(statement_of(row), {row.secret, row.openings}, context_for(3)), std::invalid_argument);
 }
 
+// Offsets into a row's proof for V = 4: the header and the Schnorr proof,
+// then 618 bytes a cell, 98 a branch (two commitments, the response).
+constexpr std::size_t cell_proof_size = 5 * 98 + 4 * 32, cells_start = 14 + 33 + 32;
+std::size_t response_at(std::size_t cell, std::size_t branch) { return cells_start + cell * cell_proof_size + branch * 98 + 66; }
+
 // The cheats a client can make, each with an honest prover's best effort:
 // the proof is made for the statement the servers check, with the
 // openings the cheater has.
@@ -152,6 +159,14 @@ TEST(VoteRowProof, RefusesEveryCheat) {
   foreign.pseudonym = other.pseudonym;
   EXPECT_FALSE(verify_vote_row(statement_of(foreign), proof_of(foreign, context), context)) << "foreign pseudonym";
   EXPECT_FALSE(verify_vote_row(statement_of(foreign), proof, context)) << "own proof, foreign pseudonym";
+  // Another client's cells and their proofs, sent under one's own
+  // pseudonym with one's own proof of its secret.
+  {
+    Row copied = other;
+    copied.pseudonym = row.pseudonym;
+    const std::string spliced = proof.substr(0, cells_start) + proof_of(other, context).substr(cells_start);
+    EXPECT_FALSE(verify_vote_row(statement_of(copied), spliced, context)) << "another's cells under one's pseudonym";
+  }
   // Two clients' proofs swapped.
   const std::string other_proof = proof_of(other, context);
   EXPECT_FALSE(verify_vote_row(statement_of(row), other_proof, context)) << "swapped";
@@ -267,6 +282,34 @@ TEST(VoteRowProof, RefusesNonCanonicalAndInvalidFields) {
       {"other version", with(4, std::string(1, '\x02'))},
   };
   for (const Case& c : cases) EXPECT_FALSE(verify_vote_row(statement_of(row), c.bytes, context)) << c.name;
+}
+
+std::string shifted_response(std::string proof, std::size_t at, const ScalarModN& delta) {
+  std::array<std::uint8_t, 32> bytes;
+  std::copy(proof.begin() + at, proof.begin() + at + 32, bytes.begin());
+  const auto shifted = (*ScalarModN::from_bytes(bytes) + delta).to_bytes();
+  std::copy(shifted.begin(), shifted.end(), proof.begin() + at);
+  return proof;
+}
+
+// Moves that keep every cell's own proof intact: each cell is bound to its
+// position, and the equations of different cells do not cancel in the
+// batch's sum.
+TEST(VoteRowProof, RefusesCellsMovedAndErrorsThatCancel) {
+  const Row row = make_row({1, 3}, 0);
+  const VoteRowContext context = context_for(2);
+  const std::string proof = proof_of(row, context);
+  Row moved = row;
+  std::swap(moved.cells[0], moved.cells[1]);
+  std::string moved_proof = proof;
+  std::swap_ranges(moved_proof.begin() + cells_start, moved_proof.begin() + cells_start + cell_proof_size,
+                   moved_proof.begin() + cells_start + cell_proof_size);
+  EXPECT_FALSE(verify_vote_row(statement_of(moved), moved_proof, context)) << "cells and their proofs swapped";
+  // z + d in one cell's branch and z - d in another's: each equation is off
+  // by d G', and the two errors cancel unless they carry different weights.
+  const ScalarModN d = ScalarModN::random();
+  const std::string cancelling = shifted_response(shifted_response(proof, response_at(0, 2), d), response_at(1, 2), -d);
+  EXPECT_FALSE(verify_vote_row(statement_of(row), cancelling, context)) << "errors that cancel";
 }
 
 // A batch accepts exactly when every row in it verifies alone, on one

@@ -66,7 +66,7 @@ TEST(CommandLine, RefusesWhatItCannotRunAndRunsNothing) {
       {"--report /nonexistent/report.json", "cannot write report /nonexistent/report.json: No such file or directory"},
       {"--proofs real", "--proofs: real not in {placeholder,zk}"},
       {"--cheat lies", "--cheat: lies not in {vote-range,replay-row,foreign-row,second-pseudonym,generator,tally,score}"},
-      {"--cheat tally", "--cheat tally needs --proofs zk (placeholder proofs catch nothing)"},
+      {"--cheat tally --servers 1", "--cheat tally needs --servers 2 or more (server 1 checks it)"},
       {"--proofs zk --cheat vote-range --rounds 1", "--cheat vote-range needs --rounds 2 or more (it is made in round 1)"},
       {"--proofs zk --cheat tally --servers 1", "--cheat tally needs --servers 2 or more (server 1 checks it)"},
       {"--proofs zk --cheat foreign-row --clients 1 --new-votes 1", "--cheat foreign-row needs --clients 2 or more"},

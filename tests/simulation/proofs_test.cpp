@@ -52,6 +52,7 @@ TEST(ZeroKnowledgeRun, EveryCheatIsCaughtByItsPartyAndTheRunGoesOn) {
       {"foreign-row", "Could not verify votes.", 3},
       {"second-pseudonym", "Could not verify proof of valid key.", 3},
       {"generator", "Could not verify proof of valid fresh generator.", 4},
+      {"tally", "Could not verify proof of correct tally.", 1},
       {"score", "Could not verify proof of valid tally.", 1},
   };
   for (const auto& c : cases) {
@@ -63,6 +64,45 @@ TEST(ZeroKnowledgeRun, EveryCheatIsCaughtByItsPartyAndTheRunGoesOn) {
     // Nothing else is refused.
     EXPECT_EQ(count(run.err, "\n"), c.times) << run.err;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Placeholder proofs let every cheat through: the model follows it, so the
+// score check holds and the scores differ from the honest run's, or, where
+// the model cannot know the scores, the run stops and says why. A second
+// pseudonym is refused without proofs too.
+TEST(PlaceholderRun, EveryCheatGoesThroughAndTheModelFollowsOrTheRunSaysItCannot) {
+  const std::string arguments = "--clients 4 --servers 3 --rounds 3 --initial-score 1 --scores --seed 5";
+  const ProgramRun honest = run_kavori(arguments);
+  ASSERT_EQ(honest.status, 0) << honest.err;
+  const auto rounds = [](const ProgramRun& run) { return run.out.substr(0, run.out.find("\n\n")); };
+  for (const char* cheat : {"vote-range", "replay-row", "tally", "score"}) {
+    SCOPED_TRACE(cheat);
+    const ProgramRun run = run_kavori(arguments + " --cheat " + cheat);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(rounds(run), rounds(honest));
+  }
+  // The foreign row is stored under client 1's pseudonym and then replaced
+  // by client 1's own: only client 0's row of round 1 is lost.
+  const ProgramRun foreign = run_kavori(arguments + " --cheat foreign-row");
+  EXPECT_EQ(foreign.status, 0);
+  EXPECT_EQ(foreign.err, "");
+  // The second pseudonym is the first one again, which the first server
+  // refuses without any proof; the run goes on.
+  const ProgramRun second = run_kavori(arguments + " --cheat second-pseudonym");
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(count(second.err, "Registration not stored: its pseudonym is registered already."), 1u) << second.err;
+  const ProgramRun generator = run_kavori(arguments + " --cheat generator");
+  EXPECT_EQ(generator.status, 1);
+  EXPECT_EQ(count(generator.err, "kavori: round 1: the generator cheat went through (placeholder proofs catch "
+                                 "nothing): client 0 took a fresh generator the servers did not make"),
+            1u)
+      << generator.err;
+  EXPECT_EQ(count(generator.err, "Could not verify"), 0u) << generator.err;
 }
 
 }  // namespace

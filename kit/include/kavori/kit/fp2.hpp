@@ -49,6 +49,13 @@ void _2fpe_to_fp2e(fp2e_t rop, const fpe_t a, const fpe_t b);
 // op^-1; 0 gives 0.
 void fp2e_invert(fp2e_t rop, const fp2e_t op);
 
+// A square root, as fpe_sqrt, by the norm (the "complex method"): for
+// op = a1 i + a0 with a1 != 0 a root x1 i + x0 has x0^2 = (a0 +- d)/2, d^2 =
+// a0^2 + a1^2 the norm, and x1 = a1 / (2 x0); for a1 = 0 it is sqrt(a0) or,
+// -1 being a non-square mod p, sqrt(-a0) i. At most three roots in F_p and
+// one inversion.
+int fp2e_sqrt(fp2e_t rop, const fp2e_t op);
+
 KAVORI_KIT_END
 
 KAVORI_KIT_INLINE_BEGIN

@@ -41,7 +41,8 @@
 // verifier folds all equations of all cells of all rows in a batch with
 // 128-bit weights drawn after every proof is fixed (Bellare, Garay, Rabin,
 // EUROCRYPT 1998), so that a cell costs 4 + 2(V + 1) multi-scalar terms (C,
-// C_old and the commitments; A1, B1, G and F are common to all) and the
+// C_old and the commitments; A1, B1, G and F are common to all; the
+// commitments' weights a + b lambda have 64-bit GLV halves) and the
 // decompression of its commitments. Per-cell work runs on the library's
 // threads; the answer is the same for every thread count.
 #pragma once

@@ -72,7 +72,7 @@ class KavoriClient {
   // The epoch of the fresh generator it accepted last (0 before any).
   std::uint64_t get_epoch() const { return epochNumber; }
   // The cheat this client makes once while malicious_client is set
-  // (vote_range, replay_row).
+  // (vote_range, replay_row), in either proof mode.
   void plan_cheat(Cheat cheat) { cheats.plan(cheat); }
   // Zero-knowledge mode: the digest of the servers' pseudonym order that
   // the next rows are bound to (KavoriServerEntity::pseudonym_order).
@@ -178,10 +178,14 @@ class KavoriClient {
   std::optional<std::uint64_t> generator_chain_epoch(const std::string& proof, const Curvepoint& freshGenerator) const;
   bool row_proof_holds(const std::string& proof, const std::vector<CurveBipoint>& cells, bool isDefault) const;
   bool tally_proof_holds(const std::string& proof, const EGCiphertext& tally, bool isDefault) const;
-  // The row and its proof (zero-knowledge), and the vote-range and
-  // replay-row cheats.
+  // The row and its proof (zero-knowledge).
   std::string make_proved_votes(std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
                                 const std::vector<bool>& replace) const;
+  // The replay-row cheat, if it fires now: the last row and its proof again.
+  bool replayed(std::string& proof, std::vector<CurveBipoint>& out) const;
+  // The vote-range cheat, if it fires now, on the row just made; and the
+  // row kept while a replay is planned.
+  void cheat_on_row(const std::string& proof, std::vector<CurveBipoint>& out) const;
 
   BGNPublicKey bgnKey;
   Curvepoint blindingGenerator;

@@ -48,8 +48,8 @@ class ColumnBlock {
 
   // Every cell re-randomised.
   void rerandomize(const BGNPublicKey& key);
-  // For each column c: rerandomize(sum over r of cell[r][c] (x) weights[r]),
-  // weights holding one G2 ciphertext per row. The observer, if any, hears
+  // For each column c: the plain sum over r of cell[r][c] (x) weights[r]
+  // (not re-randomised), weights holding one G2 ciphertext per row. The observer, if any, hears
   // of the cells as they are done, from any thread.
   std::vector<Quadripoint> column_sums(const BGNPublicKey& key, const std::vector<TwistBipoint>& weights,
                                        PhaseObserver* progress) const;

@@ -13,7 +13,8 @@
 // The cheats are the simulated adversary: with a class-wide adversary
 // switch set (KavoriServer/KavoriClient::set_malicious_server/_client), a
 // party that has been given a cheat (plan_cheat) makes it once, in the next
-// step it applies to, and is honest afterwards.
+// step it applies to, and is honest afterwards. It does so in either mode:
+// zero-knowledge proofs catch every cheat, placeholder proofs none.
 #pragma once
 
 #include "kavori/kit/cxx20.hpp"
@@ -46,15 +47,17 @@ std::string_view proof_mode_name(ProofMode mode);
 std::optional<ProofMode> proof_mode_from_name(std::string_view name);
 
 // What a cheating party does, and who makes it:
-// - vote_range (client): one cell of its row encrypts voteValues;
+// - vote_range (client): the first cell of its row (about the participant at
+//   position 0) encrypts voteValues;
 // - replay_row (client): sends the row, with its proof, of the last round;
 // - foreign_row (the driver for client 0): its row under another
 //   participant's pseudonym;
 // - second_pseudonym (client): registers a second pseudonym for its
 //   long-term key;
 // - generator (server): its fresh-generator link is not built from its seed;
-// - tally (server): shifts one participant's score by one;
-// - score (entity): hands one client a score ciphertext of another value.
+// - tally (server): adds one to the score of the participant at position 0;
+// - score (entity): hands the next client it delivers a score to a
+//   ciphertext of its score plus one.
 enum class Cheat { vote_range, replay_row, foreign_row, second_pseudonym, generator, tally, score };
 
 inline constexpr Cheat allCheats[] = {Cheat::vote_range, Cheat::replay_row, Cheat::foreign_row,
@@ -77,6 +80,8 @@ class CheatPlan {
     return true;
   }
   bool pending(Cheat cheat) const { return planned == cheat; }
+  // Whether any cheat is planned and not yet made.
+  bool armed() const { return planned.has_value(); }
 
  private:
   std::optional<Cheat> planned;

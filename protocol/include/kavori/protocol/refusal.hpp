@@ -27,6 +27,7 @@ enum class RefusalKind {
   key_proof,              // server, registration
   votes_proof,            // server, a vote row
   update_proof,           // server, an update from another server
+  tally_proof,            // server, the scores of another server's tally
   fresh_generator_proof,  // client
   default_votes_proof,    // client, the row of its registration
   valid_votes_proof,      // client, the row of a score delivery

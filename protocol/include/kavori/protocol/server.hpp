@@ -134,6 +134,12 @@ class KavoriServer {
   // The cheat this server makes once, in the next step it applies to, while
   // malicious_server is set (generator, tally).
   void plan_cheat(Cheat cheat) { cheats.plan(cheat); }
+  // Zero-knowledge mode: whether the tally proof of server `prover` shows
+  // that every score is the decryption of its column sum over this server's
+  // own vote matrix and previous tallies (as they stand before the epoch);
+  // refuses ("Could not verify proof of correct tally.") if not. Placeholder
+  // mode accepts "PROOF".
+  bool check_tally(const std::string& proof, const std::vector<Scalar>& scores, std::size_t prover);
 
   // Registration: stores the pseudonym with an encryption of the starting
   // score and a new row and column of distinct encryptions of the default
@@ -182,7 +188,10 @@ class KavoriServer {
   void receive_vote(const std::string& proof, const VoteRowStore& votes, const Curvepoint& shortTermPublicKey);
   // Score of participant c = sum over voters r of vote(r -> c) * score(r),
   // computed as one BGN sum of products in GT per participant, re-randomised
-  // once; only the sums are decrypted. Runs on the library's threads with the
+  // once (zero-knowledge mode: decrypted as it is, and proved to decrypt to
+  // the scores, kavori/proof/tally_proof.hpp); only the sums are decrypted.
+  // A planned tally cheat adds one to the score of the participant at
+  // position 0, and the proof is about the shifted scores. Runs on the library's threads with the
   // same scores for every thread count. A sum beyond the decryption limit
   // throws TallyDecryptionError (a DecryptionLimitError) for the lowest such
   // participant. The observer, if any, hears of the cells (one vote times one
@@ -283,6 +292,9 @@ class KavoriServer {
   // stored row, this epoch, the participants and their order).
   bool vote_row_holds(const std::string& proof, const VoteRowStore& votes, const Curvepoint& pseudonym) const;
   std::string row_delivery_proof(const Curvepoint& pseudonym, const std::vector<CurveBipoint>& cells) const;
+  // The tally's proof about the sums and scores, after a planned tally
+  // cheat (which shifts scores[0]) has had its chance.
+  std::string tally_proof(const std::vector<Quadripoint>& sums, std::vector<Scalar>& scores);
   void refuse_update_proof();
   void refuse_mismatched_update();
 

@@ -148,6 +148,11 @@ class KavoriServerEntity {
   // The default tally's proof for the ciphertext made with lambda.
   std::string default_tally_proof(const EGCiphertext& tally, const Curvepoint& pseudonym,
                                   const Curvepoint& freshGenerator, const Scalar& lambda) const;
+  // The first server's tally; in zero-knowledge mode with two servers or
+  // more, checked by the second against its own state before the epoch,
+  // and if it refuses, made again (honestly: a cheat fires once) and
+  // checked again.
+  std::vector<Scalar> checked_tally(std::string& proof);
   // Hands the client the epoch's fresh generator; if it refuses, the
   // servers' chain is asked for again and handed once more.
   void deliver_generator(KavoriClient& client) const;

@@ -50,8 +50,9 @@ class VoteMatrixStore {
   virtual void replace_row_from(std::size_t voter, const VoteRowStore& votes) { replace_row(voter, votes.cells()); }
   // A copy of row r.
   virtual std::vector<CurveBipoint> row(std::size_t voter) const = 0;
-  // For every column c, in order: rerandomize(sum over r of [r][c] (x)
-  // weights[r]), weights holding N G2 ciphertexts. The observer, if any,
+  // For every column c, in order: the plain sum over r of [r][c] (x)
+  // weights[r], not re-randomised (a sum that is proved about must be the
+  // plain one), weights holding N G2 ciphertexts. The observer, if any,
   // hears of the cells as they are done.
   virtual std::vector<Quadripoint> column_sums(const std::vector<TwistBipoint>& weights,
                                                PhaseObserver* progress) const = 0;

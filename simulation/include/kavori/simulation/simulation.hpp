@@ -58,6 +58,8 @@ struct DrawnRow {
   std::vector<bool> replace;
   // The servers stored the row (no server refused it).
   bool accepted = true;
+  // Where the client's pseudonym stands in the servers' order.
+  std::size_t position = 0;
 };
 
 // The voting half of a round: every client, in list order, draws one vote in
@@ -92,8 +94,9 @@ struct SimulationSettings {
   std::uint64_t scoreLimit = KavoriClient::scoreSearchLimit;
   // How the parties prove (placeholder or zero-knowledge).
   ProofMode proofs = ProofMode::placeholder;
-  // The cheat of the run, made once in round 1 (zero-knowledge runs of at
-  // least two rounds).
+  // The cheat of the run, made once in round 1 (runs of at least two
+  // rounds): caught in zero-knowledge mode, let through by placeholder
+  // proofs.
   std::optional<Cheat> cheat;
 };
 
@@ -106,6 +109,14 @@ class ScoreCheckError : public std::runtime_error {
 // A round that would produce a score beyond the decryption limit: stopped
 // before its epoch, so that nothing is decrypted in vain.
 class ScoreLimitError : public std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A cheat that went through (placeholder proofs catch nothing) and left
+// scores that the model cannot know: a client that took a fresh generator
+// the servers did not make, under a pseudonym they do not know. The run
+// stops there rather than check scores it cannot predict.
+class UnmodelledCheatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
@@ -130,7 +141,10 @@ class Simulation {
   // Round k: voting, the model's look-ahead (ScoreLimitError), the epoch,
   // score delivery and the check of every client's score (ScoreCheckError).
   // In round 1 the run's cheat, if any, is made; the model follows what the
-  // honest parties accepted (a refused row is not cast).
+  // honest parties accepted: a refused row is not cast, and a cheat that
+  // went through is modelled (a vote of V, a replayed row, a shifted score,
+  // a score ciphertext of another value) or, where it cannot be (a foreign
+  // fresh generator), stops the run (UnmodelledCheatError).
   void run_round(unsigned round);
 
   const KavoriServerEntity& get_entity() const { return entity; }
@@ -150,11 +164,23 @@ class Simulation {
   SimulationGenerator generator;
   ScoreModel model;
 
+  // Client 0's row of round 0 in the servers' order then, which the
+  // replay-row cheat sends again in round 1.
+  std::vector<std::uint32_t> replayableRow;
+
   // Arms the run's cheat at the start of round `round` (round 1; the
   // replay of a row is armed in round 0, whose row it replays).
   void plan_cheat(unsigned round);
   // The second-pseudonym cheat: client 0 registers again.
   void register_again();
+  // Whether the run's cheat is `cheat`, made in this round.
+  bool cheats_now(Cheat cheat, unsigned round) const { return round == 1 && settings.cheat == cheat; }
+  // Client 0's row as the servers stored it, where a row cheat went
+  // through; keeps round 0's row for a replay.
+  void follow_row_cheats(unsigned round, std::vector<DrawnRow>& drawn, const std::vector<std::size_t>& owners);
+  // Stops the run if a client took a fresh generator the servers did not
+  // make (the generator cheat, let through).
+  void require_servers_generator(unsigned round) const;
 };
 
 }  // namespace kavori
