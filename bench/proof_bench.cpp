@@ -54,13 +54,13 @@ void proving(benchmark::State& state, const Statement& s) {
   for (auto _ : state) benchmark::DoNotOptimize(proof_bytes(s));
 }
 
-// Reading the bytes (decompressing the commitments) and verifying.
+// Verifying a proof from its bytes (read_and_verify: the commitments are
+// compared in compressed form, not decompressed).
 void verifying(benchmark::State& state, const Statement& s) {
   const std::string bytes = proof_bytes(s);
   for (auto _ : state) {
     ProofReader in(bytes, kind);
-    LinearProof proof;
-    const bool ok = proof.read(in, s.relation) && in.finish() && verify(s.relation, proof, context());
+    const bool ok = read_and_verify(in, s.relation, context()) && in.finish();
     if (!ok) state.SkipWithError("the proof did not verify");
     benchmark::DoNotOptimize(ok);
   }

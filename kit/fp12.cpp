@@ -94,8 +94,8 @@ void fp4e_square(fp2e_t re, fp2e_t im, const fp2e_t x, const fp2e_t y) {
   fp2e_add(s, x, y);
   fp2dbl_square(ss, s);
   for (auto part : {&fp2dbl_struct::m_a, &fp2dbl_struct::m_b}) {
-    fpdbl_sub(&(ss->*part), &(ss->*part), &(xx->*part));
-    fpdbl_sub(&(ss->*part), &(ss->*part), &(yy->*part));
+    fpdbl_sub(&(ss[0].*part), &(ss[0].*part), &(xx[0].*part));
+    fpdbl_sub(&(ss[0].*part), &(ss[0].*part), &(yy[0].*part));
   }
   detail::redc_once(im->m_a.v, ss->m_a.v);
   detail::redc_once(im->m_b.v, ss->m_b.v);

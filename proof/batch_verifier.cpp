@@ -30,7 +30,9 @@ void add_equations(const LinearRelation& relation, const LinearProof& proof, con
     out.groups.push_back(relation.equations()[k].image.group());
     out.bases.emplace_back();
     out.scalars.emplace_back();
-    detail::equation_terms(relation, proof, k, c, out.bases.back(), out.scalars.back());
+    detail::equation_terms(relation, proof.responses, k, c, out.bases.back(), out.scalars.back());
+    out.bases.back().push_back(proof.commitments[k]);
+    out.scalars.back().push_back(-ScalarModN(1));
   }
   out.binding.insert(out.binding.end(), proof.responses.begin(), proof.responses.end());
 }

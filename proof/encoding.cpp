@@ -274,6 +274,12 @@ bool ProofReader::get(Group group, std::size_t count, std::vector<GroupElement>&
   return true;
 }
 
+bool ProofReader::get_encoded(Group group, std::string_view& out) {
+  const auto field = take(encoded_size(group));
+  if (field) out = *field;
+  return field.has_value();
+}
+
 bool ProofReader::get(ScalarModN& out) {
   const auto field = take(ScalarModN::byte_size);
   if (!field) return false;

@@ -31,38 +31,39 @@ std::vector<ScalarModN> branch_challenges(const OrProof& proof, const ScalarModN
   return all;
 }
 
-void equation_terms(const LinearRelation& relation, const LinearProof& proof, std::size_t k, const ScalarModN& c,
-                    std::vector<GroupElement>& bases, std::vector<ScalarModN>& scalars) {
+void equation_terms(const LinearRelation& relation, std::span<const ScalarModN> responses, std::size_t k,
+                    const ScalarModN& c, std::vector<GroupElement>& bases, std::vector<ScalarModN>& scalars) {
   const LinearRelation::Equation& row = relation.equations()[k];
   for (const LinearTerm& term : row.terms) {
     bases.push_back(term.base);
-    scalars.push_back(proof.responses[term.witness]);
+    scalars.push_back(responses[term.witness]);
   }
   bases.push_back(row.image);
   scalars.push_back(-c);
-  bases.push_back(proof.commitments[k]);
-  scalars.push_back(-ScalarModN(1));
 }
 
 }  // namespace detail
 
 namespace {
 
-// sum_j z_j B_kj = T_k + c Y_k for every k, one equation at a time.
-bool equations_hold(const LinearRelation& relation, const LinearProof& proof, const ScalarModN& c) {
+// sum_j z_j B_kj - c Y_k for every equation k: what the commitments must be.
+std::vector<GroupElement> expected_commitments(const LinearRelation& relation, std::span<const ScalarModN> responses,
+                                               const ScalarModN& c) {
+  std::vector<GroupElement> expected;
   std::vector<GroupElement> bases;
   std::vector<ScalarModN> scalars;
   for (std::size_t k = 0; k < relation.equations().size(); ++k) {
     bases.clear();
     scalars.clear();
-    detail::equation_terms(relation, proof, k, c, bases, scalars);
-    // The commitment's term is left out and compared instead of added.
-    bases.pop_back();
-    scalars.pop_back();
-    const Group group = relation.equations()[k].image.group();
-    if (detail::sum_of_multiples(group, bases, scalars) != proof.commitments[k]) return false;
+    detail::equation_terms(relation, responses, k, c, bases, scalars);
+    expected.push_back(detail::sum_of_multiples(relation.equations()[k].image.group(), bases, scalars));
   }
-  return true;
+  return expected;
+}
+
+// sum_j z_j B_kj = T_k + c Y_k for every k, one equation at a time.
+bool equations_hold(const LinearRelation& relation, const LinearProof& proof, const ScalarModN& c) {
+  return expected_commitments(relation, proof.responses, c) == proof.commitments;
 }
 
 // Commitments T = sum z B - c Y for random z: a run that verifies for the
@@ -70,9 +71,7 @@ bool equations_hold(const LinearRelation& relation, const LinearProof& proof, co
 LinearProof simulate(const LinearRelation& relation, const ScalarModN& c) {
   LinearProof proof;
   for (std::size_t j = 0; j < relation.witness_count(); ++j) proof.responses.push_back(ScalarModN::random());
-  proof.commitments = relation.evaluate(proof.responses);
-  for (std::size_t k = 0; k < proof.commitments.size(); ++k)
-    proof.commitments[k] = proof.commitments[k] - relation.equations()[k].image * c;
+  proof.commitments = expected_commitments(relation, proof.responses, c);
   return proof;
 }
 
@@ -126,6 +125,27 @@ bool verify(const LinearRelation& relation, const LinearProof& proof, Transcript
     if (!proof.fits(relation)) return false;
     const ScalarModN c = detail::linear_challenge(relation, proof.commitments, transcript);
     return equations_hold(relation, proof, c);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool read_and_verify(ProofReader& in, const LinearRelation& relation, Transcript transcript) {
+  try {
+    const auto& rows = relation.equations();
+    std::vector<std::string_view> commitments(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k)
+      if (!in.get_encoded(rows[k].image.group(), commitments[k])) return false;
+    std::vector<ScalarModN> responses;
+    if (!in.get(relation.witness_count(), responses)) return false;
+    relation.absorb(transcript);
+    for (std::string_view commitment : commitments) transcript.append_bytes("commitment", commitment);
+    const ScalarModN c = transcript.challenge("challenge");
+    std::string encoded;
+    encode(encoded, expected_commitments(relation, responses, c));
+    std::string presented;
+    for (std::string_view commitment : commitments) presented.append(commitment);
+    return encoded == presented;
   } catch (const std::exception&) {
     return false;
   }

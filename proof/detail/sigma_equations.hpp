@@ -20,10 +20,10 @@ ScalarModN or_challenge(std::span<const LinearRelation> relations, std::span<con
 // The challenge of every branch: the proof's K - 1, then c minus their sum.
 std::vector<ScalarModN> branch_challenges(const OrProof& proof, const ScalarModN& c);
 
-// sum_j z_j B_kj - c Y_k - T_k, the terms of equation k of a proof with
-// challenge c (identity exactly when the equation holds), appended to bases
-// and scalars.
-void equation_terms(const LinearRelation& relation, const LinearProof& proof, std::size_t k, const ScalarModN& c,
-                    std::vector<GroupElement>& bases, std::vector<ScalarModN>& scalars);
+// sum_j z_j B_kj - c Y_k, the terms of equation k for the responses z and
+// the challenge c (equal to the commitment T_k exactly when the equation
+// holds), appended to bases and scalars.
+void equation_terms(const LinearRelation& relation, std::span<const ScalarModN> responses, std::size_t k,
+                    const ScalarModN& c, std::vector<GroupElement>& bases, std::vector<ScalarModN>& scalars);
 
 }  // namespace kavori::detail

@@ -13,6 +13,7 @@
 #include "kavori/proof/relations.hpp"
 #include "proof/detail/sigma_equations.hpp"
 #include "tests/proof/instances.hpp"
+#include "tests/proof/malformed_elements.hpp"
 
 namespace {
 
@@ -34,10 +35,16 @@ std::string written(const LinearProof& proof) {
 }
 
 // Reads and verifies bytes as a proof of the instance; false on any fault.
+// Decoding the proof first and verifying it from the undecoded bytes
+// (read_and_verify) must agree.
 bool accepts(const Instance& instance, const std::string& bytes, const Transcript& t = context()) {
   ProofReader in(bytes, kind);
   LinearProof proof;
-  return proof.read(in, instance.relation) && in.finish() && verify(instance.relation, proof, t);
+  const bool decoded = proof.read(in, instance.relation) && in.finish() && verify(instance.relation, proof, t);
+  ProofReader again(bytes, kind);
+  const bool undecoded = read_and_verify(again, instance.relation, t) && again.finish();
+  EXPECT_EQ(undecoded, decoded) << instance.name;
+  return decoded;
 }
 
 TEST(Sigma, CompleteForEveryInstance) {
@@ -62,6 +69,22 @@ TEST(Sigma, RefusesEveryFault) {
     EXPECT_FALSE(accepts(instance, bytes + '\0')) << instance.name << ": trailing byte";
     EXPECT_FALSE(accepts(instance, bytes.substr(0, bytes.size() - 1))) << instance.name << ": short";
     EXPECT_FALSE(accepts(instance, "PROOF")) << instance.name;
+    // Each field replaced by a malformed one: a point off the curve or
+    // outside its group, a scalar not below n.
+    std::size_t at = 6 + std::string_view(kind).size();
+    for (const auto& row : instance.relation.equations()) {
+      const Group group = row.image.group();
+      std::string bad_field;
+      if (group == Group::g1) bad_field = "\x02" + malformed_elements::be32(malformed_elements::x_with_square(false));
+      if (group == Group::g2) encode(bad_field, GroupElement(malformed_elements::twist_point_outside_g2()));
+      if (group == Group::gt) encode(bad_field, GroupElement(malformed_elements::cyclotomic_outside_gt()));
+      EXPECT_FALSE(accepts(instance, std::string(bytes).replace(at, bad_field.size(), bad_field))) << instance.name;
+      at += encoded_size(group);
+    }
+    const std::string n_bytes =
+        malformed_elements::be32(mpz_class("8fb501e34aa387f9aa6fecb86184dc212e8d8e12f82b39241a2ef45b57ac7261", 16));
+    for (; at < bytes.size(); at += 32)
+      EXPECT_FALSE(accepts(instance, std::string(bytes).replace(at, 32, n_bytes))) << instance.name << ": response n";
     // Replayed in another context.
     EXPECT_FALSE(accepts(instance, bytes, context(8))) << instance.name << ": other epoch";
     EXPECT_FALSE(accepts(instance, bytes, Transcript("other").append_u64("epoch", 7))) << instance.name;

@@ -336,31 +336,34 @@ inline void redc_once(uint64_t r[4], const uint64_t t[8]) {
 // Coarsely integrated operand scanning (CIOS; Koc, Acar, Kaliski, "Analyzing
 // and comparing Montgomery multiplication algorithms", IEEE Micro 16(3),
 // 1996) with mulx and the two carry chains of adox (low halves) and adcx
-// (high halves), after Gueron and Krasnov's use of ADX. The state x0..x4 (x4
-// a carry word of 0 or 1) stays below 2p; each round adds a[i] * b, then
-// m * p with m = x0 * (-p^-1) mod 2^64, which clears x0, and shifts one
-// word, so the state moves one register along and x5 takes the new top.
-// The chain from one round to the next is imul, mulx and two additions; the
-// row's products do not wait for it.
-#define FP_CIOS_ROW(i, x0, x1, x2, x3, x4, x5)                                 \
-  "movq 8*" #i "(%[a]), %%rdx\n\t"                                           \
+// (high halves). Round i adds m_i * p with m_i = x_i * (-p^-1) mod 2^64,
+// which clears word i; the row a[i + 1] * b is added before it, not after,
+// so that word i + 1 is final as soon as the round is and m_(i+1) follows
+// at once: the chain from one round to the next is imul, mulx and two
+// additions. Six registers hold the words i .. i + 5 in turn: before round
+// i the value is below 2p + 2^64 p + 2^128 p < 2^384 (p < 0.57 * 2^256), so
+// no carry leaves word i + 5; a cleared word takes the next new one.
+
+// Words y0..y4 += a[k] * b (y0..y3 the low halves, y1..y4 the high ones).
+#define FP_CIOS_ROW(k, y0, y1, y2, y3, y4)                                     \
+  "movq 8*" #k "(%[a]), %%rdx\n\t"                                           \
   "xorl %k[zero], %k[zero]\n\t"                                               \
   "mulxq 0(%[b]), %[lo], %[hi]\n\t"                                           \
-  "adoxq %[lo], %[" #x0 "]\n\t"                                               \
-  "adcxq %[hi], %[" #x1 "]\n\t"                                               \
+  "adoxq %[lo], %[" #y0 "]\n\t"                                               \
+  "adcxq %[hi], %[" #y1 "]\n\t"                                               \
   "mulxq 8(%[b]), %[lo], %[hi]\n\t"                                           \
-  "adoxq %[lo], %[" #x1 "]\n\t"                                               \
-  "adcxq %[hi], %[" #x2 "]\n\t"                                               \
+  "adoxq %[lo], %[" #y1 "]\n\t"                                               \
+  "adcxq %[hi], %[" #y2 "]\n\t"                                               \
   "mulxq 16(%[b]), %[lo], %[hi]\n\t"                                          \
-  "adoxq %[lo], %[" #x2 "]\n\t"                                               \
-  "adcxq %[hi], %[" #x3 "]\n\t"                                               \
+  "adoxq %[lo], %[" #y2 "]\n\t"                                               \
+  "adcxq %[hi], %[" #y3 "]\n\t"                                               \
   "mulxq 24(%[b]), %[lo], %[hi]\n\t"                                          \
-  "adoxq %[lo], %[" #x3 "]\n\t"                                               \
-  "adcxq %[hi], %[" #x4 "]\n\t"                                               \
-  "movl $0, %k[" #x5 "]\n\t"                                                  \
-  "adoxq %[zero], %[" #x4 "]\n\t"                                             \
-  "adcxq %[zero], %[" #x5 "]\n\t"                                             \
-  "adoxq %[zero], %[" #x5 "]\n\t"                                             \
+  "adoxq %[lo], %[" #y3 "]\n\t"                                               \
+  "adcxq %[hi], %[" #y4 "]\n\t"                                               \
+  "adoxq %[zero], %[" #y4 "]\n\t"
+
+// Words x0..x5 += m * p, m = x0 * (-p^-1): x0 becomes 0, the carries end in x5.
+#define FP_CIOS_REDUCE(x0, x1, x2, x3, x4, x5)                                 \
   "movq %[" #x0 "], %%rdx\n\t"                                                \
   "imulq %[pinv], %%rdx\n\t"                                                  \
   "xorl %k[zero], %k[zero]\n\t"                                               \
@@ -390,10 +393,15 @@ inline void mont_mul(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
           "xorl %k[r2], %k[r2]\n\t"
           "xorl %k[r3], %k[r3]\n\t"
           "xorl %k[r4], %k[r4]\n\t"
-          FP_CIOS_ROW(0, r0, r1, r2, r3, r4, r5)
-          FP_CIOS_ROW(1, r1, r2, r3, r4, r5, r0)
-          FP_CIOS_ROW(2, r2, r3, r4, r5, r0, r1)
-          FP_CIOS_ROW(3, r3, r4, r5, r0, r1, r2)
+          "xorl %k[r5], %k[r5]\n\t"
+          FP_CIOS_ROW(0, r0, r1, r2, r3, r4)
+          FP_CIOS_ROW(1, r1, r2, r3, r4, r5)
+          FP_CIOS_REDUCE(r0, r1, r2, r3, r4, r5)
+          FP_CIOS_ROW(2, r2, r3, r4, r5, r0)
+          FP_CIOS_REDUCE(r1, r2, r3, r4, r5, r0)
+          FP_CIOS_ROW(3, r3, r4, r5, r0, r1)
+          FP_CIOS_REDUCE(r2, r3, r4, r5, r0, r1)
+          FP_CIOS_REDUCE(r3, r4, r5, r0, r1, r2)
           : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4), [r5] "=&r"(r5),
             [lo] "=&r"(lo), [hi] "=&r"(hi), [zero] "=&r"(zero)
           : [a] "r"(a), [b] "r"(b), "m"(*(const uint64_t(*)[4])a), "m"(*(const uint64_t(*)[4])b),
@@ -403,6 +411,7 @@ inline void mont_mul(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
   subtract_p_once(r, w, r2);
 }
 #undef FP_CIOS_ROW
+#undef FP_CIOS_REDUCE
 
 #else
 

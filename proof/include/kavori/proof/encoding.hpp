@@ -94,6 +94,12 @@ class ProofReader {
   bool get(Group group, std::size_t count, std::vector<GroupElement>& out);
   bool get(ScalarModN& out);
   bool get(std::size_t count, std::vector<ScalarModN>& out);
+  // The next element's bytes (encoded_size(group) of them), not decoded and
+  // not checked: for a verifier that compares them with the canonical form
+  // of an element it computed itself (which makes them valid exactly when
+  // they are equal), sparing the decoding (a square root, or a GT
+  // membership test). Fails only when too few bytes are left.
+  bool get_encoded(Group group, std::string_view& out);
 
   // No field has failed so far.
   bool ok() const { return good; }

@@ -65,6 +65,15 @@ struct LinearProof {
 LinearProof prove(const LinearRelation& relation, std::span<const ScalarModN> witness, Transcript transcript);
 // Whether proof proves relation under the same transcript.
 bool verify(const LinearRelation& relation, const LinearProof& proof, Transcript transcript);
+// Reads a proof of the relation from `in` (as LinearProof::read) and
+// verifies it, with the same answer as read and verify but cheaper: the
+// commitments are not decoded; their bytes enter the challenge as they are,
+// and each sum_j z_j B_kj - c Y_k is compared with them in canonical form,
+// which holds only for the one valid encoding of that element. Saves a
+// square root per G1 or G2 commitment and a membership test per GT one.
+// The reader is left after the proof (the caller checks finish()); false,
+// with the reader failed or not, on any fault.
+bool read_and_verify(ProofReader& in, const LinearRelation& relation, Transcript transcript);
 
 struct OrProof {
   // One proof per branch: the commitments and responses of a real or a
