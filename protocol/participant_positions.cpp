@@ -10,10 +10,7 @@ namespace {
 std::vector<Curvepoint> pseudonyms_of(const std::vector<KavoriClient>& clients) {
   std::vector<Curvepoint> pseudonyms;
   pseudonyms.reserve(clients.size());
-  for (const auto& client : clients) {
-    std::string proof;
-    pseudonyms.push_back(client.get_short_term_public_key(proof));
-  }
+  for (const auto& client : clients) pseudonyms.push_back(client.get_pseudonym());
   return pseudonyms;
 }
 

@@ -228,20 +228,13 @@ TEST(TallyProof, RefusesNonCanonicalAndInvalidFields) {
   // Header, then the commitments (G1, G2, two GT), then three responses.
   const std::size_t header = 11, g1 = header, g2 = g1 + 33, gt = g2 + 65, responses = gt + 2 * 384;
   ASSERT_EQ(proof.size(), responses + 3 * 32);
-  const mpz_class n("8fb501e34aa387f9aa6fecb86184dc212e8d8e12f82b39241a2ef45b57ac7261", 16);
-  const auto with = [&](std::size_t at, const std::string& bytes) { return std::string(proof).replace(at, bytes.size(), bytes); };
+  const mpz_class& n = malformed_elements::group_order();
+  const auto with = [&](std::size_t at, const std::string& bytes) { return malformed_elements::replaced(proof, at, bytes); };
   std::string off_g2, not_gt;
   encode(off_g2, GroupElement(malformed_elements::twist_point_outside_g2()));
   encode(not_gt, GroupElement(malformed_elements::cyclotomic_outside_gt()));
-  struct Case {
-    const char* name;
-    std::string bytes;
-  };
-  const std::vector<Case> cases = {
-      {"placeholder", "PROOF"},
-      {"empty", ""},
-      {"trailing byte", proof + '\0'},
-      {"one byte short", proof.substr(0, proof.size() - 1)},
+  std::vector<std::pair<std::string, std::string>> cases = malformed_elements::cut_and_padded(proof);
+  cases.insert(cases.end(), {
       {"response n", with(responses, be32(n))},
       {"response n + 2", with(responses + 64, be32(n + 2))},
       {"G1 commitment off the curve", with(g1 + 1, be32(malformed_elements::x_with_square(false)))},
@@ -249,8 +242,8 @@ TEST(TallyProof, RefusesNonCanonicalAndInvalidFields) {
       {"GT commitment outside GT", with(gt + 384, not_gt)},
       {"GT coefficient p", with(gt, be32(fp_reference::p))},
       {"other kind", with(6, "tallx")},
-  };
-  for (const Case& c : cases) EXPECT_FALSE(verify_tally(tally.statement(), c.bytes, context)) << c.name;
+  });
+  for (const auto& [name, bytes] : cases) EXPECT_FALSE(verify_tally(tally.statement(), bytes, context)) << name;
 }
 
 }  // namespace

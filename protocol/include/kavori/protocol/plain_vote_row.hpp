@@ -48,9 +48,8 @@ PlainVoteRow row_by_pseudonym(const KavoriServerEntity& entity, const std::vecto
 // order), votes[k] the vote about it and replace[k] whether the vote is new.
 // Throws std::invalid_argument unless votes and replace have one entry per
 // client, and for a client the entity has not registered. It looks every
-// client up (one point multiplication each for the pseudonyms); for the
-// rows of many voters in one round, find the positions once with
-// ParticipantPositions (kavori/protocol/participant_positions.hpp).
+// client up; for the rows of many voters in one round, find the positions
+// once with ParticipantPositions (kavori/protocol/participant_positions.hpp).
 PlainVoteRow row_by_registration(const KavoriServerEntity& entity, const std::vector<KavoriClient>& clients,
                                  const std::vector<Scalar>& votes, const std::vector<bool>& replace);
 
