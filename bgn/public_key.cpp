@@ -154,9 +154,11 @@ CurveBipoint BGNPublicKey::rerandomize(const CurveBipoint& c, const Scalar& r) c
   return rerandomized(c, tables->curve_subgroup_gen, r);
 }
 
-TwistBipoint BGNPublicKey::rerandomize(const TwistBipoint& c) const {
+TwistBipoint BGNPublicKey::rerandomize(const TwistBipoint& c) const { return rerandomize(c, random_scalar()); }
+
+TwistBipoint BGNPublicKey::rerandomize(const TwistBipoint& c, const Scalar& r) const {
   kavori::detail::count_operation(kavori::Operation::g2_rerandomization);
-  return rerandomized(c, tables->twist_subgroup_gen, random_scalar());
+  return rerandomized(c, tables->twist_subgroup_gen, r);
 }
 
 // q + pairing(G, H') * r1 + pairing(G', H) * r2, r1 drawn before r2.

@@ -7,10 +7,10 @@
 // them), keys (a generated pair and its halves, a degenerate private key, a
 // public key with a wrong re-randomiser, halves of two pairs), proofs of the
 // proof target's statements (valid, truncated, with a trailing byte), of
-// the vote-row and tally targets' statements likewise, and
-// random operands for the differential targets. The draws are seeded, so
-// the corpus is the same on every run except for the generated keys and the
-// proofs' nonces.
+// the vote-row and tally targets' statements likewise, honest epoch-half
+// proofs, and random operands for the differential targets. The draws are
+// seeded, so the corpus is the same on every run except for the generated
+// keys and the proofs' nonces.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +27,7 @@
 #include "fuzz/stream_input.hpp"
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/pairing.hpp"
+#include "tests/proof/epoch_half_instance.hpp"
 
 using namespace kavori;
 
@@ -186,6 +187,17 @@ void differential(Corpus& corpus) {
   for (int op = 0; op < 32; ++op) corpus.add("group", std::string(1, static_cast<char>(op)) + random_bytes(3 * 32));
 }
 
+// Honest epoch-half proofs of 0 to 2 participants of both halves, behind
+// the byte that names their half and size.
+void epoch_half_proofs(Corpus& corpus) {
+  for (EpochHalf half : {EpochHalf::first, EpochHalf::second})
+    for (std::size_t n = 0; n <= 2; ++n) {
+      const epoch_half_instance::Instance in = epoch_half_instance::make(n, half);
+      const char selector = static_cast<char>((half == EpochHalf::second ? 0x80 : 0) | n);
+      corpus.add("epoch_half_proof", selector + in.prove());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,5 +214,6 @@ int main(int argc, char** argv) {
   proofs(corpus);
   statement_proofs(corpus);
   differential(corpus);
+  epoch_half_proofs(corpus);
   return 0;
 }

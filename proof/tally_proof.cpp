@@ -1,6 +1,5 @@
 #include "kavori/proof/tally_proof.hpp"
 
-#include <array>
 #include <stdexcept>
 
 #include "detail/g1_multi_scalar.hpp"
@@ -19,36 +18,26 @@ namespace kavori {
 namespace {
 
 constexpr std::string_view kind = "tally";
-GroupElement component(const CurveBipoint& c, std::size_t i) { return GroupElement(c[i][0]); }
+
 GroupElement component(const TwistBipoint& t, std::size_t i) { return GroupElement(t[i][0]); }
 GroupElement component(const Quadripoint& q, std::size_t k) { return GroupElement(q[k][0]); }
 
-std::size_t participants(const TallyStatement& statement) { return statement.votes.size; }
+bool sizes_agree(const TallyClaim& claim, std::size_t n) { return claim.tallies.size() == n && claim.scores.size() == n; }
 
 bool sizes_agree(const TallyStatement& statement) {
-  const std::size_t n = participants(statement);
-  return statement.tallies.size() == n && statement.scores.size() == n && (n == 0 || statement.votes.cell);
+  const std::size_t n = statement.votes.size;
+  return sizes_agree(statement.claim(), n) && (n == 0 || statement.votes.cell);
 }
 
-Transcript::Digest column_digest(const VoteMatrixView& votes, std::size_t column) {
-  std::vector<GroupElement> cells;
-  cells.reserve(2 * votes.size);
-  for (std::size_t r = 0; r < votes.size; ++r)
-    for (std::size_t i = 0; i < 2; ++i) cells.push_back(component(votes.cell(r, column), i));
-  Transcript t("tally/column");
-  t.append_u64("column", column).append("cells", cells);
-  return t.digest();
-}
-
-// The matrix as the digest of its column digests, the columns hashed on the
-// library's threads.
-Transcript::Digest matrix_digest(const VoteMatrixView& votes) {
-  std::vector<Transcript::Digest> columns(votes.size);
-  kavori::parallel_for(votes.size, [&](std::size_t c) { columns[c] = column_digest(votes, c); });
-  Transcript t("tally/votes");
-  t.append_u64("participants", votes.size);
-  for (const Transcript::Digest& d : columns) t.append_bytes("column", d);
-  return t.digest();
+// Every column's digest, on the library's threads.
+std::vector<Transcript::Digest> column_digests(const VoteMatrixView& votes) {
+  std::vector<Transcript::Digest> digests(votes.size);
+  kavori::parallel_for(votes.size, [&](std::size_t c) {
+    std::vector<CurveBipoint> column(votes.size);
+    for (std::size_t r = 0; r < votes.size; ++r) column[r] = votes.cell(r, c);
+    digests[c] = tally_column_digest(column, c);
+  });
+  return digests;
 }
 
 // sum_c rho_c m_c, the plaintext of the folded sums.
@@ -58,27 +47,14 @@ ScalarModN folded_scores(std::span<const Scalar> scores, std::span<const ScalarM
   return folded;
 }
 
-// sum_r e(W_r, T_r) with W_r = sum_c rho_c V[r][c]: each row's two
-// components are multi-scalar sums on the library's threads, and each of
-// the four GT components one multi-pairing.
-Quadripoint folded_sums(const TallyStatement& statement, std::span<const ScalarModN> weights) {
-  const std::size_t n = participants(statement);
-  std::vector<CurveBipoint> folded(n);
-  std::vector<PreparedTwistBipoint> tallies(n);
-  std::vector<detail::ScalarWords> scalars;
-  for (const ScalarModN& w : weights) scalars.push_back(detail::words_of(w));
-  kavori::parallel_for(n, [&](std::size_t r) {
-    std::vector<curvepoint_fp_struct> cells(n);
-    for (std::size_t i = 0; i < 2; ++i) {
-      for (std::size_t c = 0; c < n; ++c) cells[c] = statement.votes.cell(r, c)[i][0];
-      detail::g1_multi_scalar(folded[r][i][0], cells, scalars);
-    }
-    tallies[r] = PreparedTwistBipoint(statement.tallies[r]);
-  });
-  return pairing_sum(folded, tallies);
+// sum_r e(W_r, T_r): one multi-pairing of N pairs for each GT component.
+Quadripoint paired_fold(std::span<const CurveBipoint> fold, std::span<const TwistBipoint> tallies) {
+  std::vector<PreparedTwistBipoint> prepared(tallies.size());
+  kavori::parallel_for(tallies.size(), [&](std::size_t r) { prepared[r] = PreparedTwistBipoint(tallies[r]); });
+  return pairing_sum(fold, prepared);
 }
 
-// The same fold from the column sums, as the prover has them.
+// sum_c rho_c S_c from the column sums, as the prover has them.
 Quadripoint folded_sums(std::span<const Quadripoint> sums, std::span<const ScalarModN> weights) {
   Quadripoint d;
   std::vector<GroupElement> column(sums.size());
@@ -99,21 +75,25 @@ bool scores_canonical(std::span<const Scalar> scores) {
 
 namespace detail {
 
-Transcript tally_transcript(const TallyStatement& statement, const TallyContext& context) {
+Transcript tally_transcript(const TallyClaim& claim, std::span<const Transcript::Digest> columns,
+                            const TallyContext& context) {
   Transcript t(kind);
   t.append_u64("epoch", context.epoch).append_u64("server", context.server);
-  t.append_u64("participants", participants(statement));
-  t.append("key", statement.key.get_bipoint_curvegen())
-      .append("key", statement.key.get_bipoint_twistgen())
-      .append("key", statement.key.get_bipoint_curve_subgroup_gen())
-      .append("key", statement.key.get_bipoint_twist_subgroup_gen());
+  t.append_u64("participants", columns.size());
+  t.append("key", claim.key.get_bipoint_curvegen())
+      .append("key", claim.key.get_bipoint_twistgen())
+      .append("key", claim.key.get_bipoint_curve_subgroup_gen())
+      .append("key", claim.key.get_bipoint_twist_subgroup_gen());
   std::vector<GroupElement> tallies;
-  tallies.reserve(2 * statement.tallies.size());
-  for (const TwistBipoint& tally : statement.tallies)
+  tallies.reserve(2 * claim.tallies.size());
+  for (const TwistBipoint& tally : claim.tallies)
     for (std::size_t i = 0; i < 2; ++i) tallies.push_back(component(tally, i));
   t.append("tallies", tallies);
-  t.append_bytes("votes", matrix_digest(statement.votes));
-  for (const Scalar& score : statement.scores) t.append("score", ScalarModN(score));
+  Transcript votes("tally/votes");
+  votes.append_u64("participants", columns.size());
+  for (const Transcript::Digest& d : columns) votes.append_bytes("column", d);
+  t.append_bytes("votes", votes.digest());
+  for (const Scalar& score : claim.scores) t.append("score", ScalarModN(score));
   return t;
 }
 
@@ -129,28 +109,88 @@ VoteMatrixView VoteMatrixView::of_rows(const std::vector<std::vector<CurveBipoin
   return {rows.size(), [&rows](std::size_t r, std::size_t c) -> const CurveBipoint& { return rows[r][c]; }};
 }
 
-std::string prove_tally(const TallyStatement& statement, const TallyWitness& witness, const TallyContext& context) {
-  if (!sizes_agree(statement) || witness.sums.size() != participants(statement))
+Transcript::Digest tally_column_digest(std::span<const CurveBipoint> column, std::size_t index) {
+  std::vector<GroupElement> cells;
+  cells.reserve(2 * column.size());
+  for (const CurveBipoint& cell : column)
+    for (std::size_t i = 0; i < 2; ++i) cells.emplace_back(cell[i][0]);
+  Transcript t("tally/column");
+  t.append_u64("column", index).append("cells", cells);
+  return t.digest();
+}
+
+std::vector<ScalarModN> tally_folding_weights(const TallyClaim& claim, std::span<const Transcript::Digest> columns,
+                                              const TallyContext& context) {
+  if (!sizes_agree(claim, columns.size()))
+    throw std::invalid_argument("tally_folding_weights: the tallies, scores and columns must have N entries");
+  return detail::tally_weights(detail::tally_transcript(claim, columns, context), columns.size());
+}
+
+// Each row's two components are multi-scalar sums, the rows on the
+// library's threads.
+std::vector<CurveBipoint> tally_fold(const VoteCells& cells, std::size_t rows, std::span<const ScalarModN> weights) {
+  std::vector<detail::ScalarWords> scalars;
+  scalars.reserve(weights.size());
+  for (const ScalarModN& w : weights) scalars.push_back(detail::words_of(w));
+  std::vector<CurveBipoint> fold(rows);
+  kavori::parallel_for(rows, [&](std::size_t r) {
+    std::vector<curvepoint_fp_struct> points(weights.size());
+    for (std::size_t i = 0; i < 2; ++i) {
+      for (std::size_t c = 0; c < weights.size(); ++c) points[c] = cells(r, c)[i][0];
+      detail::g1_multi_scalar(fold[r][i][0], points, scalars);
+    }
+  });
+  return fold;
+}
+
+std::vector<CurveBipoint> tally_add_folds(std::span<const CurveBipoint> a, std::span<const CurveBipoint> b) {
+  if (a.size() != b.size()) throw std::invalid_argument("tally_add_folds: folds of different lengths");
+  std::vector<CurveBipoint> sum(a.size());
+  for (std::size_t r = 0; r < a.size(); ++r) sum[r] = a[r] + b[r];
+  return sum;
+}
+
+std::string prove_tally_from_digests(const TallyClaim& claim, std::span<const Transcript::Digest> columns,
+                                     const TallyWitness& witness, const TallyContext& context) {
+  if (!sizes_agree(claim, columns.size()) || witness.sums.size() != columns.size())
     throw std::invalid_argument("prove_tally: the tallies, votes, scores and sums must have one entry per participant");
-  Transcript t = detail::tally_transcript(statement, context);
-  const std::vector<ScalarModN> weights = detail::tally_weights(t, participants(statement));
+  Transcript t = detail::tally_transcript(claim, columns, context);
+  const std::vector<ScalarModN> weights = detail::tally_weights(t, columns.size());
   const LinearRelation relation =
-      decryption_relation(statement.key, folded_sums(witness.sums, weights), folded_scores(statement.scores, weights));
+      decryption_relation(claim.key, folded_sums(witness.sums, weights), folded_scores(claim.scores, weights));
   ProofWriter out(kind);
   prove(relation, decryption_witness(witness.key), std::move(t)).write(out);
   return std::move(out).take();
 }
 
-bool verify_tally(const TallyStatement& statement, std::string_view proof, const TallyContext& context) try {
-  if (!sizes_agree(statement) || !scores_canonical(statement.scores)) return false;
-  Transcript t = detail::tally_transcript(statement, context);
-  const std::vector<ScalarModN> weights = detail::tally_weights(t, participants(statement));
+std::string prove_tally(const TallyStatement& statement, const TallyWitness& witness, const TallyContext& context) {
+  if (!sizes_agree(statement))
+    throw std::invalid_argument("prove_tally: the tallies, votes, scores and sums must have one entry per participant");
+  return prove_tally_from_digests(statement.claim(), column_digests(statement.votes), witness, context);
+}
+
+bool verify_tally_fold(const TallyClaim& claim, std::span<const Transcript::Digest> columns,
+                       std::span<const CurveBipoint> fold, std::string_view proof, const TallyContext& context) try {
+  if (!sizes_agree(claim, columns.size()) || fold.size() != columns.size() || !scores_canonical(claim.scores))
+    return false;
+  Transcript t = detail::tally_transcript(claim, columns, context);
+  const std::vector<ScalarModN> weights = detail::tally_weights(t, columns.size());
   const LinearRelation relation =
-      decryption_relation(statement.key, folded_sums(statement, weights), folded_scores(statement.scores, weights));
+      decryption_relation(claim.key, paired_fold(fold, claim.tallies), folded_scores(claim.scores, weights));
   ProofReader in(proof, kind);
   LinearProof read;
   if (!read.read(in, relation) || !in.finish()) return false;
   return verify(relation, read, std::move(t));
+} catch (...) {
+  return false;
+}
+
+bool verify_tally(const TallyStatement& statement, std::string_view proof, const TallyContext& context) try {
+  if (!sizes_agree(statement) || !scores_canonical(statement.scores)) return false;
+  const std::vector<Transcript::Digest> columns = column_digests(statement.votes);
+  const std::vector<ScalarModN> weights = tally_folding_weights(statement.claim(), columns, context);
+  return verify_tally_fold(statement.claim(), columns, tally_fold(statement.votes.cell, statement.votes.size, weights),
+                           proof, context);
 } catch (...) {
   return false;
 }

@@ -167,12 +167,12 @@ struct RowItem {
 bool well_formed(const RowItem& item) {
   if (item.vote_values == 0 || item.row.size() != item.context.participants || item.previous.size() > item.row.size())
     return false;
-  const std::size_t branches = item.vote_values + 1;
-  // A size that cannot be a cell count times cell_size is refused before
-  // any arithmetic could overflow.
-  if (branches > item.proof.size()) return false;
-  const std::size_t expected = header_size() + schnorr_size + item.row.size() * cell_size(branches);
-  if (item.proof.size() != expected) return false;
+  // The sizes are compared by division, so no product can overflow: a
+  // cell's proof is longer than V, and the cells fill the proof's rest.
+  const std::size_t size = item.proof.size(), fixed = header_size() + schnorr_size;
+  if (item.vote_values >= size || size < fixed) return false;
+  const std::size_t cell = cell_size(item.vote_values + 1), cells = item.row.size();
+  if (cells == 0 ? size != fixed : (size - fixed) % cells != 0 || (size - fixed) / cells != cell) return false;
   ProofReader header(std::string_view(item.proof).substr(0, header_size()), kind);
   return header.finish();
 }

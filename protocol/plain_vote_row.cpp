@@ -51,10 +51,7 @@ PlainVoteRow row_by_registration(const KavoriServerEntity& entity, const std::ve
                                 std::to_string(replace.size()) + " replace flags for " +
                                 std::to_string(clients.size()) + " clients");
   RowInProgress row(entity);
-  for (std::size_t k = 0; k < clients.size(); ++k) {
-    std::string proof;
-    row.place(clients[k].get_short_term_public_key(proof), votes[k], replace[k]);
-  }
+  for (std::size_t k = 0; k < clients.size(); ++k) row.place(clients[k].get_pseudonym(), votes[k], replace[k]);
   return std::move(row).result();
 }
 

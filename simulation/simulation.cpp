@@ -33,10 +33,7 @@ std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEnt
   const std::size_t n = clients.size();
   std::vector<Curvepoint> pseudonyms;
   pseudonyms.reserve(n);
-  for (const auto& client : clients) {
-    std::string keyProof;
-    pseudonyms.push_back(client.get_short_term_public_key(keyProof));
-  }
+  for (const auto& client : clients) pseudonyms.push_back(client.get_pseudonym());
   if (entity.get_proof_settings().zero_knowledge()) {
     const Transcript::Digest order = entity.pseudonym_order();
     for (auto& client : clients) client.set_pseudonym_order(order);

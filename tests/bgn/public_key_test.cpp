@@ -108,6 +108,10 @@ TEST_F(PublicKeyTest, GivenRandomnessEncryptsAsTheGeneratorSums) {
   EXPECT_EQ(bgn->decrypt(c), m);
   EXPECT_EQ(key.rerandomize(c, r), c + subgroup * r);
   EXPECT_EQ(key.rerandomize(c, value(0)), c);
+  TwistBipoint t;
+  key.encrypt(t, m);
+  EXPECT_EQ(key.rerandomize(t, r), t + key.get_bipoint_twist_subgroup_gen() * r);
+  EXPECT_EQ(key.rerandomize(t, value(0)), t);
 }
 
 TEST_F(PublicKeyTest, CopiesAndStreamRoundTripsAreEqualKeys) {

@@ -1,10 +1,13 @@
 // Byte forms and elements that a proof reader must refuse, for the tests of
-// the encodings and of every proof kind: big-endian 32-byte integers, an x
-// with no point of E over F_p, a twist point outside G2, an F_p12 value of
-// the cyclotomic subgroup outside GT.
+// the encodings and of every proof kind: proofs cut or padded, big-endian
+// 32-byte integers (the group order n among them), an x with no point of E
+// over F_p, a twist point outside G2, an F_p12 value of the cyclotomic
+// subgroup outside GT.
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kavori/bgn/kit.hpp"
 #include "tests/kit/fp_reference.hpp"
@@ -12,6 +15,26 @@
 namespace malformed_elements {
 
 using namespace kavori;
+
+// The group order n.
+inline const mpz_class& group_order() {
+  static const mpz_class n("8fb501e34aa387f9aa6fecb86184dc212e8d8e12f82b39241a2ef45b57ac7261", 16);
+  return n;
+}
+
+// proof with the bytes from `at` on replaced by bytes.
+inline std::string replaced(std::string proof, std::size_t at, const std::string& bytes) {
+  return proof.replace(at, bytes.size(), bytes);
+}
+
+// What every proof reader refuses, named: the placeholder, no bytes, a
+// trailing byte, one byte short.
+inline std::vector<std::pair<std::string, std::string>> cut_and_padded(const std::string& proof) {
+  return {{"placeholder", "PROOF"},
+          {"empty", ""},
+          {"trailing byte", proof + '\0'},
+          {"one byte short", proof.substr(0, proof.size() - 1)}};
+}
 
 // x as 32 bytes big-endian (x < 2^256).
 inline std::string be32(const mpz_class& x) {

@@ -13,7 +13,6 @@
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/prepared_twist_bipoint.hpp"
 #include "kavori/proof/encoding.hpp"
-#include "proof/detail/tally_transcript.hpp"
 #include "tests/proof/malformed_elements.hpp"
 
 using namespace kavori;
@@ -115,8 +114,13 @@ TEST(TallyProof, RefusesEveryCheat) {
 // the weights are drawn after the scores are hashed do they move with them.
 TEST(TallyProof, RefusesScoresFittedToTheWeights) {
   const Tally tally(3);
-  const std::vector<ScalarModN> rho =
-      detail::tally_weights(detail::tally_transcript(tally.statement(), context), tally.scores.size());
+  std::vector<Transcript::Digest> columns;
+  for (std::size_t c = 0; c < 3; ++c) {
+    std::vector<CurveBipoint> column;
+    for (std::size_t r = 0; r < 3; ++r) column.push_back(tally.votes[r][c]);
+    columns.push_back(tally_column_digest(column, c));
+  }
+  const std::vector<ScalarModN> rho = tally_folding_weights(tally.statement().claim(), columns, context);
   std::vector<Scalar> fitted = tally.scores;
   fitted[0] = (ScalarModN(fitted[0]) + ScalarModN(1)).to_scalar();
   fitted[1] = (ScalarModN(fitted[1]) - rho[0] * *rho[1].inverse()).to_scalar();
@@ -124,6 +128,36 @@ TEST(TallyProof, RefusesScoresFittedToTheWeights) {
   statement.scores = fitted;
   EXPECT_FALSE(verify_tally(statement, prove_tally(statement, {key_pair().get_private_key(), tally.sums}, context),
                             context));
+}
+
+// The steps for a matrix spread by columns: two column blocks digest and
+// fold their own columns; the proof from the digests verifies from the
+// added folds, and a fold that misses a block or a block's weights does
+// not.
+TEST(TallyProof, VerifiesFromTheBlocksOfAMatrixSpreadByColumns) {
+  const Tally tally(3);
+  const TallyClaim claim = tally.statement().claim();
+  std::vector<Transcript::Digest> columns;
+  for (std::size_t c = 0; c < 3; ++c) {
+    std::vector<CurveBipoint> column;
+    for (std::size_t r = 0; r < 3; ++r) column.push_back(tally.votes[r][c]);
+    columns.push_back(tally_column_digest(column, c));
+  }
+  const std::string proof = prove_tally_from_digests(claim, columns, {key_pair().get_private_key(), tally.sums}, context);
+  EXPECT_TRUE(verify_tally(tally.statement(), proof, context));
+  const std::vector<ScalarModN> rho = tally_folding_weights(claim, columns, context);
+  // Block 0 holds column 0, block 1 columns 1 and 2.
+  const auto block = [&](std::size_t first) {
+    return [&, first](std::size_t r, std::size_t j) -> const CurveBipoint& { return tally.votes[r][first + j]; };
+  };
+  const std::vector<CurveBipoint> fold0 = tally_fold(block(0), 3, std::span(rho).first(1));
+  const std::vector<CurveBipoint> fold1 = tally_fold(block(1), 3, std::span(rho).subspan(1));
+  EXPECT_TRUE(verify_tally_fold(claim, columns, tally_add_folds(fold0, fold1), proof, context));
+  EXPECT_FALSE(verify_tally_fold(claim, columns, fold1, proof, context)) << "a block missing";
+  const std::vector<CurveBipoint> swapped = tally_fold(block(1), 3, std::vector<ScalarModN>{rho[2], rho[1]});
+  EXPECT_FALSE(verify_tally_fold(claim, columns, tally_add_folds(fold0, swapped), proof, context)) << "weights swapped";
+  EXPECT_FALSE(verify_tally_fold(claim, std::span(columns).first(2), tally_add_folds(fold0, fold1), proof, context));
+  EXPECT_THROW(tally_add_folds(fold0, std::span(fold1).first(2)), std::invalid_argument);
 }
 
 TEST(TallyProof, RefusesEveryByteFlipped) {
@@ -194,20 +228,13 @@ TEST(TallyProof, RefusesNonCanonicalAndInvalidFields) {
   // Header, then the commitments (G1, G2, two GT), then three responses.
   const std::size_t header = 11, g1 = header, g2 = g1 + 33, gt = g2 + 65, responses = gt + 2 * 384;
   ASSERT_EQ(proof.size(), responses + 3 * 32);
-  const mpz_class n("8fb501e34aa387f9aa6fecb86184dc212e8d8e12f82b39241a2ef45b57ac7261", 16);
-  const auto with = [&](std::size_t at, const std::string& bytes) { return std::string(proof).replace(at, bytes.size(), bytes); };
+  const mpz_class& n = malformed_elements::group_order();
+  const auto with = [&](std::size_t at, const std::string& bytes) { return malformed_elements::replaced(proof, at, bytes); };
   std::string off_g2, not_gt;
   encode(off_g2, GroupElement(malformed_elements::twist_point_outside_g2()));
   encode(not_gt, GroupElement(malformed_elements::cyclotomic_outside_gt()));
-  struct Case {
-    const char* name;
-    std::string bytes;
-  };
-  const std::vector<Case> cases = {
-      {"placeholder", "PROOF"},
-      {"empty", ""},
-      {"trailing byte", proof + '\0'},
-      {"one byte short", proof.substr(0, proof.size() - 1)},
+  std::vector<std::pair<std::string, std::string>> cases = malformed_elements::cut_and_padded(proof);
+  cases.insert(cases.end(), {
       {"response n", with(responses, be32(n))},
       {"response n + 2", with(responses + 64, be32(n + 2))},
       {"G1 commitment off the curve", with(g1 + 1, be32(malformed_elements::x_with_square(false)))},
@@ -215,8 +242,8 @@ TEST(TallyProof, RefusesNonCanonicalAndInvalidFields) {
       {"GT commitment outside GT", with(gt + 384, not_gt)},
       {"GT coefficient p", with(gt, be32(fp_reference::p))},
       {"other kind", with(6, "tallx")},
-  };
-  for (const Case& c : cases) EXPECT_FALSE(verify_tally(tally.statement(), c.bytes, context)) << c.name;
+  });
+  for (const auto& [name, bytes] : cases) EXPECT_FALSE(verify_tally(tally.statement(), bytes, context)) << name;
 }
 
 }  // namespace

@@ -218,6 +218,7 @@ TEST(VoteRowProof, RefusesEveryStatementElementChanged) {
       {"V + 1", with([](VoteRowStatement& s) { s.vote_values = V + 1; })},
       {"V - 1", with([](VoteRowStatement& s) { s.vote_values = V - 1; })},
       {"V = 0", with([](VoteRowStatement& s) { s.vote_values = 0; })},
+      {"V = 2^64 - 1", with([](VoteRowStatement& s) { s.vote_values = ~std::uint64_t(0); })},
       {"fresh generator", with([](VoteRowStatement& s) { s.fresh_generator = s.fresh_generator + s.fresh_generator; })},
       {"pseudonym", with([](VoteRowStatement& s) { s.pseudonym = s.pseudonym + s.fresh_generator; })},
       {"epoch", in_context([](VoteRowContext& c) { ++c.epoch; })},
@@ -259,17 +260,10 @@ TEST(VoteRowProof, RefusesNonCanonicalAndInvalidFields) {
   const VoteRowContext context = context_for(2);
   const std::string proof = proof_of(row, context);
   const std::size_t header = 14, schnorr = 33 + 32, first_response = header + schnorr + 66;
-  const mpz_class n("8fb501e34aa387f9aa6fecb86184dc212e8d8e12f82b39241a2ef45b57ac7261", 16);
-  const auto with = [&](std::size_t at, const std::string& bytes) { return std::string(proof).replace(at, bytes.size(), bytes); };
-  struct Case {
-    const char* name;
-    std::string bytes;
-  };
-  const std::vector<Case> cases = {
-      {"placeholder", "PROOF"},
-      {"empty", ""},
-      {"trailing byte", proof + '\0'},
-      {"one byte short", proof.substr(0, proof.size() - 1)},
+  const mpz_class& n = malformed_elements::group_order();
+  const auto with = [&](std::size_t at, const std::string& bytes) { return malformed_elements::replaced(proof, at, bytes); };
+  std::vector<std::pair<std::string, std::string>> cases = malformed_elements::cut_and_padded(proof);
+  cases.insert(cases.end(), {
       {"one cell short", proof.substr(0, proof.size() - (5 * 98 + 4 * 32))},
       {"Schnorr response n", with(header + 33, be32(n))},
       {"Schnorr response n + 1", with(header + 33, be32(n + 1))},
@@ -280,8 +274,8 @@ TEST(VoteRowProof, RefusesNonCanonicalAndInvalidFields) {
       {"Schnorr commitment x = p", with(header + 1, be32(fp_reference::p))},
       {"other kind", with(6, "vote-rox")},
       {"other version", with(4, std::string(1, '\x02'))},
-  };
-  for (const Case& c : cases) EXPECT_FALSE(verify_vote_row(statement_of(row), c.bytes, context)) << c.name;
+  });
+  for (const auto& [name, bytes] : cases) EXPECT_FALSE(verify_vote_row(statement_of(row), bytes, context)) << name;
 }
 
 std::string shifted_response(std::string proof, std::size_t at, const ScalarModN& delta) {

@@ -81,10 +81,11 @@ class BGNPublicKey {
   CurveBipoint rerandomize(const CurveBipoint& c) const;
   TwistBipoint rerandomize(const TwistBipoint& c) const;
   Quadripoint rerandomize(const Quadripoint& q) const;
-  // c + G'*r with r given (the fixed-base tables of G'): a re-randomisation
-  // whose randomness the caller knows, and the commitments of proofs about
-  // G'.
+  // c + G'*r and c + H'*r with r given (the fixed-base tables of G' and
+  // H'): a re-randomisation whose randomness the caller knows, and the
+  // commitments of proofs about G' and H'.
   CurveBipoint rerandomize(const CurveBipoint& c, const Scalar& r) const;
+  TwistBipoint rerandomize(const TwistBipoint& c, const Scalar& r) const;
 
   CurveBipoint get_bipoint_curvegen() const;
   TwistBipoint get_bipoint_twistgen() const;

@@ -40,6 +40,8 @@
 // The matrix enters the transcript as the digest of its N column digests
 // (each of a column's cells in row order), computed on the library's
 // threads like the folding; the result is the same for every thread count.
+// Both split by columns, so a matrix spread over processes is checked with
+// each process's columns where they are (the steps below).
 //
 // Proof string (encoding.hpp): the header of kind "tally", then the sigma
 // proof of relations.hpp's decryption relation: the commitments of its four
@@ -62,6 +64,7 @@
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/proof/transcript.hpp"
 
 namespace kavori {
@@ -73,25 +76,39 @@ struct TallyContext {
   std::uint64_t server = 0;
 };
 
-// An N x N vote matrix as the statement reads it: cell(r, c) is voter r's
-// vote about participant c. The cells are read, never changed, possibly from
-// several threads at once.
+// The cells of a vote matrix, or of some of its columns, as the statement
+// reads them: cell(r, c) is voter r's vote about the c-th participant of
+// the view. The cells are read, never changed, possibly from several
+// threads at once.
+using VoteCells = std::function<const CurveBipoint&(std::size_t voter, std::size_t participant)>;
+
+// An N x N vote matrix.
 struct VoteMatrixView {
   std::size_t size = 0;
-  std::function<const CurveBipoint&(std::size_t voter, std::size_t participant)> cell;
+  VoteCells cell;
 
   // A view of rows held as a vector of rows (VoteMatrixStore::Matrix); the
   // rows must outlive the view.
   static VoteMatrixView of_rows(const std::vector<std::vector<CurveBipoint>>& rows);
 };
 
-// The public state the scores are claimed for: the servers' BGN key, the
-// previous tallies T_r, the vote matrix V and the scores m_c, all N long.
+// What the scores are claimed for, but the matrix: the servers' BGN key,
+// the previous tallies T_r and the scores m_c, N of each.
+struct TallyClaim {
+  const BGNPublicKey& key;
+  std::span<const TwistBipoint> tallies;
+  std::span<const Scalar> scores;
+};
+
+// The whole public state: the claim's key, tallies and scores, and the vote
+// matrix V (N x N).
 struct TallyStatement {
   const BGNPublicKey& key;
   std::span<const TwistBipoint> tallies;
   VoteMatrixView votes;
   std::span<const Scalar> scores;
+
+  TallyClaim claim() const { return {key, tallies, scores}; }
 };
 
 // What only the prover has: the private key (its projections are the
@@ -102,9 +119,9 @@ struct TallyWitness {
   std::span<const Quadripoint> sums;
 };
 
-// The proof string. std::invalid_argument if the statement's lists, the
-// matrix and the sums do not all have N entries. Sums or a key that do not
-// fit the statement give a proof that does not verify.
+// The proof string. std::invalid_argument if the tallies, scores, matrix
+// and sums do not all have N entries. Sums or a key that do not fit the
+// statement give a proof that does not verify.
 std::string prove_tally(const TallyStatement& statement, const TallyWitness& witness, const TallyContext& context);
 
 // Whether proof shows that every score is the decryption of its column sum.
@@ -112,5 +129,33 @@ std::string prove_tally(const TallyStatement& statement, const TallyWitness& wit
 // trailing bytes, "PROOF", ...) or wrong, for lists of different lengths,
 // and for a score not below n.
 bool verify_tally(const TallyStatement& statement, std::string_view proof, const TallyContext& context);
+
+// The same in steps, for a matrix spread over processes by columns (each
+// process holding some columns, every row of them); prove_tally and
+// verify_tally are these steps in one process.
+//   1. Every process digests each column it holds: tally_column_digest.
+//   2. One process, given the digests of all N columns in column order,
+//      draws the weights rho_c: tally_folding_weights.
+//   3. Every process folds the columns it holds with their weights,
+//      tally_fold; the N-bipoint folds of all processes added up
+//      (componentwise, tally_add_folds) are the matrix's fold W_r.
+//   4. One process checks the proof: verify_tally_fold. The prover needs
+//      only step 1, then prove_tally_from_digests.
+// The digest of column `index`: its N cells in row order.
+Transcript::Digest tally_column_digest(std::span<const CurveBipoint> column, std::size_t index);
+// The N weights; std::invalid_argument unless columns, tallies and scores
+// all have N entries.
+std::vector<ScalarModN> tally_folding_weights(const TallyClaim& claim, std::span<const Transcript::Digest> columns,
+                                              const TallyContext& context);
+// W_r = sum_j weights[j] cells(r, j) for r < rows, over the view's
+// weights.size() columns (on the library's threads).
+std::vector<CurveBipoint> tally_fold(const VoteCells& cells, std::size_t rows, std::span<const ScalarModN> weights);
+// a + b componentwise; std::invalid_argument for folds of different lengths.
+std::vector<CurveBipoint> tally_add_folds(std::span<const CurveBipoint> a, std::span<const CurveBipoint> b);
+std::string prove_tally_from_digests(const TallyClaim& claim, std::span<const Transcript::Digest> columns,
+                                     const TallyWitness& witness, const TallyContext& context);
+// As verify_tally, given the column digests and the matrix's fold.
+bool verify_tally_fold(const TallyClaim& claim, std::span<const Transcript::Digest> columns,
+                       std::span<const CurveBipoint> fold, std::string_view proof, const TallyContext& context);
 
 }  // namespace kavori
