@@ -33,7 +33,7 @@ KavoriClient::KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindin
 
 Curvepoint KavoriClient::get_short_term_public_key(std::string& proof) const {
   proof = proofSettings.zero_knowledge() ? key_proof() : generate_stpk_proof();
-  return freshGenerator * longTermSecret;
+  return pseudonym;
 }
 
 void KavoriClient::receive_fresh_generator(const std::string& proof, const Curvepoint& freshGenerator) {
@@ -46,6 +46,7 @@ void KavoriClient::receive_fresh_generator(const std::string& proof, const Curve
     return;
   }
   this->freshGenerator = freshGenerator;
+  pseudonym = freshGenerator * longTermSecret;
   if (proofSettings.zero_knowledge()) {
     epochNumber = *epoch;
     generatorChain = proof;

@@ -8,17 +8,20 @@
 #include "kavori/proof/score_proof.hpp"
 #include "kavori/proof/vote_row_proof.hpp"
 #include "kavori/bgn/threads.hpp"
+#include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/client.hpp"
 #include "kavori/protocol/server.hpp"
 
 namespace kavori {
 
 std::string KavoriClient::key_proof() const {
+  const TimedProof timed(ProofTask::proving);
   return prove_key(elGamalGenerator(), freshGenerator, longTermSecret, epochNumber) + generatorChain;
 }
 
 std::optional<std::uint64_t> KavoriClient::generator_chain_epoch(const std::string& proof,
                                                                  const Curvepoint& freshGenerator) const {
+  const TimedProof timed(ProofTask::verifying);
   const auto chain = verify_generator_chain(elGamalGenerator(), proof);
   if (!chain || chain->generators.back() != freshGenerator || chain->epoch < epochNumber) return std::nullopt;
   return chain->epoch;
@@ -26,20 +29,22 @@ std::optional<std::uint64_t> KavoriClient::generator_chain_epoch(const std::stri
 
 bool KavoriClient::row_proof_holds(const std::string& proof, const std::vector<CurveBipoint>& cells,
                                    bool isDefault) const {
-  const Curvepoint pseudonym = freshGenerator * longTermSecret;
+  const TimedProof timed(ProofTask::verifying);
   if (isDefault)
     return verify_defaults({bgnKey, cells, KavoriServer::defaultVote(), {}, Scalar(), epochNumber, 0, "row"}, proof);
   return verify_row_delivery({bgnKey, pseudonym, cells, epochNumber}, proof);
 }
 
 bool KavoriClient::tally_proof_holds(const std::string& proof, const EGCiphertext& tally, bool isDefault) const {
-  const ScoreRecipient to{freshGenerator * longTermSecret, freshGenerator, blindingGenerator, epochNumber};
+  const TimedProof timed(ProofTask::verifying);
+  const ScoreRecipient to{pseudonym, freshGenerator, blindingGenerator, epochNumber};
   if (isDefault) return verify_default_tally(to, tally.keyPart, tally.messagePart, proof).has_value();
   return verify_score(bgnKey, to, tally.keyPart, tally.messagePart, proof).has_value();
 }
 
 std::string KavoriClient::make_proved_votes(std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,
                                            const std::vector<bool>& replace) const {
+  const TimedProof timed(ProofTask::proving);
   const std::vector<CurveBipoint> stored = encryptedVotes->cells();
   std::vector<VoteCellOpening> openings(votes.size());
   out.assign(votes.size(), CurveBipoint());
@@ -49,7 +54,6 @@ std::string KavoriClient::make_proved_votes(std::vector<CurveBipoint>& out, cons
     else
       out[i] = keep_vote(bgnKey, i < stored.size() ? stored[i] : CurveBipoint(), openings[i]);
   });
-  const Curvepoint pseudonym = freshGenerator * longTermSecret;
   return prove_vote_row({bgnKey, proofSettings.voteValues, freshGenerator, pseudonym, out, stored},
                         {longTermSecret, openings}, {epochNumber, votes.size(), pseudonymOrder});
 }

@@ -6,6 +6,7 @@
 #include "kavori/bgn/threads.hpp"
 #include "kavori/proof/score_proof.hpp"
 #include "kavori/proof/vote_row_proof.hpp"
+#include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server_entity.hpp"
 
 namespace kavori {
@@ -29,6 +30,7 @@ TwistBipoint KavoriServerEntity::encrypted_tally(const ScoreOpening& opening) co
 
 void KavoriServerEntity::prove_scores(const std::vector<ScoreOpening>& openings,
                                       const std::vector<TwistBipoint>& tallies, const Curvepoint& freshGenerator) {
+  const TimedProof timed(ProofTask::proving, encryptedScores.size());
   // The second halves leave every message part as it was and only permute.
   std::unordered_map<Curvepoint, std::size_t, CurvepointHash> opened;
   for (std::size_t i = 0; i < openings.size(); ++i) {
@@ -51,8 +53,17 @@ void KavoriServerEntity::prove_scores(const std::vector<ScoreOpening>& openings,
 
 std::string KavoriServerEntity::default_tally_proof(const EGCiphertext& tally, const Curvepoint& pseudonym,
                                                     const Curvepoint& freshGenerator, const Scalar& lambda) const {
+  const TimedProof timed(ProofTask::proving);
   const ScoreRecipient to{pseudonym, freshGenerator, get_blinding_generator(), servers[0].proof_context().epoch};
   return prove_default_tally(to, tally.keyPart, tally.messagePart, startingScore, lambda);
+}
+
+void KavoriServerEntity::gather_generator_chain() {
+  std::string serverChain;
+  Curvepoint generator = KavoriServer::elGamalGenerator();
+  for (const auto& server : servers) generator = server.add_generator_link(serverChain, generator, false);
+  for (auto& server : servers) server.take_generator_chain(serverChain);
+  chainedGenerator = get_fresh_generator(generatorChain);
 }
 
 Transcript::Digest KavoriServerEntity::pseudonym_order() const {

@@ -256,12 +256,8 @@ void KavoriServerEntity::epoch() {
 
   scoredPseudonyms = std::move(pseudonyms);
   if (proofSettings.zero_knowledge()) {
-    prove_scores(openings, tallies, nextGenerator);
-    std::string serverChain;
-    Curvepoint generator = KavoriServer::elGamalGenerator();
-    for (const auto& server : servers) generator = server.add_generator_link(serverChain, generator, false);
-    for (auto& server : servers) server.take_generator_chain(serverChain);
-    chainedGenerator = get_fresh_generator(generatorChain);
+    observed(observer, Phase::score_encryption, [&] { prove_scores(openings, tallies, nextGenerator); });
+    observed(observer, Phase::second_halves, [&] { gather_generator_chain(); });
   } else
     scoreProofs.assign(encryptedScores.size(), make_placeholder_proof());
 }

@@ -10,6 +10,7 @@
 #include "kavori/proof/tally_proof.hpp"
 #include "kavori/proof/vote_row_proof.hpp"
 #include "kavori/protocol/group_order.hpp"
+#include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server.hpp"
 #include "detail/half_update.hpp"
 
@@ -36,6 +37,7 @@ std::vector<CurveBipoint> new_cells(const VoteMatrixStore& matrix, std::size_t e
 }  // namespace
 
 bool KavoriServer::take_generator_chain(std::string_view proof) {
+  const TimedProof timed(ProofTask::verifying);
   const auto chain = verify_generator_chain(elGamalGenerator(), proof);
   const std::size_t self = proof_context().server;
   if (!chain || chain->epoch != epochNumber || chain->generators.size() <= self) return false;
@@ -48,6 +50,7 @@ bool KavoriServer::take_generator_chain(std::string_view proof) {
 
 bool KavoriServer::key_accepted(const std::string& proof, const Curvepoint& pseudonym) {
   if (!proofSettings.zero_knowledge()) return verify_valid_key_proof(proof, pseudonym);
+  const TimedProof timed(ProofTask::verifying);
   if (proof.size() <= key_proof_size || !take_generator_chain(std::string_view(proof).substr(key_proof_size)))
     return false;
   const auto key = verify_key(std::string_view(proof).substr(0, key_proof_size), elGamalGenerator(), freshGenerator,
@@ -67,6 +70,7 @@ void KavoriServer::check_registrations(const std::vector<std::string>& proofs,
 }
 
 std::string KavoriServer::registration_proof(std::size_t existing, const Scalar& startingScore) const {
+  const TimedProof timed(ProofTask::proving);
   const std::vector<CurveBipoint> cells = new_cells(*voteMatrix, existing);
   const std::span<const TwistBipoint> tallies(previousTallies.begin() + static_cast<std::ptrdiff_t>(existing),
                                               previousTallies.end());
@@ -83,6 +87,7 @@ bool KavoriServer::update_accepted(const std::string& proof, const std::vector<T
   if (!proofSettings.zero_knowledge() || !ProofReader(proof, "defaults").ok())
     return (!proofSettings.zero_knowledge() || placeholderUpdate) &&
            verify_store_update_proof(proof, previousTallies, pseudonyms, voteMatrix);
+  const TimedProof timed(ProofTask::verifying);
   const std::size_t existing = this->pseudonyms.size();
   if (pseudonyms.size() <= existing || voteMatrix.participants() != pseudonyms.size() ||
       previousTallies.size() != pseudonyms.size())
@@ -96,6 +101,7 @@ bool KavoriServer::update_accepted(const std::string& proof, const std::vector<T
 }
 
 Curvepoint KavoriServer::add_generator_link(std::string& proof, const Curvepoint& generator, bool mayCheat) const {
+  const TimedProof timed(ProofTask::proving);
   Curvepoint next = generator * currentSeed;
   // The cheat: a link to a point of the server's own making.
   if (mayCheat && cheats.fires(Cheat::generator, malicious_server)) next = generator * random_nonzero_scalar();
@@ -104,12 +110,14 @@ Curvepoint KavoriServer::add_generator_link(std::string& proof, const Curvepoint
 }
 
 std::string KavoriServer::row_delivery_proof(const Curvepoint& pseudonym, const std::vector<CurveBipoint>& cells) const {
+  const TimedProof timed(ProofTask::proving);
   return prove_row_delivery({bgnDetails.get_public_key(), pseudonym, cells, epochNumber}, bgnDetails.get_private_key());
 }
 
 bool KavoriServer::vote_row_holds(const std::string& proof, const VoteRowStore& votes,
                                   const Curvepoint& pseudonym) const {
   if (!proofSettings.zero_knowledge()) return verify_vote_proof(proof, votes, pseudonym);
+  const TimedProof timed(ProofTask::verifying);
   const auto position = registered_position(pseudonym);
   if (!position || votes.size() != pseudonyms.size()) return false;
   const std::vector<CurveBipoint> row = votes.cells();
@@ -119,6 +127,7 @@ bool KavoriServer::vote_row_holds(const std::string& proof, const VoteRowStore& 
 }
 
 std::string KavoriServer::default_row_proof(const std::vector<CurveBipoint>& cells) const {
+  const TimedProof timed(ProofTask::proving);
   return prove_defaults({bgnDetails.get_public_key(), cells, defaultVote(), {}, Scalar(), epochNumber, 0, rowPurpose},
                         bgnDetails.get_private_key());
 }
@@ -127,6 +136,7 @@ std::string KavoriServer::tally_proof(const std::vector<Quadripoint>& sums, std:
   // The cheat: one score more for the participant at position 0.
   if (!scores.empty() && cheats.fires(Cheat::tally, malicious_server)) scores[0] = scores[0] + Scalar(mpz_class(1));
   if (!proofSettings.zero_knowledge()) return generate_proof_of_correct_tally(sums, scores);
+  const TimedProof timed(ProofTask::proving);
   const VoteMatrixStore::Matrix cells = voteMatrix->cells();
   return prove_tally({bgnDetails.get_public_key(), previousTallies, VoteMatrixView::of_rows(cells), scores},
                      {bgnDetails.get_private_key(), sums}, {epochNumber, proof_context().server});
@@ -136,6 +146,7 @@ bool KavoriServer::check_tally(const std::string& proof, const std::vector<Scala
   refusals.begin();
   bool holds = is_placeholder_proof(proof);
   if (proofSettings.zero_knowledge()) {
+    const TimedProof timed(ProofTask::verifying);
     const VoteMatrixStore::Matrix cells = voteMatrix->cells();
     holds = verify_tally({bgnDetails.get_public_key(), previousTallies, VoteMatrixView::of_rows(cells), scores}, proof,
                          {epochNumber, prover});

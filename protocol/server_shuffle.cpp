@@ -9,6 +9,7 @@
 #include "kavori/bgn/threads.hpp"
 #include "kavori/proof/epoch_half_proof.hpp"
 #include "kavori/protocol/group_order.hpp"
+#include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server.hpp"
 
 namespace kavori {
@@ -70,6 +71,7 @@ void KavoriServer::begin_second_halves(const std::vector<EGCiphertext>& encrypte
 }
 
 std::string KavoriServer::shuffle_first_half(Curvepoint& nextGenerator, std::vector<Scalar>& scores) {
+  const TimedProof timed(ProofTask::proving);
   const BGNPublicKey& key = bgnDetails.get_public_key();
   nextSeed = random_nonzero_scalar();
   const Curvepoint previous = nextGenerator;
@@ -97,6 +99,7 @@ std::string KavoriServer::shuffle_first_half(Curvepoint& nextGenerator, std::vec
 }
 
 std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encryptedScores) {
+  const TimedProof timed(ProofTask::proving);
   const BGNPublicKey& key = bgnDetails.get_public_key();
   const std::size_t self = proof_context().server;
   const Scalar seedRemoval = inverse_modulo_order(currentSeed);
@@ -139,6 +142,7 @@ std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encrypt
 bool KavoriServer::half_update_accepted(std::string_view proof, const std::vector<TwistBipoint>& tallies,
                                         const std::vector<Curvepoint>& pseudonymsOut,
                                         const VoteMatrixStore& matrix) const {
+  const TimedProof timed(ProofTask::verifying);
   const std::size_t n = pseudonyms.size();
   const auto update = detail::read_half_update(proof, n);
   if (!update || update->server != halves.next || (update->half == EpochHalf::second) != halves.second ||

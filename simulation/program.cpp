@@ -135,7 +135,7 @@ int run_program(const SimulationOptions& options, std::ostream& out, std::ostrea
                                 placement.memory())
                          .dump(2) +
                      "\n");
-    if (failures.empty() && summary) write_summary(out, *recorder);
+    if (failures.empty() && summary) write_summary(out, *recorder, options.settings.proofs == ProofMode::zero_knowledge);
   } catch (const std::exception& e) {
     failures.push_back(e.what());
   }

@@ -17,16 +17,40 @@ nlohmann::ordered_json counts_json(const kavori::OperationCounts& counts) {
   return json;
 }
 
+std::string proof_columns(const std::string& proving, const std::string& verifying, const std::string& made,
+                          const std::string& checked) {
+  char line[80];
+  std::snprintf(line, sizeof line, " %10s %10s %8s %8s", proving.c_str(), verifying.c_str(), made.c_str(),
+                checked.c_str());
+  return line;
+}
+
+nlohmann::ordered_json effort_json(const ProofEffort& effort) {
+  return {{"seconds", effort.seconds}, {"proofs", effort.proofs}};
+}
+
+nlohmann::ordered_json stage_json(const PhaseRecord& record) {
+  return {{"seconds", record.seconds},
+          {"counts", counts_json(record.counts)},
+          {"proving", effort_json(record.proofs.proving)},
+          {"verifying", effort_json(record.proofs.verifying)}};
+}
+
 // The phases of a stage in run order: the set-up's registration alone, or a
 // round's others.
 nlohmann::ordered_json phases_json(const PhaseRecords& records, bool setup) {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
   for (Phase phase : allPhases) {
     if ((phase == Phase::registration) != setup) continue;
-    const PhaseRecord& record = records[static_cast<std::size_t>(phase)];
-    json[phase_name(phase)] = {{"seconds", record.seconds}, {"counts", counts_json(record.counts)}};
+    json[phase_name(phase)] = stage_json(records[static_cast<std::size_t>(phase)]);
   }
   return json;
+}
+
+// A report's proving or verifying entry; none in a report older than them.
+ProofEffort effort_of(const nlohmann::json& stage, const char* task) {
+  if (!stage.contains(task)) return {};
+  return {stage.at(task).at("seconds").get<double>(), stage.at(task).at("proofs").get<std::uint64_t>()};
 }
 
 }  // namespace
@@ -40,6 +64,7 @@ PhaseRecords phases_of(const nlohmann::json& phases) {
     record.seconds = json.at("seconds").get<double>();
     for (std::size_t k = 0; k < kavori::operationKinds; ++k)
       record.counts.values[k] = json.at("counts").at(kavori::operation_name(static_cast<kavori::Operation>(k))).get<std::uint64_t>();
+    record.proofs = {effort_of(json, "proving"), effort_of(json, "verifying")};
   }
   return records;
 }
@@ -64,10 +89,6 @@ std::string row(const std::string& name, const std::string& value) {
   char line[80];
   std::snprintf(line, sizeof line, "%-24s %16s", name.c_str(), value.c_str());
   return line;
-}
-
-nlohmann::ordered_json stage_json(const PhaseRecord& record) {
-  return {{"seconds", record.seconds}, {"counts", counts_json(record.counts)}};
 }
 
 }  // namespace
@@ -125,16 +146,25 @@ nlohmann::ordered_json run_report(const SimulationOptions& options, const RunRec
   return report;
 }
 
-void write_summary(std::ostream& out, const RunRecorder& recorder) {
+void write_summary(std::ostream& out, const RunRecorder& recorder, bool proofs) {
   const PhaseRecords rounds = all_rounds(recorder);
+  // The seconds of a phase and, with proofs, the part spent proving and
+  // verifying, and the proofs made and checked.
+  const auto line = [&](const std::string& name, const PhaseRecord& record) {
+    std::string text = row(name, seconds_text(record.seconds));
+    if (proofs)
+      text += proof_columns(seconds_text(record.proofs.proving.seconds), seconds_text(record.proofs.verifying.seconds),
+                            std::to_string(record.proofs.proving.proofs),
+                            std::to_string(record.proofs.verifying.proofs));
+    write_line(out, text);
+  };
   write_line(out, "");
-  write_line(out, row("phase", "seconds"));
-  write_line(out, row("set-up", seconds_text(recorder.get_setup().seconds)));
+  write_line(out, row("phase", "seconds") + (proofs ? proof_columns("proving", "verifying", "made", "checked") : ""));
+  line("set-up", recorder.get_setup());
   for (Phase phase : allPhases)
-    if (phase != Phase::registration)
-      write_line(out, row(phase_name(phase), seconds_text(rounds[static_cast<std::size_t>(phase)].seconds)));
+    if (phase != Phase::registration) line(phase_name(phase), rounds[static_cast<std::size_t>(phase)]);
   const PhaseRecord& whole = recorder.get_whole();
-  write_line(out, row("total", seconds_text(whole.seconds)));
+  line("total", whole);
   write_line(out, "");
   write_line(out, row("operation", "count"));
   for (std::size_t k = 0; k < kavori::operationKinds; ++k)

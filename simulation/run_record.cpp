@@ -7,6 +7,7 @@ namespace kavori {
 PhaseRecord& PhaseRecord::operator+=(const PhaseRecord& b) {
   seconds += b.seconds;
   counts += b.counts;
+  proofs += b.proofs;
   return *this;
 }
 
@@ -17,9 +18,14 @@ PhaseRecord total(const PhaseRecords& records) {
 }
 
 RunRecorder::RunRecorder(std::function<kavori::OperationCounts()> counts)
-    : counts(std::move(counts)), start(std::chrono::steady_clock::now()), startCounts(this->counts()) {}
+    : counts(std::move(counts)),
+      start(std::chrono::steady_clock::now()),
+      startCounts(this->counts()),
+      startProofs(proof_work()) {}
 
-PhaseRecord RunRecorder::since_start() const { return {elapsed_seconds(), counts() - startCounts}; }
+PhaseRecord RunRecorder::since_start() const {
+  return {elapsed_seconds(), counts() - startCounts, proof_work() - startProofs};
+}
 
 void RunRecorder::end_setup() { setup = since_start(); }
 
@@ -37,6 +43,7 @@ void RunRecorder::phase_begin(Phase p) {
   throw_if_interrupted();
   phase = static_cast<int>(p);
   phaseStartCounts = counts();
+  phaseStartProofs = proof_work();
   phaseStart = std::chrono::steady_clock::now();
 }
 
@@ -44,6 +51,7 @@ void RunRecorder::phase_end(Phase p) {
   PhaseRecord& record = current()[static_cast<std::size_t>(p)];
   record.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - phaseStart).count();
   record.counts += counts() - phaseStartCounts;
+  record.proofs += proof_work() - phaseStartProofs;
   phase = -1;
 }
 

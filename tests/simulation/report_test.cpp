@@ -61,7 +61,7 @@ TEST(Report, HoldsTheParametersEveryPhaseEveryCountAndTheScores) {
   for (const auto& [key, value] : report.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "build_type", "operation_counting", "parameters",
                                             "ranks", "threads", "cores", "machine_cores", "setup", "rounds",
-                                            "seconds", "counts", "status", "failure", "memory"}));
+                                            "seconds", "counts", "proving", "verifying", "status", "failure", "memory"}));
   EXPECT_EQ(report["program"], "kavori");
   EXPECT_EQ(report["ranks"], 1);
   EXPECT_EQ(report["status"], "completed");
@@ -215,4 +215,31 @@ TEST(RunRecorder, CountsEveryPhaseAlikeForAnyThreadCount) {
   EXPECT_EQ(recorder.get_rounds()[0][static_cast<std::size_t>(Phase::tally)].counts[kavori::Operation::miller_loop],
             16u * 16u * 4u);
   EXPECT_EQ(recorder.tally_cells(), 256u);
+}
+
+// A zero-knowledge run's report counts the proofs each phase makes and
+// checks, within its seconds; a placeholder run's counts none.
+TEST(Report, CountsTheProofsMadeAndCheckedPerPhase) {
+  const Scratch scratch;
+  for (const char* proofs : {"placeholder", "zk"}) {
+    SCOPED_TRACE(proofs);
+    const std::string path = scratch.path(std::string(proofs) + ".json");
+    const ProgramRun run =
+        run_kavori(std::string("--clients 3 --rounds 1 --initial-score 1 --proofs ") + proofs + " --report '" + path + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(contents(path));
+    const nlohmann::json& phases = report["rounds"][0]["phases"];
+    const bool zk = std::string(proofs) == "zk";
+    // Three rows made and checked by two servers; one tally proof, checked
+    // by the second server.
+    EXPECT_EQ(phases["voting"]["proving"]["proofs"], zk ? 3 : 0);
+    EXPECT_EQ(phases["voting"]["verifying"]["proofs"], zk ? 6 : 0);
+    EXPECT_EQ(phases["tally"]["proving"]["proofs"], zk ? 1 : 0);
+    EXPECT_EQ(phases["tally"]["verifying"]["proofs"], zk ? 1 : 0);
+    for (const char* task : {"proving", "verifying"}) {
+      EXPECT_LE(phases["tally"][task]["seconds"].get<double>(), phases["tally"]["seconds"].get<double>());
+      EXPECT_EQ(report[task]["seconds"].get<double>() > 0, zk) << task;
+    }
+    EXPECT_EQ(run.out.find(" made  checked") != std::string::npos, zk) << run.out;
+  }
 }

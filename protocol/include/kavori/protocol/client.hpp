@@ -89,6 +89,8 @@ class KavoriClient {
   // The pseudonym freshGenerator * longTermSecret (the neutral point until a
   // fresh generator has been accepted).
   Curvepoint get_short_term_public_key(std::string& proof) const;
+  // The same pseudonym without a proof of it.
+  const Curvepoint& get_pseudonym() const { return pseudonym; }
   void receive_fresh_generator(const std::string& proof, const Curvepoint& freshGenerator);
   // The row this client sends: out[i] is a fresh encryption of votes[i]
   // where replace[i] is set, and otherwise the stored vote re-randomised, or
@@ -190,6 +192,8 @@ class KavoriClient {
   BGNPublicKey bgnKey;
   Curvepoint blindingGenerator;
   Curvepoint freshGenerator;
+  // freshGenerator * longTermSecret.
+  Curvepoint pseudonym;
   EGCiphertext encryptedScore;
   Scalar longTermSecret;
   Scalar score;

@@ -145,6 +145,10 @@ class KavoriServerEntity {
   // freshGenerator: the new epoch's.
   void prove_scores(const std::vector<ScoreOpening>& openings, const std::vector<TwistBipoint>& tallies,
                     const Curvepoint& freshGenerator);
+  // After an epoch: every server takes the new fresh generator from the
+  // chain of all servers' honest links, and the chain handed to clients is
+  // made (where a generator cheat may fire).
+  void gather_generator_chain();
   // The default tally's proof for the ciphertext made with lambda.
   std::string default_tally_proof(const EGCiphertext& tally, const Curvepoint& pseudonym,
                                   const Curvepoint& freshGenerator, const Scalar& lambda) const;

@@ -45,7 +45,9 @@ PhaseRecords phases_of(const nlohmann::json& phases);
 
 // A table of seconds, the set-up's and each round phase's summed over the
 // rounds, with the whole run's wall time as its total, and of the
-// operation counts of the whole run, written with write_line.
-void write_summary(std::ostream& out, const RunRecorder& recorder);
+// operation counts of the whole run, written with write_line. With proofs,
+// every line of seconds also gives the seconds spent proving and verifying
+// and the number of proofs made and checked.
+void write_summary(std::ostream& out, const RunRecorder& recorder, bool proofs = false);
 
 }  // namespace kavori

@@ -1,5 +1,6 @@
 // RunRecorder: the phase observer of a run that wants to know where its time
-// goes. It sums wall time and operation counts per phase, for the set-up
+// goes. It sums wall time, operation counts and proof work (of this
+// process, kavori/protocol/proof_work.hpp) per phase, for the set-up
 // (key generation, the entity, the registration) and for each round, times
 // the set-up and the whole run from its own construction, and keeps what a
 // progress line shows (round, phase, tally cells done) in atomics that any
@@ -18,12 +19,16 @@
 
 #include "kavori/bgn/operation_counts.hpp"
 #include "kavori/protocol/phase_observer.hpp"
+#include "kavori/protocol/proof_work.hpp"
 
 namespace kavori {
 
 struct PhaseRecord {
   double seconds = 0;
   kavori::OperationCounts counts;
+  // The part of the seconds spent making and checking zero-knowledge
+  // proofs, and how many were made and checked.
+  ProofWork proofs;
 
   PhaseRecord& operator+=(const PhaseRecord& b);
 };
@@ -82,6 +87,8 @@ class RunRecorder : public PhaseObserver {
   PhaseRecord whole;
   std::chrono::steady_clock::time_point phaseStart;
   kavori::OperationCounts phaseStartCounts;
+  ProofWork startProofs;
+  ProofWork phaseStartProofs;
   PhaseRecords registration;
   std::vector<PhaseRecords> rounds;
   std::atomic<int> round{-1};
