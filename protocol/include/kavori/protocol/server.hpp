@@ -8,9 +8,10 @@
 // the participant's row of BGN-encrypted votes (in G1). voteMatrix[r][c] is
 // r's vote about c.
 //
-// The parties refuse and do not throw: a rejected proof, a vote row that is
-// not for a registered participant or not one vote per participant, and an
-// update whose parts disagree change nothing and are reported
+// The parties refuse and do not throw: a rejected proof, a registration of
+// a pseudonym registered already, a vote row that is not for a registered
+// participant or not one vote per participant, and an update whose parts
+// disagree change nothing and are reported
 // (kavori/protocol/refusal.hpp; by default one line on standard error, a
 // rejected proof's beginning "Could not verify").
 //
