@@ -1,11 +1,14 @@
 // F_p2 = F_p[i]/(i^2 + 1). An element m_a * i + m_b: the coefficient of i is
 // stored first, then the constant.
 //
-// The hot routines are defined inline below, for the tower above. The
-// products and the wide reduction are kept out of line ([[gnu::noinline]]):
-// each is long straight-line code, and inlined into every call of the F_p6
-// and F_p12 products it made those overflow the processor's cache of decoded
-// instructions; called, fp12e_mul runs about 8 % faster.
+// The hot routines are defined inline below, for the tower above. The wide
+// ones that only the F_p6 and F_p12 products call (fp2wide_mul,
+// fp2wide_mulxi, fp2wide_reduce) are kept out of line ([[gnu::noinline]]):
+// each is long straight-line code, and inlined into every call of those
+// products it made them overflow the processor's cache of decoded
+// instructions; called, fp12e_mul runs about 8 % faster and the pairing
+// about 7 %. fp2e_mul and the square stay inline, which the G2 formulas
+// need (out of line they cost G2 scalar multiplication about 10 %).
 #pragma once
 
 #include "kavori/kit/cxx20.hpp"
@@ -122,7 +125,7 @@ inline void fp2e_conjugate(fp2e_t rop, const fp2e_t op) {
 // subtractions. Both wide results are below p * 2^256 (products of reduced
 // elements are below p^2, and fpdbl_sub stays below p * 2^256), so each
 // reduction needs one final subtraction.
-[[gnu::noinline]] inline void fp2e_mul(fp2e_t rop, const fp2e_t a, const fp2e_t b) {
+inline void fp2e_mul(fp2e_t rop, const fp2e_t a, const fp2e_t b) {
   fpdbl_t ac, bd, cross, constant;
   fpe_t sa, sb;
   fpdbl_mul(ac, &a->m_a, &b->m_a);
@@ -146,7 +149,7 @@ inline void fp2e_mul_fpe(fp2e_t rop, const fp2e_t a, const fpe_t b) {
 
 // (a i + b)^2 = 2ab i + (b + a)(b - a) unreduced, each coefficient in
 // [0, p^2): 2 wide products, 3 F_p additions.
-[[gnu::noinline]] inline void fp2wide_square(fp2wide_t rop, const fp2e_t op) {
+inline void fp2wide_square(fp2wide_t rop, const fp2e_t op) {
   fpe_t sum, diff, twice_a;
   fpe_add(sum, &op->m_b, &op->m_a);
   fpe_sub(diff, &op->m_b, &op->m_a);
