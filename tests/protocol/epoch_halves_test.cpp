@@ -125,4 +125,39 @@ TEST(ZeroKnowledgeHalves, AnUpdateThatDoesNotMatchItsProofIsRefusedAndNothingTak
   }
 }
 
+// How many outputs equal some input: matching by equal elements.
+template <class T>
+std::size_t matched(const std::vector<T>& in, const std::vector<T>& out) {
+  return static_cast<std::size_t>(std::count_if(out.begin(), out.end(), [&](const T& o) {
+    return std::find(in.begin(), in.end(), o) != in.end();
+  }));
+}
+
+std::vector<CurveBipoint> all_cells(const ServerState& s) {
+  std::vector<CurveBipoint> cells;
+  for (const auto& row : s.votes) cells.insert(cells.end(), row.begin(), row.end());
+  return cells;
+}
+
+// A placeholder first half only permutes the tallies, so matching equal
+// tallies finds the permutation; a zero-knowledge one re-randomises them and
+// every cell, and nothing matches.
+TEST(ZeroKnowledgeHalves, AFirstHalfsTalliesAndCellsMatchNoInput) {
+  Pair pair;
+  const ServerState before = state_of(pair.first);
+  Curvepoint generator = KavoriServer::elGamalGenerator();
+  std::string proof;
+  pair.first.epoch_part_one(proof, generator, pair.scores);
+  const ServerState after = state_of(pair.first);
+  EXPECT_EQ(matched(before.tallies, after.tallies), 0u);
+  EXPECT_EQ(matched(all_cells(before), all_cells(after)), 0u);
+
+  KavoriServer placeholder(pair.first.get_bgn_details(), pair.first.get_blinding_generator());
+  kavori_test::install(placeholder, before);
+  std::vector<Scalar> scores = pair.scores;
+  placeholder.epoch_part_one(proof, generator, scores);
+  EXPECT_EQ(matched(before.tallies, state_of(placeholder).tallies), before.tallies.size());
+  EXPECT_EQ(matched(all_cells(before), all_cells(state_of(placeholder))), 0u);
+}
+
 }  // namespace
