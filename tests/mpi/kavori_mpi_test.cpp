@@ -244,7 +244,8 @@ TEST(KavoriScaleRanks, MeasuresStrongAndWeakScalingAndMemoryPerRank) {
     std::istringstream in(line);
     for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
     if (line.back() == ',') fields.emplace_back();
-    ASSERT_EQ(fields.size(), 24u) << line;
+    ASSERT_EQ(fields.size(), 29u) << line;
+    EXPECT_EQ(fields[24], "placeholder") << line;
     const std::string& kind = fields[21];
     ++rowsOf[kind + " " + fields[20]];
     if (kind == "threads") {
