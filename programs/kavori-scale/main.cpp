@@ -109,9 +109,7 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(whole_number(0, KavoriClient::maxScoreLimit));
   std::string proofs = "placeholder";
-  app.add_option("--proofs", proofs, "How the parties prove: placeholder (the text \"PROOF\") or zk (zero-knowledge)")
-      ->capture_default_str()
-      ->check(CLI::IsMember({"placeholder", "zk"}));
+  add_proofs_option(app, proofs);
   app.add_option("--ranks", ranks, "MPI rank counts P for the strong and weak scaling runs (none by default)")
       ->type_name("LIST")
       ->check(list_of(count));
