@@ -1,7 +1,8 @@
 // The statement proofs of the vote rows and of the tally, for N participants
 // (V = 4 vote values) under a thread limit: proving one client's row,
-// verifying the rows of all N clients as one batch, and verifying the tally
-// proof, to be read against BM_protocol_tally with the same arguments.
+// verifying it alone and the rows of all N clients as one batch, and
+// verifying the tally proof, to be read against BM_protocol_tally with the
+// same arguments.
 // Items are cells (N per row, N^2 per batch and per tally). Compare with
 // BM_fp_mul of the same run.
 #include <benchmark/benchmark.h>
@@ -88,6 +89,18 @@ void BM_vote_row_prove(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
 }
 BENCHMARK(BM_vote_row_prove)->ArgsProduct(arguments())->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One row alone, as a server checks a row that arrives by itself; items are
+// its N cells.
+void BM_vote_row_verify(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const Rows& r = rows(n);
+  const ThreadLimit limit(static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state)
+    if (!verify_vote_row(r.statement(0), r.proofs[0], r.context)) state.SkipWithError("an honest row did not verify");
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+BENCHMARK(BM_vote_row_verify)->ArgsProduct(arguments())->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_vote_row_verify_batch(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));

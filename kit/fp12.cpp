@@ -79,37 +79,19 @@ void frobenius(fp12e_t rop, const fp12e_t op, const frobenius_table& table) {
   }
 }
 
-// Squaring in F_p4 = F_p2[s]/(s^2 - xi): (x + y s)^2 = (x^2 + xi y^2) + 2xy s
-// with 2xy = (x + y)^2 - x^2 - y^2. The three F_p2 squares stay unreduced
-// (each coefficient below p^2) and every output coefficient is combined
-// unreduced and reduced once: 6 wide F_p products, 4 reductions.
-//   re: x^2 + xi y^2 = (Xa + 3 Ya + Yb) i + (Xb + 3 Yb - Ya), each sum below
-//       2^512 by fpdbl_add_lazy and fpdbl_sub (a multiple of p * 2^256 aside);
-//   im: (x + y)^2 - x^2 - y^2, below p * 2^256 after two fpdbl_sub.
+// Squaring in F_p4 = F_p2[s]/(s^2 - xi): (x + y s)^2 = (x^2 + xi y^2) + 2xy s.
+// 2 F_p2 squarings, 1 F_p2 multiplication (cheaper than the squaring of
+// x + y and its 3 additions and subtractions); the real part is combined
+// unreduced (below 5 p^2) and reduced once.
 void fp4e_square(fp2e_t re, fp2e_t im, const fp2e_t x, const fp2e_t y) {
-  fp2dbl_t xx, yy, ss;
-  fp2e_t s;
-  fp2dbl_square(xx, x);
-  fp2dbl_square(yy, y);
-  fp2e_add(s, x, y);
-  fp2dbl_square(ss, s);
-  for (auto part : {&fp2dbl_struct::m_a, &fp2dbl_struct::m_b}) {
-    fpdbl_sub(&(ss[0].*part), &(ss[0].*part), &(xx[0].*part));
-    fpdbl_sub(&(ss[0].*part), &(ss[0].*part), &(yy[0].*part));
-  }
-  detail::redc_once(im->m_a.v, ss->m_a.v);
-  detail::redc_once(im->m_b.v, ss->m_b.v);
-  fpdbl_t t;
-  fpdbl_add(t, &yy->m_a, &yy->m_a);
-  fpdbl_add(t, t, &yy->m_a);
-  fpdbl_add_lazy(t, t, &yy->m_b);
-  fpdbl_add_lazy(t, t, &xx->m_a);
-  fpdbl_reduce(&re->m_a, t);
-  fpdbl_add(t, &yy->m_b, &yy->m_b);
-  fpdbl_add(t, t, &yy->m_b);
-  fpdbl_add_lazy(t, t, &xx->m_b);
-  fpdbl_sub(t, t, &yy->m_a);
-  fpdbl_reduce(&re->m_b, t);
+  fp2wide_t xx, yy;
+  fp2wide_square(xx, x);
+  fp2wide_square(yy, y);
+  fp2e_mul(im, x, y);
+  fp2e_double(im, im);
+  fp2wide_mulxi(yy, yy);
+  fp2wide_add(yy, yy, xx);
+  fp2wide_reduce(re, yy);
 }
 
 // rop = 3a - 2b if subtract, else 3a + 2b.

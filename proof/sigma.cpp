@@ -66,20 +66,20 @@ bool equations_hold(const LinearRelation& relation, const LinearProof& proof, co
   return expected_commitments(relation, proof.responses, c) == proof.commitments;
 }
 
-// Commitments T = sum z B - c Y for random z: a run that verifies for the
-// challenge c, made without a witness.
-LinearProof simulate(const LinearRelation& relation, const ScalarModN& c) {
-  LinearProof proof;
-  for (std::size_t j = 0; j < relation.witness_count(); ++j) proof.responses.push_back(ScalarModN::random());
-  proof.commitments = expected_commitments(relation, proof.responses, c);
-  return proof;
-}
-
 std::vector<ScalarModN> random_scalars(std::size_t count) {
   std::vector<ScalarModN> r;
   r.reserve(count);
   for (std::size_t j = 0; j < count; ++j) r.push_back(ScalarModN::random());
   return r;
+}
+
+// Commitments T = sum z B - c Y for random z: a run that verifies for the
+// challenge c, made without a witness.
+LinearProof simulate(const LinearRelation& relation, const ScalarModN& c) {
+  LinearProof proof;
+  proof.responses = random_scalars(relation.witness_count());
+  proof.commitments = expected_commitments(relation, proof.responses, c);
+  return proof;
 }
 
 // z_j = r_j + c w_j.
@@ -136,13 +136,13 @@ bool read_and_verify(ProofReader& in, const LinearRelation& relation, Transcript
     std::vector<std::string_view> commitments(rows.size());
     for (std::size_t k = 0; k < rows.size(); ++k)
       if (!in.get_encoded(rows[k].image.group(), commitments[k])) return false;
-    std::vector<ScalarModN> responses;
-    if (!in.get(relation.witness_count(), responses)) return false;
+    std::vector<ScalarModN> z;
+    if (!in.get(relation.witness_count(), z)) return false;
     relation.absorb(transcript);
     for (std::string_view commitment : commitments) transcript.append_bytes("commitment", commitment);
     const ScalarModN c = transcript.challenge("challenge");
     std::string encoded;
-    encode(encoded, expected_commitments(relation, responses, c));
+    encode(encoded, expected_commitments(relation, z, c));
     std::string presented;
     for (std::string_view commitment : commitments) presented.append(commitment);
     return encoded == presented;

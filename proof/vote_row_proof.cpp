@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -29,7 +28,10 @@ std::size_t cell_size(std::size_t branches) {
   return branches * (2 * g1_encoded_size + scalar_size) + (branches - 1) * scalar_size;
 }
 
-std::size_t header_size() { return ProofWriter(kind).bytes().size(); }
+std::size_t header_size() {
+  static const std::size_t size = ProofWriter(kind).bytes().size();
+  return size;
+}
 
 GroupElement component(const CurveBipoint& c, std::size_t i) { return GroupElement(c[i][0]); }
 

@@ -9,6 +9,7 @@
 #include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/local_vote_row_store.hpp"
 #include "kavori/protocol/tally_error.hpp"
+#include "detail/half_update.hpp"
 
 namespace kavori {
 
@@ -198,16 +199,20 @@ void KavoriServer::get_current_votes_by(std::string& proof, const Curvepoint& sh
   if (proofSettings.zero_knowledge()) proof = row_delivery_proof(shortTermPublicKey, out.cells());
 }
 
+std::vector<std::size_t> KavoriServer::sorting_order(const std::vector<Curvepoint>& points) {
+  std::vector<SortingType> order;
+  order.reserve(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) order.push_back({points[i], i});
+  std::sort(order.begin(), order.end());
+  std::vector<std::size_t> permutation;
+  permutation.reserve(points.size());
+  for (const auto& entry : order) permutation.push_back(entry.index);
+  return permutation;
+}
+
 std::vector<std::size_t> KavoriServer::order_data() {
   const std::size_t n = pseudonyms.size();
-  std::vector<SortingType> order;
-  order.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) order.push_back({pseudonyms[i], i});
-  std::sort(order.begin(), order.end());
-
-  std::vector<std::size_t> permutation;
-  permutation.reserve(n);
-  for (const auto& entry : order) permutation.push_back(entry.index);
+  const std::vector<std::size_t> permutation = sorting_order(pseudonyms);
 
   voteMatrix->rebuild(permutation, CurveBipoint());
   pseudonyms = permuted(pseudonyms, permutation);
@@ -278,6 +283,10 @@ Curvepoint KavoriServer::add_seed_to_generator(std::string& proof, const Curvepo
 
 void KavoriServer::epoch_part_one(std::string& proof, Curvepoint& nextGenerator, std::vector<Scalar>& scores) {
   require_one_per_participant(scores.size(), pseudonyms.size(), "epoch_part_one: scores");
+  if (proofSettings.zero_knowledge()) {
+    proof = shuffle_first_half(nextGenerator, scores);
+    return;
+  }
   nextSeed = random_nonzero_scalar();
   nextGenerator = nextGenerator * nextSeed;
   kavori::parallel_for(pseudonyms.size(),
@@ -291,6 +300,12 @@ void KavoriServer::epoch_part_one(std::string& proof, Curvepoint& nextGenerator,
 void KavoriServer::epoch_part_two(std::string& proof, std::vector<EGCiphertext>& encryptedScores) {
   require_one_per_participant(encryptedScores.size(), pseudonyms.size(), "epoch_part_two: score ciphertexts");
   if (nextSeed == Scalar()) throw std::logic_error("epoch_part_two: no first half has drawn the next seed");
+  if (proofSettings.zero_knowledge()) {
+    proof = shuffle_second_half(encryptedScores);
+    currentSeed = nextSeed;
+    ++epochNumber;
+    return;
+  }
   const Scalar seedRemoval = inverse_modulo_order(currentSeed);
   kavori::parallel_for(pseudonyms.size(), [&](std::size_t i) {
     pseudonyms[i] = affine_multiple(pseudonyms[i], seedRemoval);
@@ -348,6 +363,8 @@ void KavoriServer::import_updates(const std::string& proof, const std::vector<Tw
   }
   if (&voteMatrix != &*this->voteMatrix) this->voteMatrix->assign(voteMatrix);
   take_over(previousTallies, pseudonyms);
+  if (proofSettings.zero_knowledge() && detail::is_half_update(proof)) follow_half(proof);
+  if (proofSettings.zero_knowledge() && is_placeholder_proof(proof) && halves.second) placeholderUpdate = false;
 }
 
 void KavoriServer::refuse_update_proof() {

@@ -177,12 +177,23 @@ void KavoriServerEntity::pass_state(std::size_t from, std::size_t to, const std:
   heard_from(servers[to]);
 }
 
+void KavoriServerEntity::hand_on(std::size_t from, const std::string& proof) {
+  if (!proofSettings.zero_knowledge()) {
+    pass_state(from, from + 1, proof);
+    return;
+  }
+  for (std::size_t to = 0; to < servers.size(); ++to)
+    if (to != from) pass_state(from, to, proof);
+}
+
 void KavoriServerEntity::epoch() {
   refusals.begin();
   const std::size_t last = servers.size() - 1;
   std::string tallyProof;
   std::vector<Scalar> scores;
   observed(observer, Phase::tally, [&] { scores = checked_tally(tallyProof); });
+  if (proofSettings.zero_knowledge())
+    for (auto& server : servers) server.begin_first_halves(scores);
 
   // First halves: every new seed goes into the coming fresh generator and
   // into every pseudonym, and the scores follow each re-sort.
@@ -192,7 +203,8 @@ void KavoriServerEntity::epoch() {
   std::vector<Curvepoint> pseudonyms;
   for (std::size_t j = 0; j <= last; ++j) {
     observed(observer, Phase::first_halves, [&] { servers[j].epoch_part_one(proof, nextGenerator, scores); });
-    if (j < last) observed(observer, Phase::update_exchanges, [&] { pass_state(j, j + 1, proof); });
+    if (j < last || proofSettings.zero_knowledge())
+      observed(observer, Phase::update_exchanges, [&] { hand_on(j, proof); });
   }
   observed(observer, Phase::update_exchanges, [&] { servers[last].export_updates(tallies, pseudonyms); });
 
@@ -219,17 +231,24 @@ void KavoriServerEntity::epoch() {
   });
   proof = make_placeholder_proof();
   observed(observer, Phase::update_exchanges, [&] {
-    servers[0].import_updates(proof, tallies, pseudonyms, servers[last].get_vote_matrix());
-    heard_from(servers[0]);
+    // Every server starts the second halves from this state in
+    // zero-knowledge mode, to check them.
+    for (std::size_t j = 0; j <= (proofSettings.zero_knowledge() ? last : 0); ++j) {
+      if (proofSettings.zero_knowledge()) servers[j].begin_second_halves(encryptedScores, nextGenerator);
+      servers[j].import_updates(proof, tallies, pseudonyms, servers[last].get_vote_matrix());
+      heard_from(servers[j]);
+    }
   });
 
   for (std::size_t j = 0; j <= last; ++j) {
     observed(observer, Phase::second_halves, [&] { servers[j].epoch_part_two(proof, encryptedScores); });
-    if (j < last) observed(observer, Phase::update_exchanges, [&] { pass_state(j, j + 1, proof); });
+    if (j < last || proofSettings.zero_knowledge())
+      observed(observer, Phase::update_exchanges, [&] { hand_on(j, proof); });
   }
   observed(observer, Phase::update_exchanges, [&] {
     servers[last].export_updates(tallies, pseudonyms);
-    for (std::size_t j = 0; j < last; ++j) {
+    // In zero-knowledge mode every server has checked and taken every half.
+    for (std::size_t j = 0; j < (proofSettings.zero_knowledge() ? 0 : last); ++j) {
       servers[j].import_updates(proof, tallies, pseudonyms, servers[last].get_vote_matrix());
       heard_from(servers[j]);
     }

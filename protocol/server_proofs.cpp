@@ -12,6 +12,7 @@
 #include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server.hpp"
+#include "detail/half_update.hpp"
 
 namespace kavori {
 
@@ -43,6 +44,7 @@ bool KavoriServer::take_generator_chain(std::string_view proof) {
   const Curvepoint& before = self == 0 ? elGamalGenerator() : chain->generators[self - 1];
   if (before * currentSeed != chain->generators[self]) return false;
   freshGenerator = chain->generators.back();
+  chainGenerators = chain->generators;
   return true;
 }
 
@@ -80,8 +82,11 @@ std::string KavoriServer::registration_proof(std::size_t existing, const Scalar&
 bool KavoriServer::update_accepted(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
                                    const std::vector<Curvepoint>& pseudonyms,
                                    const VoteMatrixStore& voteMatrix) const {
+  if (proofSettings.zero_knowledge() && detail::is_half_update(proof))
+    return half_update_accepted(proof, previousTallies, pseudonyms, voteMatrix);
   if (!proofSettings.zero_knowledge() || !ProofReader(proof, "defaults").ok())
-    return verify_store_update_proof(proof, previousTallies, pseudonyms, voteMatrix);
+    return (!proofSettings.zero_knowledge() || placeholderUpdate) &&
+           verify_store_update_proof(proof, previousTallies, pseudonyms, voteMatrix);
   const TimedProof timed(ProofTask::verifying);
   const std::size_t existing = this->pseudonyms.size();
   if (pseudonyms.size() <= existing || voteMatrix.participants() != pseudonyms.size() ||

@@ -78,7 +78,9 @@ std::string refusal_text(const CLI::ParseError& error, const CLI::App& app) {
 }
 
 int refuse(std::ostream& err, const std::string& program, const std::string& what) {
-  err << program << ": " << what << "\nRun with --help for more information.\n" << std::flush;
+  // One write: on an unbuffered stream each << is a write of its own, and
+  // under mpirun the launcher's own notices may land between them.
+  err << (program + ": " + what + "\nRun with --help for more information.\n") << std::flush;
   return 2;
 }
 

@@ -71,7 +71,7 @@ int print(std::ostream& out, std::ostream& err, const std::string& program, cons
     write_text(out, text);
     return 0;
   } catch (const OutputError& e) {
-    err << program << ": " << e.what() << '\n' << std::flush;
+    err << (program + ": " + e.what() + '\n') << std::flush;
     return 1;
   }
 }

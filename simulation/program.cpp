@@ -139,7 +139,7 @@ int run_program(const SimulationOptions& options, std::ostream& out, std::ostrea
   } catch (const std::exception& e) {
     failures.push_back(e.what());
   }
-  for (const auto& failure : failures) err << program << ": " << failure << '\n' << std::flush;
+  for (const auto& failure : failures) err << (program + ": " + failure + '\n') << std::flush;
   if (signal != 0) end_by_signal(signal);
   return failures.empty() ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "kavori/bgn/private_key.hpp"
-#include "kavori/protocol/plain_vote_row.hpp"
+#include "kavori/protocol/participant_positions.hpp"
 
 namespace kavori {
 
@@ -38,10 +38,12 @@ std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEnt
     const Transcript::Digest order = entity.pseudonym_order();
     for (auto& client : clients) client.set_pseudonym_order(order);
   }
+  // The rows go out in the servers' pseudonym order.
+  const ParticipantPositions positions(entity, pseudonyms);
   std::vector<DrawnRow> drawn(n);
   for (std::size_t i = 0; i < n; ++i) {
     DrawnRow& row = drawn[i];
-    row.position = entity.binary_search(pseudonyms[i]);
+    row.position = positions.position(i);
     std::vector<Scalar> votes;
     for (std::size_t j = 0; j < n; ++j) {
       row.votes.push_back(draw_below(generator, values));
@@ -49,8 +51,7 @@ std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEnt
       row.replace.push_back(j < newVotes);
     }
     shuffle(generator, row.replace);
-    // The row goes out in the servers' pseudonym order.
-    const PlainVoteRow plain = row_by_registration(entity, clients, votes, row.replace);
+    const PlainVoteRow plain = positions.row(votes, row.replace);
     std::string votesProof;
     const auto encrypted = clients[i].new_vote_row();
     clients[i].make_votes(votesProof, *encrypted, plain.votes, plain.replace);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -141,89 +142,115 @@ void sum_buckets(std::vector<affine<F>>& work, const std::vector<uint32_t>& star
   }
 }
 
+// Every nonzero part as a term of its own, endo^j(P) with the part's sign
+// in the point; magnitudes[e] is the magnitude of term e and bits the
+// largest bit length.
 template <class F>
-void buckets(point<F>* rop, const split_terms<F>& terms) {
-  // Every nonzero part as a term of its own, its sign in the point.
+struct bucket_terms {
   std::vector<affine<F>> bases;
   std::vector<const signed_scalar*> magnitudes;
   int bits = 0;
-  for (std::size_t i = 0; i < terms.size(); ++i) {
-    point<F> image = terms.points[i];
-    for (int j = 0; j < terms.dim; ++j) {
-      if (j > 0) F::endo(&image, &image);
-      const signed_scalar& part = terms.parts[i * terms.dim + j];
-      if (split_terms<F>::is_zero(part)) continue;
-      affine<F>& base = bases.emplace_back();
-      F::set(&base.x, &image.m_x);
-      if (part.negative)
-        F::neg(&base.y, &image.m_y);
-      else
-        F::set(&base.y, &image.m_y);
-      magnitudes.push_back(&part);
-      if (bit_length(part.magnitude) > bits) bits = bit_length(part.magnitude);
+
+  explicit bucket_terms(const split_terms<F>& terms) {
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+      point<F> image = terms.points[i];
+      for (int j = 0; j < terms.dim; ++j) {
+        if (j > 0) F::endo(&image, &image);
+        const signed_scalar& part = terms.parts[i * terms.dim + j];
+        if (split_terms<F>::is_zero(part)) continue;
+        affine<F>& base = bases.emplace_back();
+        F::set(&base.x, &image.m_x);
+        if (part.negative)
+          F::neg(&base.y, &image.m_y);
+        else
+          F::set(&base.y, &image.m_y);
+        magnitudes.push_back(&part);
+        bits = std::max(bits, bit_length(part.magnitude));
+      }
     }
   }
-  const std::size_t m = bases.size();
-  const int c = window_width(m, bits), windows = (bits + c) / c;
+};
+
+// Counting sort of the terms into the buckets of `count` windows from
+// window `first` on (half buckets each; digits[e * windows + j] is digit j of
+// term e): sign(d) base[e] goes to bucket j half + |d| - 1.
+template <class F>
+void fill_buckets(std::vector<affine<F>>& work, std::vector<uint32_t>& start, std::vector<uint32_t>& length,
+                  const std::vector<affine<F>>& bases, const std::vector<int32_t>& digits, int windows, int first,
+                  int count, uint32_t half) {
+  auto bucket = [&](std::size_t e, int j) -> std::ptrdiff_t {
+    const int32_t d = digits[e * windows + first + j];
+    return d == 0 ? -1 : (std::ptrdiff_t)(j * half) + (d < 0 ? -d : d) - 1;
+  };
+  length.assign(count * half, 0);
+  for (std::size_t e = 0; e < bases.size(); ++e)
+    for (int j = 0; j < count; ++j)
+      if (const std::ptrdiff_t b = bucket(e, j); b >= 0) ++length[b];
+  start.assign(count * half, 0);
+  uint32_t total = 0;
+  for (std::size_t b = 0; b < start.size(); ++b) {
+    start[b] = total;
+    total += length[b];
+  }
+  work.resize(total);
+  std::vector<uint32_t> next = start;
+  for (std::size_t e = 0; e < bases.size(); ++e)
+    for (int j = 0; j < count; ++j)
+      if (const std::ptrdiff_t b = bucket(e, j); b >= 0) {
+        affine<F>& slot = work[next[b]++];
+        slot = bases[e];
+        if (digits[e * windows + first + j] < 0) F::neg(&slot.y, &slot.y);
+      }
+}
+
+// sum_b (b + 1) B_b over the summed buckets b < half from `from` on, by
+// running sums from the top bucket.
+template <class F>
+void window_sum(point<F>* sum, const std::vector<affine<F>>& work, const std::vector<uint32_t>& start,
+                const std::vector<uint32_t>& length, std::size_t from, uint32_t half) {
+  point<F> running, bucket;
+  F::setone(&bucket.m_z);
+  F::setzero(&bucket.m_t);
+  detail::setneutral<F>(&running);
+  detail::setneutral<F>(sum);
+  for (std::size_t b = from + half; b-- > from;) {
+    if (length[b]) {
+      F::set(&bucket.m_x, &work[start[b]].x);
+      F::set(&bucket.m_y, &work[start[b]].y);
+      detail::add<F>(&running, &running, &bucket);
+    }
+    if (!detail::isinfinity<F>(&running)) detail::add<F>(sum, sum, &running);
+  }
+}
+
+template <class F>
+void buckets(point<F>* rop, const split_terms<F>& terms) {
+  const bucket_terms<F> t(terms);
+  const std::size_t m = t.bases.size();
+  const int c = window_width(m, t.bits), windows = (t.bits + c) / c;
   const uint32_t half = uint32_t{1} << (c - 1);
   std::vector<int32_t> digits(m * windows);
-  for (std::size_t e = 0; e < m; ++e) signed_digits(&digits[e * windows], magnitudes[e]->magnitude, c, windows);
+  for (std::size_t e = 0; e < m; ++e) signed_digits(&digits[e * windows], t.magnitudes[e]->magnitude, c, windows);
 
   // Windows are taken in groups of about 2^12 points or more, so that each
   // round's inversion is shared by many additions.
   const int group = (int)std::min<std::size_t>(windows, 4096 / std::max<std::size_t>(m, 1) + 1);
-  std::vector<point<F>> window_sum(windows);
+  std::vector<point<F>> sums(windows);
   std::vector<affine<F>> work;
   std::vector<uint32_t> start, length;
   for (int first = 0; first < windows; first += group) {
     const int count = std::min(group, windows - first);
-    length.assign(count * half, 0);
-    for (std::size_t e = 0; e < m; ++e)
-      for (int j = 0; j < count; ++j)
-        if (const int32_t d = digits[e * windows + first + j]) ++length[j * half + (d < 0 ? -d : d) - 1];
-    start.assign(count * half, 0);
-    uint32_t total = 0;
-    for (std::size_t b = 0; b < start.size(); ++b) {
-      start[b] = total;
-      total += length[b];
-    }
-    work.resize(total);
-    std::vector<uint32_t> next = start;
-    for (std::size_t e = 0; e < m; ++e)
-      for (int j = 0; j < count; ++j) {
-        const int32_t d = digits[e * windows + first + j];
-        if (d == 0) continue;
-        affine<F>& slot = work[next[j * half + (d < 0 ? -d : d) - 1]++];
-        slot = bases[e];
-        if (d < 0) F::neg(&slot.y, &slot.y);
-      }
+    fill_buckets<F>(work, start, length, t.bases, digits, windows, first, count, half);
     sum_buckets<F>(work, start, length);
-
-    // Window first + j is sum_b (b + 1) B_b over its buckets b < half.
-    point<F> running, bucket;
-    F::setone(&bucket.m_z);
-    F::setzero(&bucket.m_t);
-    for (int j = 0; j < count; ++j) {
-      point<F>& sum = window_sum[first + j];
-      detail::setneutral<F>(&running);
-      detail::setneutral<F>(&sum);
-      for (uint32_t b = half; b-- > 0;) {
-        if (length[j * half + b]) {
-          const affine<F>& q = work[start[j * half + b]];
-          F::set(&bucket.m_x, &q.x);
-          F::set(&bucket.m_y, &q.y);
-          detail::add<F>(&running, &running, &bucket);
-        }
-        if (!detail::isinfinity<F>(&running)) detail::add<F>(&sum, &sum, &running);
-      }
-    }
+    for (int j = 0; j < count; ++j) window_sum<F>(&sums[first + j], work, start, length, j * half, half);
   }
 
+  // Horner's rule over the windows, c doublings each.
   point<F> result;
   detail::setneutral<F>(&result);
   for (int j = windows; j-- > 0;) {
     for (int s = 0; s < c && !detail::isinfinity<F>(&result); ++s) detail::dbl<F>(&result, &result);
-    detail::add<F>(&result, &result, &window_sum[j]);
+    detail::add<F>(&result, &result, &sums[j]);
   }
   detail::set<F>(rop, &result);
 }

@@ -3,9 +3,6 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
-#include <utility>
-#include <vector>
-
 #include "tests/kit/fp_reference.hpp"
 
 using namespace kavori;
@@ -160,22 +157,6 @@ TEST(FpDbl, AddAndSubKeepTheResidue) {
   fpdbl_t zero = {}, b = {to_fpdbl(below)}, r;
   fpdbl_sub(r, zero, b);
   EXPECT_EQ(wide_value(r), 1);
-}
-
-// The lazy sum: exact below 2^512, less p * 2^256 from there, at the edges
-// of its range (one operand up to 2^512 - 1, the other below p * 2^256).
-TEST(FpDbl, LazyAddKeepsTheResidueBelow2To512) {
-  const mpz_class top = mpz_class(1) << 512, pR = p * R;
-  std::vector<std::pair<mpz_class, mpz_class>> cases = {
-      {0, 0}, {top - 1, 0}, {top - 1, pR - 1}, {top - pR, pR - 1}, {top - pR, pR}, {pR - 1, pR - 1}};
-  for (int i = 0; i < 50; i++) cases.push_back({random_below(top), random_below(pR)});
-  for (const auto& [x, y] : cases) {
-    SCOPED_TRACE(x.get_str(16) + " + " + y.get_str(16));
-    fpdbl_t a = {to_fpdbl(x)}, b = {to_fpdbl(y)}, r;
-    fpdbl_add_lazy(r, a, b);
-    const mpz_class sum = x + y;
-    EXPECT_EQ(wide_value(r), sum < top ? sum : mpz_class(sum - pR));
-  }
 }
 
 TEST(FpWide, ReduceAcceptsEverySignedValueBelow2To572) {

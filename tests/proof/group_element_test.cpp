@@ -4,10 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
 using namespace kavori;
+
+namespace kavori {
+
+// How a group reads in the test list.
+void PrintTo(Group group, std::ostream* out) { *out << (group == Group::g1 ? "G1" : group == Group::g2 ? "G2" : "GT"); }
+
+}  // namespace kavori
 
 namespace {
 

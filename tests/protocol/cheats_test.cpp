@@ -18,10 +18,7 @@ namespace {
 
 using kavori_test::scalar;
 
-struct Refusals : RefusalReporter {
-  std::vector<Refusal> seen;
-  void refused(const Refusal& refusal) override { seen.push_back(refusal); }
-};
+using kavori_test::Refusals;
 
 // Two servers and three clients, all registered with score 1; a round has
 // every client vote 1 about everyone, so every honest score becomes 3.

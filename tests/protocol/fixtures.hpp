@@ -14,6 +14,7 @@
 #include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/client.hpp"
 #include "kavori/protocol/group_order.hpp"
+#include "kavori/protocol/refusal.hpp"
 #include "kavori/protocol/server.hpp"
 
 using namespace kavori;
@@ -28,6 +29,12 @@ inline Curvepoint pseudonym_of(const KavoriClient& client) {
   std::string proof;
   return client.get_short_term_public_key(proof);
 }
+
+// A reporter that keeps every refusal it hears of.
+struct Refusals : RefusalReporter {
+  std::vector<Refusal> seen;
+  void refused(const Refusal& refusal) override { seen.push_back(refusal); }
+};
 
 // The three collections of a server, as export_updates hands them out.
 struct ServerState {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "sweep.hpp"
+
 #include "scale_plot.hpp"
 #include "tests/simulation/program.hpp"
 
@@ -115,6 +117,34 @@ TEST(Scale, CountsThreadsUpToTheAffinityMask) {
       << help.out;
   std::istringstream lines(help.out);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+// The picture's script from a sweep whose round takes 0.001 N^2 s on four
+// threads and four times as long on one (repeats 1 and 3 s apart by a
+// factor): medians with least-to-most bars, the speed-up 4 with its range,
+// the ideal and no-speed-up lines, and the round's law extrapolated to
+// N = 1,000 and 10,000, marked as such.
+TEST(Scale, TheScriptShowsSpreadsIdealLinesAndTheExtrapolation) {
+  std::vector<SweepRow> rows;
+  for (std::size_t n : {10, 20, 40})
+    for (std::size_t threads : {1, 4})
+      for (unsigned repeat = 0; repeat < 3; ++repeat) {
+        const double t = 0.001 * double(n * n) * (threads == 1 ? 4 : 1) * (repeat == 0 ? 0.5 : repeat == 1 ? 1 : 2);
+        SweepRow row{n, 2, threads, repeat, 0u, Phase::tally, {}, 1, "threads", std::nullopt};
+        row.record.seconds = t;
+        rows.push_back(row);
+      }
+  const std::string script = gnuplot_script(rows, "out.png", "test machine");
+  for (const char* shown : {"with yerrorlines", "title 'ideal'", "title 'no speed-up'",
+                            "\"N = 1,000: about 1000 s\\n(extrapolated)\"",
+                            "\"N = 10,000: about 100000 s\\n(extrapolated)\"", "title 'extrapolated, not measured'",
+                            "N^{2.00}", "set output 'out.png'"})
+    EXPECT_NE(script.find(shown), std::string::npos) << shown << "\n" << script;
+  // At N = 40: the one-thread median 6.4 s over the four-thread median
+  // 1.6 s, the range from 6.4 / 3.2 to 6.4 / 0.8.
+  EXPECT_NE(script.find("\n4 4 2 8\n"), std::string::npos) << script;
+  // At N = 40 on one thread: median 6.4 s, least 3.2, most 12.8.
+  EXPECT_NE(script.find("\n40 6.4 3.2 12.8\n"), std::string::npos) << script;
 }
 
 TEST(Scale, FitsTheSlopeOfAPowerLaw) {

@@ -86,12 +86,9 @@ void fpe_square(fpe_t rop, const fpe_t op);
 // fpdbl_sub: a - b, plus p * 2^256 if that is negative (same residue after
 // reduction); the caller keeps b - a below p * 2^256. fpdbl_reduce: Montgomery
 // reduction of any value below 2^512 to a fully reduced element, i.e.
-// op * R^-1 mod p. fpdbl_add_lazy: a + b, minus p * 2^256 if that reaches
-// 2^512 (same residue after reduction); the caller keeps a + b below
-// 2^512 + p * 2^256, which holds if either operand is below p * 2^256.
+// op * R^-1 mod p.
 void fpdbl_mul(fpdbl_t rop, const fpe_t a, const fpe_t b);
 void fpdbl_add(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
-void fpdbl_add_lazy(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
 void fpdbl_sub(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
 void fpdbl_reduce(fpe_t rop, const fpdbl_t op);
 
@@ -521,14 +518,6 @@ inline void fpdbl_mul(fpdbl_t rop, const fpe_t a, const fpe_t b) { detail::mul_w
 inline void fpdbl_add(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b) {
   uint64_t carry = 0;
   for (int i = 0; i < 8; i++) rop->v[i] = detail::add_carry(a->v[i], b->v[i], carry);
-}
-
-// 8-word add with carry, p * 2^256 subtracted if it carried.
-inline void fpdbl_add_lazy(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b) {
-  uint64_t carry = 0, borrow = 0;
-  for (int i = 0; i < 8; i++) rop->v[i] = detail::add_carry(a->v[i], b->v[i], carry);
-  uint64_t mask = (uint64_t)0 - carry;
-  for (int i = 0; i < 4; i++) rop->v[i + 4] = detail::sub_borrow(rop->v[i + 4], detail::p[i] & mask, borrow);
 }
 
 // 8-word subtract with borrow, p * 2^256 added back if it borrowed.

@@ -1,7 +1,14 @@
 // F_p2 = F_p[i]/(i^2 + 1). An element m_a * i + m_b: the coefficient of i is
 // stored first, then the constant.
 //
-// The hot routines are defined inline below, for the tower above.
+// The hot routines are defined inline below, for the tower above. The wide
+// ones that only the F_p6 and F_p12 products call (fp2wide_mul,
+// fp2wide_mulxi, fp2wide_reduce) are kept out of line ([[gnu::noinline]]):
+// each is long straight-line code, and inlined into every call of those
+// products it made them overflow the processor's cache of decoded
+// instructions; called, fp12e_mul runs about 8 % faster and the pairing
+// about 7 %. fp2e_mul and the square stay inline, which the G2 formulas
+// need (out of line they cost G2 scalar multiplication about 10 %).
 #pragma once
 
 #include "kavori/kit/cxx20.hpp"
@@ -24,15 +31,6 @@ struct fp2wide_struct {
   fpwide_struct m_b;
 };
 typedef fp2wide_struct fp2wide_t[1];
-
-// An unreduced F_p2 value with unsigned double-width coefficients, each below
-// 2^512: products of reduced elements and sums kept in range by
-// fpdbl_add_lazy and fpdbl_sub.
-struct fp2dbl_struct {
-  fpdbl_struct m_a;
-  fpdbl_struct m_b;
-};
-typedef fp2dbl_struct fp2dbl_t[1];
 
 KAVORI_KIT_BEGIN
 
@@ -74,13 +72,11 @@ void fp2e_conjugate(fp2e_t rop, const fp2e_t op);
 // Multiplication by xi = i + 3.
 void fp2e_mulxi(fp2e_t rop, const fp2e_t op);
 
-// The square unreduced, each coefficient in [0, p^2).
-void fp2dbl_square(fp2dbl_t rop, const fp2e_t op);
-
 // Lazy reduction: the exact (unreduced) product, exact sums and differences,
 // multiplication by xi, and the reduction of each coefficient. The caller
 // keeps every coefficient's magnitude below 2^572 (a product is below 2^511).
 void fp2wide_mul(fp2wide_t rop, const fp2e_t a, const fp2e_t b);
+void fp2wide_square(fp2wide_t rop, const fp2e_t op);
 void fp2wide_add(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
 void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
 void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op);
@@ -153,20 +149,20 @@ inline void fp2e_mul_fpe(fp2e_t rop, const fp2e_t a, const fpe_t b) {
 
 // (a i + b)^2 = 2ab i + (b + a)(b - a) unreduced, each coefficient in
 // [0, p^2): 2 wide products, 3 F_p additions.
-inline void fp2dbl_square(fp2dbl_t rop, const fp2e_t op) {
+inline void fp2wide_square(fp2wide_t rop, const fp2e_t op) {
   fpe_t sum, diff, twice_a;
   fpe_add(sum, &op->m_b, &op->m_a);
   fpe_sub(diff, &op->m_b, &op->m_a);
   fpe_double(twice_a, &op->m_a);
-  fpdbl_mul(&rop->m_a, twice_a, &op->m_b);
-  fpdbl_mul(&rop->m_b, sum, diff);
+  fpwide_mul(&rop->m_a, twice_a, &op->m_b);
+  fpwide_mul(&rop->m_b, sum, diff);
 }
 
 // The lazy square, each coefficient below p^2 and so reduced by one REDC with
 // its single subtraction: 2 F_p multiplications, 3 additions.
 inline void fp2e_square(fp2e_t rop, const fp2e_t op) {
-  fp2dbl_t w;
-  fp2dbl_square(w, op);
+  fp2wide_t w;
+  fp2wide_square(w, op);
   detail::redc_once(rop->m_a.v, w->m_a.v);
   detail::redc_once(rop->m_b.v, w->m_b.v);
 }
@@ -185,7 +181,7 @@ inline void fp2e_mulxi(fp2e_t rop, const fp2e_t op) {
 // Karatsuba without reduction: ((a + b)(c + d) - ac - bd) i + (bd - ac), each
 // coefficient in (-2p^2, p^2). 3 wide products, 2 F_p additions, 3 wide
 // subtractions.
-inline void fp2wide_mul(fp2wide_t rop, const fp2e_t a, const fp2e_t b) {
+[[gnu::noinline]] inline void fp2wide_mul(fp2wide_t rop, const fp2e_t a, const fp2e_t b) {
   fpwide_t ac, bd;
   fpe_t sa, sb;
   fpwide_mul(ac, &a->m_a, &b->m_a);
@@ -209,7 +205,7 @@ inline void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b) {
 }
 
 // (a i + b)(i + 3) = (3a + b) i + (3b - a): 6 wide additions and subtractions.
-inline void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op) {
+[[gnu::noinline]] inline void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op) {
   fpwide_t a3, b3;
   fpwide_add(a3, &op->m_a, &op->m_a);
   fpwide_add(a3, a3, &op->m_a);
@@ -220,7 +216,7 @@ inline void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op) {
   rop->m_a = *a3;
 }
 
-inline void fp2wide_reduce(fp2e_t rop, const fp2wide_t op) {
+[[gnu::noinline]] inline void fp2wide_reduce(fp2e_t rop, const fp2wide_t op) {
   fpwide_reduce(&rop->m_a, &op->m_a);
   fpwide_reduce(&rop->m_b, &op->m_b);
 }

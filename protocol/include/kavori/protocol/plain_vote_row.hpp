@@ -47,7 +47,9 @@ PlainVoteRow row_by_pseudonym(const KavoriServerEntity& entity, const std::vecto
 // the k-th participant the caller registered (its list, in registration
 // order), votes[k] the vote about it and replace[k] whether the vote is new.
 // Throws std::invalid_argument unless votes and replace have one entry per
-// client, and for a client the entity has not registered.
+// client, and for a client the entity has not registered. It looks every
+// client up; for the rows of many voters in one round, find the positions
+// once with ParticipantPositions (kavori/protocol/participant_positions.hpp).
 PlainVoteRow row_by_registration(const KavoriServerEntity& entity, const std::vector<KavoriClient>& clients,
                                  const std::vector<Scalar>& votes, const std::vector<bool>& replace);
 

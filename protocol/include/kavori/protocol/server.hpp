@@ -8,9 +8,10 @@
 // the participant's row of BGN-encrypted votes (in G1). voteMatrix[r][c] is
 // r's vote about c.
 //
-// The parties refuse and do not throw: a rejected proof, a vote row that is
-// not for a registered participant or not one vote per participant, and an
-// update whose parts disagree change nothing and are reported
+// The parties refuse and do not throw: a rejected proof, a registration of
+// a pseudonym registered already, a vote row that is not for a registered
+// participant or not one vote per participant, and an update whose parts
+// disagree change nothing and are reported
 // (kavori/protocol/refusal.hpp; by default one line on standard error, a
 // rejected proof's beginning "Could not verify").
 //
@@ -48,6 +49,7 @@
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
+#include "kavori/proof/epoch_half_proof.hpp"
 #include "kavori/protocol/eg_ciphertext.hpp"
 #include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "kavori/protocol/phase_observer.hpp"
@@ -58,6 +60,10 @@
 #include "kavori/protocol/vote_matrix_store.hpp"
 
 namespace kavori {
+
+namespace detail {
+struct HalfUpdate;
+}
 
 class KavoriServer {
  public:
@@ -128,6 +134,16 @@ class KavoriServer {
   // elGamalGenerator, has this epoch and this server's own link; false
   // (and nothing changes) otherwise.
   bool take_generator_chain(std::string_view proof);
+  // Zero-knowledge epochs: what every server needs to prove and check the
+  // halves of an epoch, handed over by the entity (as the scores are to
+  // check the tally): the scores the first halves start from, then the
+  // score ciphertexts and the new fresh generator F' the second halves
+  // start from. Every half's update is then checked by every other server
+  // against its own state, which is the half's input.
+  // A placeholder update is refused from begin_first_halves on, except for
+  // one, the state the second halves start from, after begin_second_halves.
+  void begin_first_halves(const std::vector<Scalar>& scores);
+  void begin_second_halves(const std::vector<EGCiphertext>& encryptedScores, const Curvepoint& freshGenerator);
   // The proof that a row handed out at registration holds default votes.
   std::string default_row_proof(const std::vector<CurveBipoint>& cells) const;
 
@@ -295,6 +311,25 @@ class KavoriServer {
   // The tally's proof about the sums and scores, after a planned tally
   // cheat (which shifts scores[0]) has had its chance.
   std::string tally_proof(const std::vector<Quadripoint>& sums, std::vector<Scalar>& scores);
+  // The permutation that sorts the points: entry i is the position of the
+  // i-th smallest.
+  static std::vector<std::size_t> sorting_order(const std::vector<Curvepoint>& points);
+  // Zero-knowledge epoch halves (server_shuffle.cpp): each is made as a
+  // proved shuffle of the server's state (and the scores or score
+  // ciphertexts) and returns its update proof; half_update_accepted checks
+  // such an update against this server's state, follow_half takes its
+  // scores or ciphertexts and generator once it is imported.
+  std::string shuffle_first_half(Curvepoint& nextGenerator, std::vector<Scalar>& scores);
+  std::string shuffle_second_half(std::vector<EGCiphertext>& encryptedScores);
+  bool half_update_accepted(std::string_view proof, const std::vector<TwistBipoint>& previousTallies,
+                            const std::vector<Curvepoint>& pseudonyms, const VoteMatrixStore& voteMatrix) const;
+  void follow_half(std::string_view proof);
+  // A half's statement with its context and this server's pseudonyms and
+  // tallies as inputs.
+  EpochHalfStatement half_statement(EpochHalf half, std::size_t server) const;
+  // Takes the half's lists as this server's state and returns its update
+  // proof.
+  std::string take_half(EpochHalfLists& lists, const detail::HalfUpdate& update);
   void refuse_update_proof();
   void refuse_mismatched_update();
 
@@ -318,6 +353,25 @@ class KavoriServer {
   std::unordered_set<Curvepoint, CurvepointHash> longTermKeys;
   // The starting score of the registrations it checks.
   Scalar registrationScore;
+  // F_1 ... F_k of the last fresh-generator chain taken: the links of the
+  // current seeds, which the second halves remove.
+  std::vector<Curvepoint> chainGenerators;
+  // Where the halves of the running epoch stand (zero-knowledge mode): its
+  // number, the half and the server whose update comes next, and what that
+  // half starts from besides the state.
+  struct Halves {
+    std::uint64_t epoch = 0;
+    bool second = false;
+    std::size_t next = 0;
+    Curvepoint generator;
+    std::vector<Scalar> scores;
+    std::vector<EGCiphertext> ciphertexts;
+    Curvepoint freshGenerator;
+  } halves;
+  // Whether a placeholder update may be taken in zero-knowledge mode: none
+  // while an epoch's first halves run, one (the entity's state with the new
+  // tallies) when the second halves begin, none after it.
+  bool placeholderUpdate = true;
 };
 
 }  // namespace kavori

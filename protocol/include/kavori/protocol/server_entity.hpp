@@ -166,6 +166,11 @@ class KavoriServerEntity {
 
   // Exports the state of servers[from] and imports it into servers[to].
   void pass_state(std::size_t from, std::size_t to, const std::string& proof);
+  // Hands server `from`'s update of an epoch half on: to the next server
+  // (placeholder mode; from is not the last), or to every other server, each
+  // of which checks it against its own state, the half's input
+  // (zero-knowledge mode).
+  void hand_on(std::size_t from, const std::string& proof);
 
   std::vector<KavoriServer> servers;
   Scalar startingScore;

@@ -1,0 +1,194 @@
+// The server's zero-knowledge epoch halves: each half is a proved shuffle
+// (kavori/proof/epoch_half_proof.hpp) of the pseudonyms, the previous
+// tallies and the vote matrix, with the scores (first half) or the score
+// ciphertexts (second half), and every other server checks it against its
+// own state when it imports the update.
+#include <algorithm>
+
+#include "detail/half_update.hpp"
+#include "kavori/bgn/threads.hpp"
+#include "kavori/proof/epoch_half_proof.hpp"
+#include "kavori/protocol/group_order.hpp"
+#include "kavori/protocol/proof_work.hpp"
+#include "kavori/protocol/server.hpp"
+
+namespace kavori {
+
+namespace {
+
+std::vector<Curvepoint> parts(const std::vector<EGCiphertext>& ciphertexts, Curvepoint EGCiphertext::*part) {
+  std::vector<Curvepoint> out;
+  out.reserve(ciphertexts.size());
+  for (const EGCiphertext& c : ciphertexts) out.push_back(c.*part);
+  return out;
+}
+
+// The lists a half's statement views, kept alive beside it.
+struct HalfLists {
+  std::vector<std::vector<CurveBipoint>> matrixIn, matrixOut;
+  std::vector<Curvepoint> keysIn, messagesIn, keysOut, messagesOut;
+};
+
+}  // namespace
+
+EpochHalfStatement KavoriServer::half_statement(EpochHalf half, std::size_t server) const {
+  const BGNPublicKey& key = bgnDetails.get_public_key();
+  EpochHalfStatement s;
+  s.epoch = halves.epoch;
+  s.server = server;
+  s.half = half;
+  s.curve_subgroup = key.get_bipoint_curve_subgroup_gen();
+  s.twist_subgroup = key.get_bipoint_twist_subgroup_gen();
+  s.pseudonyms_in = pseudonyms;
+  s.tallies_in = previousTallies;
+  return s;
+}
+
+std::string KavoriServer::take_half(EpochHalfLists& out, const detail::HalfUpdate& update) {
+  for (Curvepoint& p : out.pseudonyms) p.make_affine();
+  voteMatrix->set_cells(out.matrix);
+  take_over(out.tallies, out.pseudonyms);
+  const std::string proof = detail::write_half_update(update);
+  follow_half(proof);
+  return proof;
+}
+
+void KavoriServer::begin_first_halves(const std::vector<Scalar>& scores) {
+  halves = Halves{};
+  halves.epoch = epochNumber;
+  halves.generator = elGamalGenerator();
+  halves.scores = scores;
+  placeholderUpdate = false;
+}
+
+void KavoriServer::begin_second_halves(const std::vector<EGCiphertext>& encryptedScores,
+                                       const Curvepoint& freshGenerator) {
+  halves.second = true;
+  halves.next = 0;
+  halves.ciphertexts = encryptedScores;
+  halves.freshGenerator = freshGenerator;
+  placeholderUpdate = true;
+}
+
+std::string KavoriServer::shuffle_first_half(Curvepoint& nextGenerator, std::vector<Scalar>& scores) {
+  const TimedProof timed(ProofTask::proving);
+  const BGNPublicKey& key = bgnDetails.get_public_key();
+  nextSeed = random_nonzero_scalar();
+  const Curvepoint previous = nextGenerator;
+  nextGenerator = nextGenerator * nextSeed;
+  std::vector<Curvepoint> moved(pseudonyms.size());
+  kavori::parallel_for(moved.size(), [&](std::size_t i) { moved[i] = pseudonyms[i] * nextSeed; });
+
+  EpochHalfStatement s = half_statement(EpochHalf::first, proof_context().server);
+  s.link_base = previous;
+  s.link_image = nextGenerator;
+  const std::vector<std::vector<CurveBipoint>> cells = voteMatrix->cells();
+  s.matrix_in = cells;
+  s.scores_in = scores;
+  const EpochHalfWitness witness =
+      EpochHalfWitness::random(sorting_order(moved), ScalarModN(nextSeed), EpochHalf::first);
+  EpochHalfLists out = shuffle_epoch_half(key, s, witness);
+  s.pseudonyms_out = out.pseudonyms;
+  s.tallies_out = out.tallies;
+  s.matrix_out = out.matrix;
+  s.scores_out = out.scores;
+  detail::HalfUpdate update{EpochHalf::first, s.server, nextGenerator, out.scores, {}, prove_epoch_half(s, witness)};
+
+  scores = out.scores;
+  return take_half(out, update);
+}
+
+std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encryptedScores) {
+  const TimedProof timed(ProofTask::proving);
+  const BGNPublicKey& key = bgnDetails.get_public_key();
+  const std::size_t self = proof_context().server;
+  const Scalar seedRemoval = inverse_modulo_order(currentSeed);
+  std::vector<Curvepoint> moved(pseudonyms.size());
+  kavori::parallel_for(moved.size(), [&](std::size_t i) { moved[i] = pseudonyms[i] * seedRemoval; });
+
+  EpochHalfStatement s = half_statement(EpochHalf::second, self);
+  HalfLists lists;
+  // F_j = s^-1 F_{j+1}: the link of the current seed in the chain taken.
+  s.link_base = chainGenerators.size() > self ? chainGenerators[self] : Curvepoint();
+  s.link_image = self == 0 ? elGamalGenerator() : chainGenerators[self - 1];
+  s.message_base = halves.freshGenerator;
+  lists.matrixIn = voteMatrix->cells();
+  lists.keysIn = parts(encryptedScores, &EGCiphertext::keyPart);
+  lists.messagesIn = parts(encryptedScores, &EGCiphertext::messagePart);
+  s.matrix_in = lists.matrixIn;
+  s.key_parts_in = lists.keysIn;
+  s.message_parts_in = lists.messagesIn;
+  EpochHalfWitness witness =
+      EpochHalfWitness::random(sorting_order(moved), ScalarModN(seedRemoval), EpochHalf::second);
+  // The entity proves each score after the second halves with the
+  // randomness of the ciphertext and the tally it made: the second halves
+  // move them (and re-key the key parts) without re-randomising them.
+  std::fill(witness.elgamal_randomness.begin(), witness.elgamal_randomness.end(), ScalarModN());
+  std::fill(witness.tally_randomness.begin(), witness.tally_randomness.end(), ScalarModN());
+  EpochHalfLists out = shuffle_epoch_half(key, s, witness);
+  s.pseudonyms_out = out.pseudonyms;
+  s.tallies_out = out.tallies;
+  s.matrix_out = out.matrix;
+  s.key_parts_out = out.key_parts;
+  s.message_parts_out = out.message_parts;
+  detail::HalfUpdate update{EpochHalf::second, self, Curvepoint(), {}, {}, prove_epoch_half(s, witness)};
+  for (std::size_t i = 0; i < out.key_parts.size(); ++i)
+    update.ciphertexts.push_back({out.key_parts[i], out.message_parts[i]});
+
+  encryptedScores = update.ciphertexts;
+  return take_half(out, update);
+}
+
+bool KavoriServer::half_update_accepted(std::string_view proof, const std::vector<TwistBipoint>& tallies,
+                                        const std::vector<Curvepoint>& pseudonymsOut,
+                                        const VoteMatrixStore& matrix) const {
+  const TimedProof timed(ProofTask::verifying);
+  const std::size_t n = pseudonyms.size();
+  const auto update = detail::read_half_update(proof, n);
+  if (!update || update->server != halves.next || (update->half == EpochHalf::second) != halves.second ||
+      pseudonymsOut.size() != n || tallies.size() != n || matrix.participants() != n)
+    return false;
+  EpochHalfStatement s = half_statement(update->half, update->server);
+  HalfLists lists;
+  lists.matrixIn = voteMatrix->cells();
+  lists.matrixOut = matrix.cells();
+  s.pseudonyms_out = pseudonymsOut;
+  s.tallies_out = tallies;
+  s.matrix_in = lists.matrixIn;
+  s.matrix_out = lists.matrixOut;
+  if (update->half == EpochHalf::first) {
+    s.link_base = halves.generator;
+    s.link_image = update->generator;
+    s.scores_in = halves.scores;
+    s.scores_out = update->scores;
+  } else {
+    const std::size_t j = update->server;
+    if (chainGenerators.size() <= j) return false;
+    s.link_base = chainGenerators[j];
+    s.link_image = j == 0 ? elGamalGenerator() : chainGenerators[j - 1];
+    s.message_base = halves.freshGenerator;
+    lists.keysIn = parts(halves.ciphertexts, &EGCiphertext::keyPart);
+    lists.messagesIn = parts(halves.ciphertexts, &EGCiphertext::messagePart);
+    lists.keysOut = parts(update->ciphertexts, &EGCiphertext::keyPart);
+    lists.messagesOut = parts(update->ciphertexts, &EGCiphertext::messagePart);
+    s.key_parts_in = lists.keysIn;
+    s.message_parts_in = lists.messagesIn;
+    s.key_parts_out = lists.keysOut;
+    s.message_parts_out = lists.messagesOut;
+  }
+  return verify_epoch_half(s, update->shuffle);
+}
+
+void KavoriServer::follow_half(std::string_view proof) {
+  const auto update = detail::read_half_update(proof, pseudonyms.size());
+  if (!update) return;
+  if (update->half == EpochHalf::first) {
+    halves.generator = update->generator;
+    halves.scores = update->scores;
+  } else {
+    halves.ciphertexts = update->ciphertexts;
+  }
+  ++halves.next;
+}
+
+}  // namespace kavori

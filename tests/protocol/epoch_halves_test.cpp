@@ -1,0 +1,128 @@
+// Zero-knowledge epoch halves between two servers: the update of a half
+// proves itself to a server that holds the half's input, and an update that
+// does not match its proof is refused ("Could not verify valid update.")
+// with nothing taken.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kavori/protocol/refusal.hpp"
+#include "kavori/protocol/server.hpp"
+#include "tests/protocol/fixtures.hpp"
+
+namespace {
+
+using kavori_test::scalar;
+using kavori_test::ServerState;
+using kavori_test::state_of;
+
+using kavori_test::Refusals;
+
+// Servers 0 and 1 of one key in zero-knowledge mode, both holding the same
+// four participants and the fresh generator's chain of their seeds.
+struct Pair {
+  Refusals refusals;
+  KavoriServer first{LocalVoteMatrixStore::factory(), ProofSettings{ProofMode::zero_knowledge, 4}};
+  KavoriServer second{first.get_bgn_details(), first.get_blinding_generator(), LocalVoteMatrixStore::factory(),
+                      ProofSettings{ProofMode::zero_knowledge, 4}};
+  std::vector<Scalar> scores{scalar(3), scalar(0), scalar(7), scalar(2)};
+
+  Pair() {
+    first.set_refusal_reporter(&refusals, 0);
+    second.set_refusal_reporter(&refusals, 1);
+    std::vector<Curvepoint> pseudonyms;
+    for (int i = 0; i < 4; ++i) pseudonyms.push_back(kavori_test::random_point());
+    const ServerState state = kavori_test::encrypted_state(first.get_bgn_details(), pseudonyms, {1, 1, 1, 1},
+                                                           std::vector<std::vector<unsigned long>>(4, {0, 1, 2, 3}));
+    kavori_test::install(first, state);
+    kavori_test::install(second, state);
+    std::string chain;
+    Curvepoint generator = KavoriServer::elGamalGenerator();
+    generator = first.add_generator_link(chain, generator, false);
+    generator = second.add_generator_link(chain, generator, false);
+    EXPECT_TRUE(first.take_generator_chain(chain));
+    EXPECT_TRUE(second.take_generator_chain(chain));
+    first.begin_first_halves(scores);
+    second.begin_first_halves(scores);
+  }
+
+  // Server 0's first half, its update changed by `change`, offered to
+  // server 1.
+  bool first_half_taken(const std::function<void(std::string&, ServerState&)>& change) {
+    Curvepoint generator = KavoriServer::elGamalGenerator();
+    std::string proof;
+    first.epoch_part_one(proof, generator, scores);
+    ServerState update = state_of(first);
+    change(proof, update);
+    KavoriServer copy = first;
+    copy.import_updates("PROOF", update.tallies, update.pseudonyms, update.votes);
+    refusals.seen.clear();
+    second.import_updates(proof, update.tallies, update.pseudonyms, copy.get_vote_matrix());
+    return refusals.seen.empty();
+  }
+};
+
+// A whole epoch of both servers, each half checked and taken by the other:
+// nothing is refused, and both end with the same state, the scores moved
+// with their participants.
+TEST(ZeroKnowledgeHalves, EveryHalfOfAnEpochIsCheckedAndTakenByTheOtherServer) {
+  Pair pair;
+  KavoriServer* servers[] = {&pair.first, &pair.second};
+  Curvepoint generator = KavoriServer::elGamalGenerator();
+  std::vector<Scalar> scores = pair.scores;
+  std::string proof;
+  auto hand_on = [&](std::size_t j) {
+    ServerState update = state_of(*servers[j]);
+    servers[1 - j]->import_updates(proof, update.tallies, update.pseudonyms, servers[j]->get_vote_matrix());
+  };
+  for (std::size_t j = 0; j < 2; ++j) {
+    servers[j]->epoch_part_one(proof, generator, scores);
+    hand_on(j);
+  }
+  const std::vector<Curvepoint> moved = state_of(pair.first).pseudonyms;
+  std::vector<EGCiphertext> ciphertexts;
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    const Scalar lambda = random_nonzero_scalar();
+    ciphertexts.push_back({moved[i] * lambda, generator * lambda + pair.first.get_blinding_generator() * scores[i]});
+  }
+  for (KavoriServer* server : servers) server->begin_second_halves(ciphertexts, generator);
+  for (std::size_t j = 0; j < 2; ++j) {
+    servers[j]->epoch_part_two(proof, ciphertexts);
+    hand_on(j);
+  }
+  EXPECT_TRUE(pair.refusals.seen.empty());
+  EXPECT_EQ(state_of(pair.first), state_of(pair.second));
+  std::vector<unsigned long> sorted;
+  for (const Scalar& s : scores) sorted.push_back(s.value().get_ui());
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<unsigned long>{0, 2, 3, 7}));
+}
+
+TEST(ZeroKnowledgeHalves, AnUpdateThatDoesNotMatchItsProofIsRefusedAndNothingTaken) {
+  const struct {
+    const char* name;
+    std::function<void(std::string&, ServerState&)> change;
+  } cases[] = {
+      {"a byte of the proof flipped", [](std::string& proof, ServerState&) { proof[proof.size() / 2] ^= 0x10; }},
+      {"the placeholder proof", [](std::string& proof, ServerState&) { proof = "PROOF"; }},
+      {"two pseudonyms swapped", [](std::string&, ServerState& s) { std::swap(s.pseudonyms[0], s.pseudonyms[1]); }},
+      {"two tallies swapped", [](std::string&, ServerState& s) { std::swap(s.tallies[1], s.tallies[2]); }},
+      {"one vote moved within its row", [](std::string&, ServerState& s) { std::swap(s.votes[3][0], s.votes[3][1]); }},
+      {"one row copied over another", [](std::string&, ServerState& s) { s.votes[1] = s.votes[0]; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair pair;
+    const ServerState before = state_of(pair.second);
+    EXPECT_FALSE(pair.first_half_taken(c.change));
+    ASSERT_EQ(pair.refusals.seen.size(), 1u);
+    EXPECT_EQ(pair.refusals.seen[0].kind, RefusalKind::update_proof);
+    EXPECT_EQ(pair.refusals.seen[0].message, "Could not verify valid update.");
+    EXPECT_EQ(state_of(pair.second), before);
+  }
+}
+
+}  // namespace
