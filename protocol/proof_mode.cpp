@@ -7,7 +7,7 @@ namespace kavori {
 
 namespace {
 
-constexpr std::array<std::pair<Cheat, std::string_view>, 7> cheatNames = {{
+constexpr std::array<std::pair<Cheat, std::string_view>, 14> cheatNames = {{
     {Cheat::vote_range, "vote-range"},
     {Cheat::replay_row, "replay-row"},
     {Cheat::foreign_row, "foreign-row"},
@@ -15,6 +15,13 @@ constexpr std::array<std::pair<Cheat, std::string_view>, 7> cheatNames = {{
     {Cheat::generator, "generator"},
     {Cheat::tally, "tally"},
     {Cheat::score, "score"},
+    {Cheat::columns, "columns"},
+    {Cheat::cell, "cell"},
+    {Cheat::duplicate, "duplicate"},
+    {Cheat::exponent, "exponent"},
+    {Cheat::tallies, "tallies"},
+    {Cheat::seed, "seed"},
+    {Cheat::old_seed, "old-seed"},
 }};
 
 }  // namespace

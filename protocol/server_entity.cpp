@@ -182,8 +182,17 @@ void KavoriServerEntity::hand_on(std::size_t from, const std::string& proof) {
     pass_state(from, from + 1, proof);
     return;
   }
+  bool refused = false;
   for (std::size_t to = 0; to < servers.size(); ++to)
-    if (to != from) pass_state(from, to, proof);
+    if (to != from) {
+      pass_state(from, to, proof);
+      refused = refused || servers[to].last_refusal().has_value();
+    }
+  // A cheat the others refused: the half made again honestly.
+  std::string honest;
+  if (refused && servers[from].redo_half(honest, encryptedScores))
+    for (std::size_t to = 0; to < servers.size(); ++to)
+      if (to != from) pass_state(from, to, honest);
 }
 
 void KavoriServerEntity::epoch() {

@@ -4,6 +4,8 @@
 // ciphertexts (second half), and every other server checks it against its
 // own state when it imports the update.
 #include <algorithm>
+#include <optional>
+#include <span>
 
 #include "detail/half_update.hpp"
 #include "kavori/bgn/threads.hpp"
@@ -44,13 +46,60 @@ EpochHalfStatement KavoriServer::half_statement(EpochHalf half, std::size_t serv
   return s;
 }
 
-std::string KavoriServer::take_half(EpochHalfLists& out, const detail::HalfUpdate& update) {
+std::string KavoriServer::take_half(EpochHalfLists& out, const std::string& proof) {
   for (Curvepoint& p : out.pseudonyms) p.make_affine();
   voteMatrix->set_cells(out.matrix);
   take_over(out.tallies, out.pseudonyms);
-  const std::string proof = detail::write_half_update(update);
   follow_half(proof);
   return proof;
+}
+
+void KavoriServer::cheat_on_half(EpochHalfLists& out, const EpochHalfStatement& in, const EpochHalfWitness& witness) {
+  const std::size_t n = out.pseudonyms.size();
+  const Cheat firstHalf[] = {Cheat::columns, Cheat::cell, Cheat::duplicate, Cheat::exponent, Cheat::tallies};
+  const Cheat secondHalf[] = {Cheat::seed, Cheat::old_seed};
+  std::optional<Cheat> fired;
+  for (Cheat c : in.half == EpochHalf::first ? std::span<const Cheat>(firstHalf) : std::span<const Cheat>(secondHalf))
+    if (n >= 2 && cheats.fires(c, malicious_server)) fired = c;
+  if (!fired) return;
+  honestHalf = out;
+  const BGNPublicKey& key = bgnDetails.get_public_key();
+  const std::vector<std::size_t>& pi = witness.permutation;
+  const Scalar other = random_nonzero_scalar();
+  switch (*fired) {
+    case Cheat::columns:
+      for (auto& row : out.matrix) std::swap(row[0], row[1]);
+      break;
+    case Cheat::cell:
+      out.matrix[0][0] = out.matrix[0][0] + key.get_bipoint_curvegen();
+      break;
+    case Cheat::duplicate:
+      for (std::size_t k = 0; k < n; ++k) out.matrix[1][k] = key.rerandomize(out.matrix[0][k]);
+      break;
+    case Cheat::exponent:
+      out.pseudonyms[0] = in.pseudonyms_in[pi[0]] * other;
+      break;
+    case Cheat::tallies:
+      std::swap(out.tallies[0], out.tallies[1]);
+      break;
+    case Cheat::old_seed:
+      for (std::size_t i = 0; i < n; ++i) out.pseudonyms[i] = in.pseudonyms_in[pi[i]] * other;
+      [[fallthrough]];
+    default:
+      for (std::size_t i = 0; i < n; ++i) out.key_parts[i] = in.key_parts_in[pi[i]] * other;
+  }
+}
+
+bool KavoriServer::redo_half(std::string& proof, std::vector<EGCiphertext>& encryptedScores) {
+  if (!honestHalf) return false;
+  EpochHalfLists honest = std::move(*honestHalf);
+  honestHalf.reset();
+  --halves.next;
+  proof = take_half(honest, honestProof);
+  if (halves.second)
+    for (std::size_t i = 0; i < honest.key_parts.size(); ++i)
+      encryptedScores[i] = {honest.key_parts[i], honest.message_parts[i]};
+  return true;
 }
 
 void KavoriServer::begin_first_halves(const std::vector<Scalar>& scores) {
@@ -92,10 +141,13 @@ std::string KavoriServer::shuffle_first_half(Curvepoint& nextGenerator, std::vec
   s.tallies_out = out.tallies;
   s.matrix_out = out.matrix;
   s.scores_out = out.scores;
-  detail::HalfUpdate update{EpochHalf::first, s.server, nextGenerator, out.scores, {}, prove_epoch_half(s, witness)};
+  const detail::HalfUpdate update{EpochHalf::first, s.server, nextGenerator, out.scores, {},
+                                  prove_epoch_half(s, witness)};
+  honestProof = detail::write_half_update(update);
+  cheat_on_half(out, s, witness);
 
   scores = out.scores;
-  return take_half(out, update);
+  return take_half(out, honestProof);
 }
 
 std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encryptedScores) {
@@ -132,11 +184,20 @@ std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encrypt
   s.key_parts_out = out.key_parts;
   s.message_parts_out = out.message_parts;
   detail::HalfUpdate update{EpochHalf::second, self, Curvepoint(), {}, {}, prove_epoch_half(s, witness)};
-  for (std::size_t i = 0; i < out.key_parts.size(); ++i)
-    update.ciphertexts.push_back({out.key_parts[i], out.message_parts[i]});
+  // The update hands on the ciphertexts too: a cheat changes them with the
+  // state, and the proof (of the honest half) is sent all the same.
+  auto ciphertexts = [&] {
+    update.ciphertexts.clear();
+    for (std::size_t i = 0; i < out.key_parts.size(); ++i)
+      update.ciphertexts.push_back({out.key_parts[i], out.message_parts[i]});
+    return detail::write_half_update(update);
+  };
+  honestProof = ciphertexts();
+  cheat_on_half(out, s, witness);
+  const std::string proof = honestHalf ? ciphertexts() : honestProof;
 
   encryptedScores = update.ciphertexts;
-  return take_half(out, update);
+  return take_half(out, proof);
 }
 
 bool KavoriServer::half_update_accepted(std::string_view proof, const std::vector<TwistBipoint>& tallies,

@@ -119,7 +119,7 @@ void Simulation::plan_cheat(unsigned round) {
   KavoriServer::set_malicious_server();
   auto& servers = entity.get_servers();
   if (cheat == Cheat::generator) servers.back().plan_cheat(cheat);
-  if (cheat == Cheat::tally) servers.front().plan_cheat(cheat);
+  if (cheat == Cheat::tally || is_half_cheat(cheat)) servers.front().plan_cheat(cheat);
   if (cheat == Cheat::score) entity.plan_cheat(cheat);
 }
 

@@ -54,6 +54,14 @@ TEST(ZeroKnowledgeRun, EveryCheatIsCaughtByItsPartyAndTheRunGoesOn) {
       {"generator", "Could not verify proof of valid fresh generator.", 4},
       {"tally", "Could not verify proof of correct tally.", 1},
       {"score", "Could not verify proof of valid tally.", 1},
+      // An epoch half's cheat: both other servers refuse the update.
+      {"columns", "Could not verify valid update.", 2},
+      {"cell", "Could not verify valid update.", 2},
+      {"duplicate", "Could not verify valid update.", 2},
+      {"exponent", "Could not verify valid update.", 2},
+      {"tallies", "Could not verify valid update.", 2},
+      {"seed", "Could not verify valid update.", 2},
+      {"old-seed", "Could not verify valid update.", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cheat);

@@ -57,14 +57,49 @@ std::optional<ProofMode> proof_mode_from_name(std::string_view name);
 // - generator (server): its fresh-generator link is not built from its seed;
 // - tally (server): adds one to the score of the participant at position 0;
 // - score (entity): hands the next client it delivers a score to a
-//   ciphertext of its score plus one.
-enum class Cheat { vote_range, replay_row, foreign_row, second_pseudonym, generator, tally, score };
+//   ciphertext of its score plus one;
+// the epoch halves' cheats (server, zero-knowledge mode only; it sends the
+// proof of the honest half with lists it changed, and redoes the half
+// honestly once the others refuse it):
+// - columns: the matrix's columns moved by another permutation than its
+//   rows (columns 0 and 1 swapped after the shuffle), first half;
+// - cell: the cell at [0][0] replaced by an encryption of its vote plus one;
+// - duplicate: row 0 copied (re-randomised) over row 1;
+// - exponent: the pseudonym at position 0 given another exponent;
+// - tallies: the tallies at positions 0 and 1 swapped (another permutation
+//   than the pseudonyms');
+// - seed: the second half removes another seed from the key parts;
+// - old_seed: the second half removes another seed than the one its link
+//   shows, from the pseudonyms and the key parts alike.
+enum class Cheat {
+  vote_range,
+  replay_row,
+  foreign_row,
+  second_pseudonym,
+  generator,
+  tally,
+  score,
+  columns,
+  cell,
+  duplicate,
+  exponent,
+  tallies,
+  seed,
+  old_seed
+};
 
-inline constexpr Cheat allCheats[] = {Cheat::vote_range, Cheat::replay_row, Cheat::foreign_row,
-                                      Cheat::second_pseudonym, Cheat::generator, Cheat::tally, Cheat::score};
+inline constexpr Cheat allCheats[] = {Cheat::vote_range, Cheat::replay_row, Cheat::foreign_row, Cheat::second_pseudonym,
+                                      Cheat::generator,  Cheat::tally,      Cheat::score,       Cheat::columns,
+                                      Cheat::cell,       Cheat::duplicate,  Cheat::exponent,    Cheat::tallies,
+                                      Cheat::seed,       Cheat::old_seed};
+
+// Whether the cheat is one of an epoch half's.
+constexpr bool is_half_cheat(Cheat cheat) { return cheat >= Cheat::columns; }
 
 // "vote-range", "replay-row", "foreign-row", "second-pseudonym",
-// "generator", "tally", "score"; and back (none for another name).
+// "generator", "tally", "score", "columns", "cell", "duplicate",
+// "exponent", "tallies", "seed", "old-seed"; and back (none for another
+// name).
 std::string_view cheat_name(Cheat cheat);
 std::optional<Cheat> cheat_from_name(std::string_view name);
 

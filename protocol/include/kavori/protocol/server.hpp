@@ -144,6 +144,11 @@ class KavoriServer {
   // one, the state the second halves start from, after begin_second_halves.
   void begin_first_halves(const std::vector<Scalar>& scores);
   void begin_second_halves(const std::vector<EGCiphertext>& encryptedScores, const Curvepoint& freshGenerator);
+  // After an epoch half of this server's cheat (Cheat::columns ...
+  // Cheat::old_seed) was refused: takes the honest half it kept instead and
+  // sets proof to its update proof (and encryptedScores to its ciphertexts,
+  // second half). False, and nothing changes, if there is none to redo.
+  bool redo_half(std::string& proof, std::vector<EGCiphertext>& encryptedScores);
   // The proof that a row handed out at registration holds default votes.
   std::string default_row_proof(const std::vector<CurveBipoint>& cells) const;
 
@@ -327,9 +332,12 @@ class KavoriServer {
   // A half's statement with its context and this server's pseudonyms and
   // tallies as inputs.
   EpochHalfStatement half_statement(EpochHalf half, std::size_t server) const;
-  // Takes the half's lists as this server's state and returns its update
-  // proof.
-  std::string take_half(EpochHalfLists& lists, const detail::HalfUpdate& update);
+  // Takes the half's lists as this server's state and follows its update
+  // proof, which it returns.
+  std::string take_half(EpochHalfLists& lists, const std::string& proof);
+  // A planned cheat of this half, if it fires: keeps the honest lists and
+  // changes the ones handed on (kavori/protocol/proof_mode.hpp).
+  void cheat_on_half(EpochHalfLists& out, const EpochHalfStatement& in, const EpochHalfWitness& witness);
   void refuse_update_proof();
   void refuse_mismatched_update();
 
@@ -372,6 +380,9 @@ class KavoriServer {
   // while an epoch's first halves run, one (the entity's state with the new
   // tallies) when the second halves begin, none after it.
   bool placeholderUpdate = true;
+  // The honest half a cheat replaced, and its update proof, for redo_half.
+  std::optional<EpochHalfLists> honestHalf;
+  std::string honestProof;
 };
 
 }  // namespace kavori
