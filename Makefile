@@ -20,7 +20,7 @@ FUZZ_SECONDS ?= 600
 # Extra CMake settings of the fuzz build (CI adds -DKAVORI_WERROR=ON).
 FUZZ_FLAGS ?=
 
-.PHONY: run test bench scale scale-mpi install clean fuzz deps configure
+.PHONY: run test bench scale scale-zk scale-mpi install clean fuzz deps configure
 
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kavori
@@ -39,6 +39,13 @@ scale: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kavori-scale
 	./$(BUILD)/kavori-scale --clients 5,10,20,40,80 --servers 2 --rounds 1 --repeats 3 \
 	  --initial-score 1 --csv $(BUILD)/scale.csv --png $(BUILD)/scale.png
+
+# The same sweep with zero-knowledge proofs, their proving and verifying
+# drawn beside the phases, into $(BUILD)/scale-zk.csv and .png.
+scale-zk: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kavori-scale
+	./$(BUILD)/kavori-scale --clients 5,10,20,40,80 --servers 2 --rounds 1 --repeats 3 \
+	  --initial-score 1 --proofs zk --csv $(BUILD)/scale-zk.csv --png $(BUILD)/scale-zk.png
 
 # The same sweep's runs over MPI ranks: strong scaling at N = 320 (1, 2 and
 # 4 ranks of 3 threads against one process of 3, 6 and 12 threads) and weak

@@ -27,11 +27,13 @@ struct Registered {
 
   explicit Registered(std::size_t count, ProofMode proofs = ProofMode::placeholder)
       : entity(simulationServers, KavoriServer::defaultTally(), LocalVoteMatrixStore::factory(), ProofSettings{proofs}) {
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i)
       clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator(), LocalVoteRowStore::factory(),
                            entity.get_proof_settings());
-      entity.add_new_client(clients.back());
-    }
+    // All at once, as the simulation registers them: every client's row
+    // then covers everyone (a row delivered before later registrations
+    // lacks their cells, which a zero-knowledge row cannot prove it kept).
+    entity.add_new_clients(clients);
   }
 };
 

@@ -22,6 +22,7 @@
 
 #include "bgn/detail/print_helpers.hpp"
 #include "fuzz/proof_shapes.hpp"
+#include "fuzz/protocol_statements.hpp"
 #include "fuzz/statement_proofs.hpp"
 #include "fuzz/reference.hpp"
 #include "fuzz/stream_input.hpp"
@@ -165,12 +166,13 @@ void proofs(Corpus& corpus) {
   corpus.add("proof", std::string(1, '\0') + "PROOF");
 }
 
-// Valid proofs of the vote-row and tally targets' statements, the same
+// Valid proofs of the statement targets' statements, the same
 // truncated, with a trailing byte and with a byte flipped, and the
 // placeholder.
 void statement_proofs(Corpus& corpus) {
-  const std::pair<const char*, std::string> proofs[] = {{"vote_row_proof", fuzz::prove_vote_row_statement()},
-                                                        {"tally_proof", fuzz::prove_tally_statement()}};
+  std::vector<std::pair<std::string, std::string>> proofs = {{"vote_row_proof", fuzz::prove_vote_row_statement()},
+                                                             {"tally_proof", fuzz::prove_tally_statement()}};
+  for (const fuzz::ProtocolStatement& s : fuzz::protocol_statements()) proofs.emplace_back(s.name, s.prove());
   for (const auto& [name, proof] : proofs) {
     corpus.add(name, proof);
     corpus.add(name, proof.substr(0, proof.size() - 1));

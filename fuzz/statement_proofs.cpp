@@ -27,24 +27,6 @@ Bipoint multiples(const Point* generator, unsigned long a, unsigned long b) {
   return Bipoint(r[0], s[1]);
 }
 
-// G = (5 g1, 7 g1), H = (11 g2, 13 g2), G' = (2 g1, 3 g1), H' = (3 g2, 5 g2)
-// with the private scalars (a1, b1, c1, d1) = (2, 3, 1, 2) and (a2, b2, c2,
-// d2) = (3, 5, 1, 2), both of determinant 1.
-struct Keys {
-  BGNPublicKey pub;
-  BGNPrivateKey priv;
-  Keys() {
-    pub.set(multiples<CurveBipoint>(bn_curvegen, 5, 7), multiples<TwistBipoint>(bn_twistgen, 11, 13),
-            multiples<CurveBipoint>(bn_curvegen, 2, 3), multiples<TwistBipoint>(bn_twistgen, 3, 5));
-    priv.set(pub, value(2), value(3), value(1), value(2), value(3), value(5), value(1), value(2));
-  }
-};
-
-const Keys& keys() {
-  static const Keys k;
-  return k;
-}
-
 // Two participants, V = 4: a new vote 3 and a kept cell.
 struct VoteRow {
   Curvepoint fresh_generator = hash_to_g1("fuzz/vote-row", 0);
@@ -108,6 +90,20 @@ const Tally& tally() {
 }
 
 }  // namespace
+
+// G = (5 g1, 7 g1), H = (11 g2, 13 g2), G' = (2 g1, 3 g1), H' = (3 g2, 5 g2)
+// with the private scalars (a1, b1, c1, d1) = (2, 3, 1, 2) and (a2, b2, c2,
+// d2) = (3, 5, 1, 2), both of determinant 1.
+FixedKeys::FixedKeys() {
+  pub.set(multiples<CurveBipoint>(bn_curvegen, 5, 7), multiples<TwistBipoint>(bn_twistgen, 11, 13),
+          multiples<CurveBipoint>(bn_curvegen, 2, 3), multiples<TwistBipoint>(bn_twistgen, 3, 5));
+  priv.set(pub, value(2), value(3), value(1), value(2), value(3), value(5), value(1), value(2));
+}
+
+const FixedKeys& keys() {
+  static const FixedKeys k;
+  return k;
+}
 
 std::string prove_vote_row_statement() {
   const VoteRow& v = vote_row();

@@ -7,7 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "kavori/bgn/private_key.hpp"
+#include "kavori/bgn/public_key.hpp"
+
 namespace fuzz {
+
+// The fixed key pair every fuzzed statement is under.
+struct FixedKeys {
+  kavori::BGNPublicKey pub;
+  kavori::BGNPrivateKey priv;
+  FixedKeys();
+};
+const FixedKeys& keys();
 
 // A valid proof of the fixed statement (fresh nonces on every call).
 std::string prove_vote_row_statement();

@@ -96,6 +96,44 @@ BGNPublicKey decode_key(const Bytes& bytes, int sender, std::string_view what) {
   return key;
 }
 
+Bytes encode_digests(const std::vector<Transcript::Digest>& digests) {
+  Bytes bytes;
+  bytes.reserve(digests.size() * Transcript::digest_size);
+  for (const Transcript::Digest& d : digests) bytes.append(reinterpret_cast<const char*>(d.data()), d.size());
+  return bytes;
+}
+
+std::vector<Transcript::Digest> decode_digests(const Bytes& bytes, std::size_t count, int sender,
+                                               std::string_view what) {
+  if (bytes.size() != count * Transcript::digest_size) wrong_length(bytes, count * Transcript::digest_size, sender, what);
+  std::vector<Transcript::Digest> digests(count);
+  for (std::size_t i = 0; i < count; ++i)
+    std::memcpy(digests[i].data(), bytes.data() + i * Transcript::digest_size, Transcript::digest_size);
+  return digests;
+}
+
+Bytes encode_weights(const std::vector<ScalarModN>& weights) {
+  Bytes bytes;
+  bytes.reserve(weights.size() * ScalarModN::byte_size);
+  for (const ScalarModN& w : weights) {
+    const auto form = w.to_bytes();
+    bytes.append(reinterpret_cast<const char*>(form.data()), form.size());
+  }
+  return bytes;
+}
+
+std::vector<ScalarModN> decode_weights(const Bytes& bytes, std::size_t count, int sender, std::string_view what) {
+  if (bytes.size() != count * ScalarModN::byte_size) wrong_length(bytes, count * ScalarModN::byte_size, sender, what);
+  std::vector<ScalarModN> weights(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto* at = reinterpret_cast<const std::uint8_t*>(bytes.data()) + i * ScalarModN::byte_size;
+    const auto weight = ScalarModN::from_bytes(std::span<const std::uint8_t, ScalarModN::byte_size>(at, ScalarModN::byte_size));
+    if (!weight) invalid(i, sender, what);
+    weights[i] = *weight;
+  }
+  return weights;
+}
+
 Bytes encode_words(const std::vector<std::uint64_t>& words) {
   Bytes bytes(words.size() * 8, '\0');
   for (std::size_t i = 0; i < words.size(); ++i)

@@ -80,6 +80,16 @@ std::vector<Quadripoint> DistributedVoteMatrixStore::column_sums(const std::vect
   return engine.column_sums(id, weights, progress);
 }
 
+std::vector<Transcript::Digest> DistributedVoteMatrixStore::tally_column_digests() const {
+  flush();
+  return engine.tally_column_digests(id);
+}
+
+std::vector<CurveBipoint> DistributedVoteMatrixStore::tally_fold(const std::vector<ScalarModN>& weights) const {
+  flush();
+  return engine.tally_fold(id, weights);
+}
+
 void DistributedVoteMatrixStore::assign(const VoteMatrixStore& other) {
   pendingRows.clear();
   if (const auto* distributed = on_engine<DistributedVoteMatrixStore>(other, engine)) {

@@ -11,6 +11,7 @@
 #include "kavori/mpi/distributed_vote_matrix_store.hpp"
 #include "kavori/mpi/distributed_vote_row_store.hpp"
 #include "kavori/mpi/fault.hpp"
+#include "kavori/proof/tally_proof.hpp"
 
 namespace kavori {
 
@@ -85,7 +86,7 @@ auto Engine::collective(Work&& work) -> decltype(work()) {
 
 Engine::Announcement Engine::next_announcement() {
   const auto words = decode_words(net.broadcast(Bytes(), 0, 32, "an announcement"), 4, 0, "an announcement");
-  if (words[0] > static_cast<std::uint64_t>(Op::replace_row_from)) end_run("rank 0 announced an unknown operation");
+  if (words[0] > static_cast<std::uint64_t>(Op::tally_fold)) end_run("rank 0 announced an unknown operation");
   return {static_cast<Op>(words[0]), words[1], words[2], words[3]};
 }
 
@@ -162,6 +163,12 @@ void Engine::serve_one(const Announcement& a) {
       break;
     case Op::column_sums:
       do_column_sums(a.id, {}, nullptr);
+      break;
+    case Op::tally_column_digests:
+      do_tally_column_digests(a.id);
+      break;
+    case Op::tally_fold:
+      do_tally_fold(a.id, {});
       break;
     case Op::cells:
       do_cells(a.id);
@@ -365,6 +372,50 @@ std::vector<CurveBipoint> Engine::do_row(std::uint64_t id, std::size_t voter) {
   return gather_pieces(
       net, m.block.row_piece(voter), [&](int q) { return column_range(n, net.size(), q).count; },
       (column_range(n, net.size(), 0).count + 1) * form_length<CurveBipoint>(), "pieces of a vote row");
+}
+
+std::vector<Transcript::Digest> Engine::tally_column_digests(std::uint64_t id) {
+  announce(Op::tally_column_digests, id);
+  return collective([&] { return do_tally_column_digests(id); });
+}
+
+std::vector<Transcript::Digest> Engine::do_tally_column_digests(std::uint64_t id) {
+  HeldBlock& m = matrix(id);
+  const std::size_t n = m.block.rows();
+  const int me = net.rank();
+  std::vector<Transcript::Digest> mine = m.block.tally_column_digests(column_range(n, net.size(), me).first);
+  const auto pieces = net.gather(me == 0 ? Bytes() : encode_digests(mine), 0,
+                                 (column_range(n, net.size(), 0).count + 1) * Transcript::digest_size, "column digests");
+  if (me != 0) return {};
+  for (int q = 1; q < net.size(); ++q) {
+    const auto part = decode_digests(pieces[static_cast<std::size_t>(q)], column_range(n, net.size(), q).count, q,
+                                     "column digests");
+    mine.insert(mine.end(), part.begin(), part.end());
+  }
+  return mine;
+}
+
+std::vector<CurveBipoint> Engine::tally_fold(std::uint64_t id, const std::vector<ScalarModN>& weights) {
+  if (weights.size() != participants(id)) throw std::invalid_argument("tally_fold: one weight per column needed");
+  announce(Op::tally_fold, id);
+  return collective([&] { return do_tally_fold(id, weights); });
+}
+
+std::vector<CurveBipoint> Engine::do_tally_fold(std::uint64_t id, const std::vector<ScalarModN>& rootWeights) {
+  HeldBlock& m = matrix(id);
+  const std::size_t n = m.block.rows();
+  const int me = net.rank();
+  const Bytes form = net.broadcast(me == 0 ? encode_weights(rootWeights) : Bytes(), 0, n * ScalarModN::byte_size,
+                                   "the folding weights");
+  const std::vector<ScalarModN> weights = me == 0 ? rootWeights : decode_weights(form, n, 0, "the folding weights");
+  const ColumnRange mineRange = column_range(n, net.size(), me);
+  std::vector<CurveBipoint> fold =
+      m.block.tally_fold(std::span<const ScalarModN>(weights).subspan(mineRange.first, mineRange.count));
+  const auto pieces = net.gather(me == 0 ? Bytes() : encode(fold), 0, n * form_length<CurveBipoint>(), "folds");
+  if (me != 0) return {};
+  for (int q = 1; q < net.size(); ++q)
+    fold = tally_add_folds(fold, decode<CurveBipoint>(pieces[static_cast<std::size_t>(q)], n, q, "folds"));
+  return fold;
 }
 
 std::vector<Quadripoint> Engine::column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,

@@ -102,14 +102,15 @@ bool KavoriClient::votes_accepted(const std::string& proof, const Row& votes, bo
   const bool holds = proofSettings.zero_knowledge() ? row_proof_holds(proof, cells_of(votes), isDefault)
                      : isDefault                    ? verify_default_votes_proof(proof, votes)
                                                     : verify_valid_votes_proof(proof, votes);
-  if (!holds) {
-    if (isDefault)
-      refusals.refuse(RefusalKind::default_votes_proof, "Could not verify proof of valid default votes.");
-    else
-      refusals.refuse(RefusalKind::valid_votes_proof, "Could not verify proof of valid votes.");
-    return false;
-  }
-  return true;
+  return accepted(holds, isDefault ? ProofRefusal{RefusalKind::default_votes_proof,
+                                                   "Could not verify proof of valid default votes."}
+                                    : ProofRefusal{RefusalKind::valid_votes_proof,
+                                                   "Could not verify proof of valid votes."});
+}
+
+bool KavoriClient::accepted(bool holds, const ProofRefusal& refusal) {
+  if (!holds) refusals.refuse(refusal.kind, refusal.message);
+  return holds;
 }
 
 void KavoriClient::receive_encrypted_votes(const std::string& proof, const std::vector<CurveBipoint>& votes,
@@ -126,13 +127,11 @@ void KavoriClient::receive_vote_tally(const std::string& proof, const EGCipherte
   const bool holds = proofSettings.zero_knowledge() ? tally_proof_holds(proof, tally, isDefault)
                      : isDefault                    ? verify_default_tally_proof(proof, tally)
                                                     : verify_valid_tally_proof(proof, tally);
-  if (!holds) {
-    if (isDefault)
-      refusals.refuse(RefusalKind::default_tally_proof, "Could not verify proof of valid default tally.");
-    else
-      refusals.refuse(RefusalKind::valid_tally_proof, "Could not verify proof of valid tally.");
+  if (!accepted(holds, isDefault ? ProofRefusal{RefusalKind::default_tally_proof,
+                                                 "Could not verify proof of valid default tally."}
+                                  : ProofRefusal{RefusalKind::valid_tally_proof,
+                                                 "Could not verify proof of valid tally."}))
     return;
-  }
   encryptedScore = tally;
   find_score(tally);
 }

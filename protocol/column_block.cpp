@@ -8,6 +8,7 @@
 
 #include "kavori/bgn/prepared_twist_bipoint.hpp"
 #include "kavori/bgn/threads.hpp"
+#include "kavori/proof/tally_proof.hpp"
 
 namespace kavori {
 
@@ -116,6 +117,22 @@ std::vector<Quadripoint> ColumnBlock::column_sums(const BGNPublicKey& key,
       sum = key.homomorphic_addition_no_rerandomize(sum, partial[c * chunks + part]);
   });
   return sums;
+}
+
+std::vector<Transcript::Digest> ColumnBlock::tally_column_digests(std::size_t first) const {
+  std::vector<Transcript::Digest> digests(columns());
+  kavori::parallel_for(columns(), [&](std::size_t c) {
+    digests[c] = tally_column_digest(std::span<const CurveBipoint>(cells).subspan(c * rowCount, rowCount), first + c);
+  });
+  return digests;
+}
+
+std::vector<CurveBipoint> ColumnBlock::tally_fold(std::span<const ScalarModN> weights) const {
+  if (weights.size() != columns())
+    throw std::invalid_argument("tally fold: " + std::to_string(weights.size()) + " weights for " +
+                                std::to_string(columns()) + " columns");
+  return kavori::tally_fold([this](std::size_t r, std::size_t c) -> const CurveBipoint& { return cell(r, c); },
+                            rowCount, weights);
 }
 
 std::vector<CurveBipoint> ColumnBlock::row_piece(std::size_t row) const {

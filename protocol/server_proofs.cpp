@@ -137,9 +137,10 @@ std::string KavoriServer::tally_proof(const std::vector<Quadripoint>& sums, std:
   if (!scores.empty() && cheats.fires(Cheat::tally, malicious_server)) scores[0] = scores[0] + Scalar(mpz_class(1));
   if (!proofSettings.zero_knowledge()) return generate_proof_of_correct_tally(sums, scores);
   const TimedProof timed(ProofTask::proving);
-  const VoteMatrixStore::Matrix cells = voteMatrix->cells();
-  return prove_tally({bgnDetails.get_public_key(), previousTallies, VoteMatrixView::of_rows(cells), scores},
-                     {bgnDetails.get_private_key(), sums}, {epochNumber, proof_context().server});
+  // The matrix is read where its cells are (spread over processes, say).
+  return prove_tally_from_digests({bgnDetails.get_public_key(), previousTallies, scores},
+                                  voteMatrix->tally_column_digests(), {bgnDetails.get_private_key(), sums},
+                                  {epochNumber, proof_context().server});
 }
 
 bool KavoriServer::check_tally(const std::string& proof, const std::vector<Scalar>& scores, std::size_t prover) {
@@ -147,9 +148,16 @@ bool KavoriServer::check_tally(const std::string& proof, const std::vector<Scala
   bool holds = is_placeholder_proof(proof);
   if (proofSettings.zero_knowledge()) {
     const TimedProof timed(ProofTask::verifying);
-    const VoteMatrixStore::Matrix cells = voteMatrix->cells();
-    holds = verify_tally({bgnDetails.get_public_key(), previousTallies, VoteMatrixView::of_rows(cells), scores}, proof,
-                         {epochNumber, prover});
+    const TallyClaim claim{bgnDetails.get_public_key(), previousTallies, scores};
+    const TallyContext context{epochNumber, prover};
+    const std::size_t n = voteMatrix->participants();
+    holds = previousTallies.size() == n && scores.size() == n;
+    if (holds) {
+      // Digested and folded where the cells are.
+      const std::vector<Transcript::Digest> columns = voteMatrix->tally_column_digests();
+      const std::vector<CurveBipoint> fold = voteMatrix->tally_fold(tally_folding_weights(claim, columns, context));
+      holds = verify_tally_fold(claim, columns, fold, proof, context);
+    }
   }
   if (!holds) refusals.refuse(RefusalKind::tally_proof, "Could not verify proof of correct tally.");
   return holds;

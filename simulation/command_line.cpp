@@ -111,4 +111,11 @@ std::string wrapped(const std::string& text, std::size_t width) {
 
 std::string help_text(const CLI::App& app) { return wrapped(app.help()); }
 
+CLI::Option* add_proofs_option(CLI::App& app, std::string& proofs) {
+  return app
+      .add_option("--proofs", proofs, "How the parties prove: placeholder (the text \"PROOF\") or zk (zero-knowledge)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"placeholder", "zk"}));
+}
+
 }  // namespace kavori

@@ -165,9 +165,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
   app.add_flag("--progress", options.progress,
                "Show the progress line on standard error even where it is no terminal");
   std::string proofs = "placeholder";
-  app.add_option("--proofs", proofs, "How the parties prove: placeholder (the text \"PROOF\") or zk (zero-knowledge)")
-      ->capture_default_str()
-      ->check(CLI::IsMember({"placeholder", "zk"}));
+  add_proofs_option(app, proofs);
   std::string cheat;
   std::vector<std::string> cheatNames;
   for (Cheat c : allCheats) cheatNames.emplace_back(cheat_name(c));

@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
              "      three sizes on 1, 2, 4, ... threads, five runs each, into scale.csv and\n"
              "      scale.png\n"
              "  kavori-scale --clients 40 --threads 1,all --ranks 1,2 --rank-threads 2\n"
-             "      adds runs over 1 and 2 MPI ranks of 2 threads (needs kavori-mpi)\n");
+             "      adds runs over 1 and 2 MPI ranks of 2 threads (needs kavori-mpi)\n"
+             "  kavori-scale --clients 5,10,20,40,80 --threads 1,all --proofs zk\n"
+             "      the same with zero-knowledge proofs, their proving and verifying drawn too\n");
   const CLI::Validator count = whole_number(1, largestCount);
   app.add_option("--clients", clients, "Client counts N")->type_name("LIST")->capture_default_str()->check(list_of(count));
   app.add_option("--servers", servers, "Server counts S")->type_name("LIST")->capture_default_str()->check(list_of(count));
@@ -106,6 +108,8 @@ int main(int argc, char** argv) {
   app.add_option("--initial-score", settings.initialScore, "The score each participant registers with")
       ->capture_default_str()
       ->check(whole_number(0, KavoriClient::maxScoreLimit));
+  std::string proofs = "placeholder";
+  add_proofs_option(app, proofs);
   app.add_option("--ranks", ranks, "MPI rank counts P for the strong and weak scaling runs (none by default)")
       ->type_name("LIST")
       ->check(list_of(count));
@@ -142,6 +146,7 @@ int main(int argc, char** argv) {
     rankSettings.rounds = settings.rounds;
     rankSettings.repeats = settings.repeats;
     rankSettings.initialScore = settings.initialScore;
+    settings.proofs = rankSettings.proofs = *proof_mode_from_name(proofs);
     // Both outputs are checked before the first run.
     csvFile.emplace(csvPath, "CSV");
     pngFile.emplace(pngPath, "picture");

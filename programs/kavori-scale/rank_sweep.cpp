@@ -73,7 +73,8 @@ std::vector<SweepRow> run_rank_sweep(const RankSweepSettings& settings,
   const auto options = [&](std::size_t clients, std::size_t threads) {
     return " --clients " + std::to_string(clients) + " --servers " + std::to_string(settings.servers) +
            " --rounds " + std::to_string(settings.rounds) + " --initial-score " +
-           std::to_string(settings.initialScore) + " --threads " + std::to_string(threads);
+           std::to_string(settings.initialScore) + " --threads " + std::to_string(threads) + " --proofs " +
+           std::string(proof_mode_name(settings.proofs));
   };
   const auto mpirun = [&](std::size_t p) {
     // Ranks are not bound to one core each: every rank runs T threads.
@@ -93,8 +94,8 @@ std::vector<SweepRow> run_rank_sweep(const RankSweepSettings& settings,
       const auto run = [&](const std::string& text, const std::string& command, std::size_t clients,
                            std::size_t threads, std::size_t ranks, const char* kind) {
         announce(text + of);
-        const SweepRow base{clients, settings.servers, threads, repeat, std::nullopt, Phase::registration, {},
-                            ranks, kind, std::nullopt};
+        const SweepRow base{clients, settings.servers, threads, repeat,       std::nullopt, Phase::registration, {},
+                            ranks,   kind,             std::nullopt, settings.proofs};
         const auto found = run_reported(command, base);
         rows.insert(rows.end(), found.begin(), found.end());
       };

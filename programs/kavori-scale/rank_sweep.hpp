@@ -25,6 +25,7 @@ struct RankSweepSettings {
   unsigned rounds = 1;
   unsigned repeats = 1;
   std::uint64_t initialScore = 1;
+  ProofMode proofs = ProofMode::placeholder;
   // The programs.
   std::string mpirun;
   std::string kavoriMpi;

@@ -1,6 +1,7 @@
 #include "scale_plot.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -59,14 +60,16 @@ struct Samples {
 };
 
 // One colour per stage, the same in both panels (gnuplot's own cycle has
-// eight).
-const char* const stageColours[] = {"#9400d3", "#009e73", "#56b4e9", "#e69f00", "#c8b400",
-                                    "#0072b2", "#e51e10", "#8b4513", "#000000"};
+// eight): the phases, the whole round, and a zero-knowledge run's proving
+// and verifying.
+const char* const stageColours[] = {"#9400d3", "#009e73", "#56b4e9", "#e69f00", "#c8b400", "#0072b2",
+                                    "#e51e10", "#8b4513", "#000000", "#ff1493", "#708090"};
 
-// Points at their medians joined by lines, with min-max bars.
+// Points at their medians joined by lines, with min-max bars; the whole
+// round dashed, proving and verifying dotted.
 std::string line_style(std::size_t stage) {
   return std::string(" with yerrorlines lw 2 pt 7 ps 0.8 lc rgb '") + stageColours[stage] + "'" +
-         (stage == allPhases.size() ? " dt 2" : "");
+         (stage == allPhases.size() ? " dt 2" : stage > allPhases.size() ? " dt 3" : "");
 }
 
 // "x median min max" for a data block.
@@ -201,21 +204,36 @@ std::string gnuplot_script(const std::vector<SweepRow>& rows, const std::string&
   const std::size_t servers = rows.front().servers;
   std::set<std::size_t> clientCounts, threadCounts;
   // Stages: every phase, then the whole round.
+  // With zero-knowledge proofs, also the round's proving and verifying (the
+  // part of the phases' seconds spent on proofs).
+  const bool zk = rows.front().proofs == ProofMode::zero_knowledge;
   std::vector<std::string> stages;
   for (Phase phase : allPhases) stages.push_back(phase_name(phase));
   stages.push_back("whole round");
+  const std::string proving = "proving, all phases", verifying = "verifying, all phases";
+  if (zk) stages.insert(stages.end(), {proving, verifying});
   std::map<std::string, Samples> samples;
-  // Round totals: (N, threads, repeat, round) -> seconds.
-  std::map<std::tuple<std::size_t, std::size_t, unsigned, unsigned>, double> roundTotals;
+  // Round totals: (N, threads, repeat, round) -> seconds, in all, proving
+  // and verifying.
+  using RoundKey = std::tuple<std::size_t, std::size_t, unsigned, unsigned>;
+  std::map<RoundKey, std::array<double, 3>> roundTotals;
   for (const SweepRow& row : rows) {
     if (row.servers != servers || row.kind != "threads") continue;
     clientCounts.insert(row.clients);
     threadCounts.insert(row.threads);
     samples[phase_name(row.phase)].seconds[{row.clients, row.threads}].push_back(row.record.seconds);
-    if (row.round) roundTotals[{row.clients, row.threads, row.repeat, *row.round}] += row.record.seconds;
+    if (!row.round) continue;
+    std::array<double, 3>& total = roundTotals[{row.clients, row.threads, row.repeat, *row.round}];
+    total[0] += row.record.seconds;
+    total[1] += row.record.proofs.proving.seconds;
+    total[2] += row.record.proofs.verifying.seconds;
   }
-  for (const auto& [key, seconds] : roundTotals)
-    samples["whole round"].seconds[{std::get<0>(key), std::get<1>(key)}].push_back(seconds);
+  for (const auto& [key, seconds] : roundTotals) {
+    const std::pair<std::size_t, std::size_t> at{std::get<0>(key), std::get<1>(key)};
+    samples["whole round"].seconds[at].push_back(seconds[0]);
+    samples[proving].seconds[at].push_back(seconds[1]);
+    samples[verifying].seconds[at].push_back(seconds[2]);
+  }
   const std::size_t fewestThreads = *threadCounts.begin(), mostThreads = *threadCounts.rbegin();
   const std::size_t largestN = *clientCounts.rbegin();
   const std::string xrange = "[" + number(*clientCounts.begin() / 1.25) + ":" + number(largestN * 1.25) + "]";
@@ -225,7 +243,8 @@ std::string gnuplot_script(const std::vector<SweepRow>& rows, const std::string&
   script << "set terminal pngcairo size 2100," << (ranked ? 1440 : 760) << " font 'DejaVu Sans,11'\n"
          << "set output " << quoted(pngPath) << "\n"
          << "set multiplot layout " << (ranked ? 2 : 1) << ",3 title " << quoted("kavori-scale: S = " + std::to_string(servers) +
-                                                       " servers, on " + machine + "; medians of the repeats, bars from the least to the most")
+                                                       " servers, " + (zk ? "zero-knowledge" : "placeholder") +
+                                                       " proofs, on " + machine + "; medians of the repeats, bars from the least to the most")
          << "\n"
          << "set grid\nset key outside below maxrows 4 box spacing 1.2\nset bmargin 12\nset xlabel offset 0,0.6\n"
          << "set bars small\n";

@@ -40,6 +40,7 @@ std::vector<SweepRow> run_sweep(const SweepSettings& settings, const std::functi
           run.rounds = settings.rounds;
           run.newVotes = std::min(run.newVotes, clients);
           run.initialScore = settings.initialScore;
+          run.proofs = settings.proofs;
           RunRecorder recorder;
           Simulation simulation(run, &recorder);
           simulation.register_clients();
@@ -47,8 +48,8 @@ std::vector<SweepRow> run_sweep(const SweepSettings& settings, const std::functi
             recorder.begin_round(round);
             simulation.run_round(round);
           }
-          const SweepRow base{clients, servers, threads, repeat, std::nullopt, Phase::registration, {}, 1, "threads",
-                              std::nullopt};
+          const SweepRow base{clients, servers, threads,    repeat,       std::nullopt, Phase::registration,
+                              {},      1,       "threads", std::nullopt, settings.proofs};
           append_rows(rows, base, std::nullopt, recorder.get_registration());
           for (unsigned round = 0; round < settings.rounds; ++round)
             append_rows(rows, base, round, recorder.get_rounds()[round]);
@@ -60,7 +61,8 @@ void write_csv(std::ostream& out, const std::vector<SweepRow>& rows) {
   std::string header = "clients,servers,threads,repeat,round,phase,seconds";
   for (std::size_t k = 0; k < kavori::operationKinds; ++k)
     header += std::string(",") + kavori::operation_name(static_cast<kavori::Operation>(k));
-  write_line(out, header + ",ranks,kind,peak_cell_bytes,peak_resident_bytes");
+  write_line(out, header + ",ranks,kind,peak_cell_bytes,peak_resident_bytes,proofs,proving_seconds,verifying_seconds,"
+                           "proofs_made,proofs_checked");
   for (const SweepRow& row : rows) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.6f", row.record.seconds);
@@ -73,6 +75,11 @@ void write_csv(std::ostream& out, const std::vector<SweepRow>& rows) {
       line += std::to_string(row.memory->peakCellBytes) + "," + std::to_string(row.memory->peakResidentBytes);
     else
       line += ",";
+    const ProofWork& work = row.record.proofs;
+    char proofSeconds[64];
+    std::snprintf(proofSeconds, sizeof proofSeconds, "%.6f,%.6f", work.proving.seconds, work.verifying.seconds);
+    line += std::string(",") + std::string(proof_mode_name(row.proofs)) + "," + proofSeconds + "," +
+            std::to_string(work.proving.proofs) + "," + std::to_string(work.verifying.proofs);
     write_line(out, line);
   }
 }

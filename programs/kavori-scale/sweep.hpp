@@ -13,6 +13,7 @@
 
 #include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/process_memory.hpp"
+#include "kavori/protocol/proof_mode.hpp"
 #include "kavori/simulation/run_record.hpp"
 
 namespace kavori {
@@ -26,6 +27,7 @@ struct SweepSettings {
   unsigned repeats = 1;
   // A starting score of 1 lets the scores grow, as in a run that matters.
   std::uint64_t initialScore = 1;
+  ProofMode proofs = ProofMode::placeholder;
 };
 
 // One phase of one round (none: the registration) of one run.
@@ -46,6 +48,7 @@ struct SweepRow {
   std::string kind = "threads";
   // The largest figures of any of the run's processes, where measured.
   std::optional<ProcessMemory> memory;
+  ProofMode proofs = ProofMode::placeholder;
 };
 
 // Appends to rows one copy of run per phase of a stage, each with its round
@@ -62,7 +65,9 @@ void append_rows(std::vector<SweepRow>& rows, const SweepRow& run, std::optional
 std::vector<SweepRow> run_sweep(const SweepSettings& settings, const std::function<void(const std::string&)>& announce);
 
 // "clients,servers,threads,repeat,round,phase,seconds," one column per
-// operation count, then "ranks,kind,peak_cell_bytes,peak_resident_bytes";
+// operation count, then "ranks,kind,peak_cell_bytes,peak_resident_bytes",
+// then "proofs,proving_seconds,verifying_seconds,proofs_made,proofs_checked"
+// (the proof mode and the zero-knowledge proof work within the seconds);
 // then one line per row (round empty for the registration, memory empty
 // where not measured), each written with write_line.
 void write_csv(std::ostream& out, const std::vector<SweepRow>& rows);

@@ -100,6 +100,31 @@ INSTANTIATE_TEST_SUITE_P(
       return std::to_string(info.param.ranks) + "_ranks_" + std::to_string(info.index);
     });
 
+// Zero-knowledge runs and cheats in either mode: the same round lines, the
+// same refusals on standard error and the same status as kavori's.
+class KavoriMpiProofs : public testing::TestWithParam<IdentityCase> {};
+
+TEST_P(KavoriMpiProofs, RefuseWhatKavoriRefusesAndWriteWhatItWrites) {
+  const ProgramRun single = run_kavori(GetParam().arguments);
+  const ProgramRun spread = run_mpi(GetParam().ranks, GetParam().arguments);
+  EXPECT_EQ(spread.status, single.status) << spread.err;
+  EXPECT_EQ(round_lines(spread.out), round_lines(single.out));
+  EXPECT_EQ(spread.err, single.err);
+  EXPECT_NE(round_lines(single.out), "");
+}
+
+const std::string zk = scored + " --proofs zk";
+
+INSTANTIATE_TEST_SUITE_P(
+    RanksAndCheats, KavoriMpiProofs,
+    testing::Values(IdentityCase{1, zk}, IdentityCase{2, zk}, IdentityCase{3, zk}, IdentityCase{4, zk},
+                    IdentityCase{2, zk + " --cheat tally"}, IdentityCase{3, zk + " --cheat vote-range"},
+                    IdentityCase{4, zk + " --cheat generator"}, IdentityCase{3, scored + " --cheat score"},
+                    IdentityCase{2, scored + " --cheat replay-row"}),
+    [](const testing::TestParamInfo<IdentityCase>& info) {
+      return std::to_string(info.param.ranks) + "_ranks_" + std::to_string(info.index);
+    });
+
 // Without --threads, the ranks on one machine share the cores of their
 // affinity mask (unbound, every rank has this process's); with it, every
 // rank takes that many.
@@ -219,7 +244,8 @@ TEST(KavoriScaleRanks, MeasuresStrongAndWeakScalingAndMemoryPerRank) {
     std::istringstream in(line);
     for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
     if (line.back() == ',') fields.emplace_back();
-    ASSERT_EQ(fields.size(), 24u) << line;
+    ASSERT_EQ(fields.size(), 29u) << line;
+    EXPECT_EQ(fields[24], "placeholder") << line;
     const std::string& kind = fields[21];
     ++rowsOf[kind + " " + fields[20]];
     if (kind == "threads") {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "kavori/bgn/bgn.hpp"
+#include "kavori/bgn/prepared_twist_bipoint.hpp"
+#include "kavori/proof/tally_proof.hpp"
 #include "kavori/protocol/column_block.hpp"
 #include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "kavori/protocol/local_vote_row_store.hpp"
@@ -94,6 +96,29 @@ class VoteStoreContract {
       for (unsigned r = 0; r < 5; ++r) sum += model[r][c] * (r + 1);
       expect(bgn.decrypt(sums[c]) == Scalar(mpz_class(sum)), "column sum " + std::to_string(c));
     }
+    // The plain sums (what a tally proof is about): no re-randomisation.
+    const Matrix held = store->cells();
+    for (unsigned c = 0; c < 5 && c < sums.size(); ++c) {
+      std::vector<CurveBipoint> column;
+      for (unsigned r = 0; r < 5; ++r) column.push_back(held[r][c]);
+      std::vector<PreparedTwistBipoint> prepared(weights.begin(), weights.end());
+      expect(sums[c] == key.homomorphic_sum_of_products_no_rerandomize(column, prepared),
+             "column sum " + std::to_string(c) + " is the plain sum");
+    }
+    // The tally proof's reads, against the proof layer's over the whole
+    // matrix: column digests, and the fold by weights 1 ... 5 mod n.
+    const auto digests = store->tally_column_digests();
+    bool digested = digests.size() == 5;
+    for (unsigned c = 0; digested && c < 5; ++c) {
+      std::vector<CurveBipoint> column;
+      for (unsigned r = 0; r < 5; ++r) column.push_back(held[r][c]);
+      digested = digests[c] == tally_column_digest(column, c);
+    }
+    expect(digested, "the column digests");
+    const std::vector<ScalarModN> foldWeights{ScalarModN(1), ScalarModN(2), ScalarModN(3), ScalarModN(4),
+                                              ScalarModN(5)};
+    const VoteMatrixView whole = VoteMatrixView::of_rows(held);
+    expect(store->tally_fold(foldWeights) == tally_fold(whole.cell, 5, foldWeights), "the fold of the rows");
 
     const auto copy = store->clone();
     store->rerandomize();

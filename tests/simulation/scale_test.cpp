@@ -46,11 +46,11 @@ TEST(Scale, WritesOneCsvRowPerRunRoundAndPhaseAndAPicture) {
             "clients,servers,threads,repeat,round,phase,seconds,miller_loops,final_exponentiations,g1_multiplications,"
             "g2_multiplications,gt_exponentiations,g1_encryptions,g2_encryptions,g1_rerandomizations,"
             "g2_rerandomizations,gt_rerandomizations,g1_decryptions,g2_decryptions,gt_decryptions,ranks,kind,"
-            "peak_cell_bytes,peak_resident_bytes");
+            "peak_cell_bytes,peak_resident_bytes,proofs,proving_seconds,verifying_seconds,proofs_made,proofs_checked");
   EXPECT_EQ(csv[1].rfind("2,1,1,0,,registration,", 0), 0u) << csv[1];
   EXPECT_EQ(csv[2].rfind("2,1,1,0,0,voting,", 0), 0u) << csv[2];
   EXPECT_EQ(csv[16].rfind("3,1,1,0,0,score delivery,", 0), 0u) << csv[16];
-  for (const auto& line : csv) EXPECT_EQ(std::count(line.begin(), line.end(), ','), 23) << line;
+  for (const auto& line : csv) EXPECT_EQ(std::count(line.begin(), line.end(), ','), 28) << line;
   EXPECT_NE(csv[1].find(",1,threads,,"), std::string::npos) << csv[1];
 
   if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) {

@@ -23,6 +23,8 @@
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
 #include "kavori/mpi/transport.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
+#include "kavori/proof/transcript.hpp"
 
 namespace kavori {
 
@@ -38,6 +40,14 @@ std::vector<T> decode(const Bytes& bytes, std::size_t count, int sender, std::st
 
 Bytes encode_key(const BGNPublicKey& key);
 BGNPublicKey decode_key(const Bytes& bytes, int sender, std::string_view what);
+
+// Column digests (64 bytes each, any bytes) and folding weights (32
+// big-endian bytes each, below n; any other fails validation).
+Bytes encode_digests(const std::vector<Transcript::Digest>& digests);
+std::vector<Transcript::Digest> decode_digests(const Bytes& bytes, std::size_t count, int sender,
+                                               std::string_view what);
+Bytes encode_weights(const std::vector<ScalarModN>& weights);
+std::vector<ScalarModN> decode_weights(const Bytes& bytes, std::size_t count, int sender, std::string_view what);
 
 Bytes encode_words(const std::vector<std::uint64_t>& words);
 std::vector<std::uint64_t> decode_words(const Bytes& bytes, std::size_t count, int sender, std::string_view what);

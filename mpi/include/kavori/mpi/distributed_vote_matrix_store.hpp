@@ -38,6 +38,9 @@ class DistributedVoteMatrixStore final : public VoteMatrixStore {
   std::vector<CurveBipoint> row(std::size_t voter) const override;
   std::vector<Quadripoint> column_sums(const std::vector<TwistBipoint>& weights,
                                        PhaseObserver* progress) const override;
+  // Every rank digests and folds its own columns.
+  std::vector<Transcript::Digest> tally_column_digests() const override;
+  std::vector<CurveBipoint> tally_fold(const std::vector<ScalarModN>& weights) const override;
   void assign(const VoteMatrixStore& other) override;
   Matrix cells() const override;
   void set_cells(const Matrix& matrix) override;

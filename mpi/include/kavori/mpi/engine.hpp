@@ -77,6 +77,11 @@ class Engine {
   std::vector<Quadripoint> column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,
                                        PhaseObserver* progress);
   Matrix cells(std::uint64_t id);
+  // The tally proof's reads of the matrix (VoteMatrixStore): every rank
+  // digests, or folds by the weights rank 0 sends, its own columns; rank 0
+  // gathers the digests and adds up the folds.
+  std::vector<Transcript::Digest> tally_column_digests(std::uint64_t id);
+  std::vector<CurveBipoint> tally_fold(std::uint64_t id, const std::vector<ScalarModN>& weights);
   // Every rank's operation counts, added up.
   kavori::OperationCounts operation_counts();
   // Every rank's memory figures, by rank.
@@ -122,6 +127,9 @@ class Engine {
     make_row,
     take_row,
     replace_row_from,
+    tally_column_digests,
+    // The last: next_announcement refuses any beyond it.
+    tally_fold,
   };
   struct Announcement {
     Op op;
@@ -165,6 +173,8 @@ class Engine {
   std::vector<Quadripoint> do_column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,
                                           PhaseObserver* progress);
   Matrix do_cells(std::uint64_t id);
+  std::vector<Transcript::Digest> do_tally_column_digests(std::uint64_t id);
+  std::vector<CurveBipoint> do_tally_fold(std::uint64_t id, const std::vector<ScalarModN>& weights);
   void do_set_cells(std::uint64_t id, std::size_t participants, const Matrix& matrix);
   kavori::OperationCounts do_operation_counts();
   std::vector<CurveBipoint> do_row_cells(std::uint64_t row);

@@ -169,6 +169,12 @@ class KavoriClient {
   // Whether the row's proof holds; reports it if not.
   template <class Row>
   bool votes_accepted(const std::string& proof, const Row& votes, bool isDefault);
+  // holds; refuses with the refusal if it is false.
+  struct ProofRefusal {
+    RefusalKind kind;
+    const char* message;
+  };
+  bool accepted(bool holds, const ProofRefusal& refusal);
   // decrypt_score within an operation that has begun.
   void find_score(const EGCiphertext& tally);
   // Zero-knowledge mode (client_proofs.cpp): the key proof for the current

@@ -17,12 +17,15 @@
 
 #include <cstddef>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "kavori/bgn/bipoint.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/protocol/phase_observer.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
+#include "kavori/proof/transcript.hpp"
 
 namespace kavori {
 
@@ -53,6 +56,13 @@ class ColumnBlock {
   // of the cells as they are done, from any thread.
   std::vector<Quadripoint> column_sums(const BGNPublicKey& key, const std::vector<TwistBipoint>& weights,
                                        PhaseObserver* progress) const;
+
+  // The tally proof's reads of the block (kavori/proof/tally_proof.hpp), on
+  // the library's threads: the digest of each of its columns, the first
+  // being column `first` of the matrix, and every row's fold over its
+  // columns, weights holding one per column of the block.
+  std::vector<Transcript::Digest> tally_column_digests(std::size_t first) const;
+  std::vector<CurveBipoint> tally_fold(std::span<const ScalarModN> weights) const;
 
   // The block's piece of row r: one cell per column, in column order.
   std::vector<CurveBipoint> row_piece(std::size_t row) const;

@@ -26,6 +26,10 @@ class LocalVoteMatrixStore final : public VoteMatrixStore {
   void replace_row(std::size_t voter, const std::vector<CurveBipoint>& votes) override;
   std::vector<CurveBipoint> row(std::size_t voter) const override;
   std::vector<Quadripoint> column_sums(const std::vector<TwistBipoint>& weights, PhaseObserver* progress) const override;
+  std::vector<Transcript::Digest> tally_column_digests() const override { return block.tally_column_digests(0); }
+  std::vector<CurveBipoint> tally_fold(const std::vector<ScalarModN>& weights) const override {
+    return block.tally_fold(weights);
+  }
   void assign(const VoteMatrixStore& other) override;
   Matrix cells() const override;
   void set_cells(const Matrix& matrix) override;

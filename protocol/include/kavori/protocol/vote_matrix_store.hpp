@@ -21,6 +21,8 @@
 #include "kavori/protocol/owned_store.hpp"
 #include "kavori/protocol/phase_observer.hpp"
 #include "kavori/protocol/vote_row_store.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
+#include "kavori/proof/transcript.hpp"
 
 namespace kavori {
 
@@ -56,6 +58,13 @@ class VoteMatrixStore {
   // hears of the cells as they are done.
   virtual std::vector<Quadripoint> column_sums(const std::vector<TwistBipoint>& weights,
                                                PhaseObserver* progress) const = 0;
+
+  // What the tally proof reads of the cells (kavori/proof/tally_proof.hpp),
+  // computed where they are: every column's digest (tally_column_digest),
+  // in column order, and the fold W_r of every row by one weight per column
+  // (tally_fold). Throws std::invalid_argument unless there are N weights.
+  virtual std::vector<Transcript::Digest> tally_column_digests() const = 0;
+  virtual std::vector<CurveBipoint> tally_fold(const std::vector<ScalarModN>& weights) const = 0;
 
   // The cells of another store, of any kind, for the same key.
   virtual void assign(const VoteMatrixStore& other) = 0;

@@ -36,6 +36,9 @@ std::vector<std::string> list_items(const std::string& text);
 // Accepts any text but the empty one ("needs a file name").
 CLI::Validator file_name();
 
+// --proofs placeholder|zk into proofs (whose text is its default).
+CLI::Option* add_proofs_option(CLI::App& app, std::string& proofs);
+
 // What a refused command line gets after "<program>: ", in that style
 // whatever CLI11 reported: its validators' messages as they are, arguments
 // it did not expect, an option given twice or left without its value.
