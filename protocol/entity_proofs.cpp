@@ -8,6 +8,7 @@
 #include "kavori/proof/vote_row_proof.hpp"
 #include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server_entity.hpp"
+#include "detail/half_update.hpp"
 
 namespace kavori {
 
@@ -49,6 +50,22 @@ void KavoriServerEntity::prove_scores(const std::vector<ScoreOpening>& openings,
     scoreProofs[i] = prove_score(key, to, encryptedScores[i].keyPart, encryptedScores[i].messagePart, tallies[i],
                                  o.score, o.lambda, o.rho);
   });
+}
+
+std::string KavoriServerEntity::score_update(const std::vector<ScoreOpening>& openings,
+                                             const std::vector<TwistBipoint>& tallies,
+                                             const std::vector<Curvepoint>& pseudonyms,
+                                             const Curvepoint& freshGenerator) const {
+  const TimedProof timed(ProofTask::proving, openings.size());
+  const BGNPublicKey& key = servers[0].get_bgn_details().get_public_key();
+  const std::uint64_t epoch = servers[0].proof_context().epoch;
+  std::vector<std::string> proofs(openings.size());
+  kavori::parallel_for(openings.size(), [&](std::size_t i) {
+    const ScoreRecipient to{pseudonyms[i], freshGenerator, get_blinding_generator(), epoch};
+    proofs[i] = prove_score(key, to, encryptedScores[i].keyPart, encryptedScores[i].messagePart, tallies[i],
+                            openings[i].score, openings[i].lambda, openings[i].rho);
+  });
+  return detail::write_score_update(proofs);
 }
 
 std::string KavoriServerEntity::default_tally_proof(const EGCiphertext& tally, const Curvepoint& pseudonym,

@@ -238,7 +238,8 @@ void KavoriServerEntity::epoch() {
       encryptedScores[i] = {pseudonyms[i] * blinding, nextGenerator * blinding + blindingGenerator * scores[i]};
     });
   });
-  proof = make_placeholder_proof();
+  proof = proofSettings.zero_knowledge() ? score_update(openings, tallies, pseudonyms, nextGenerator)
+                                         : make_placeholder_proof();
   observed(observer, Phase::update_exchanges, [&] {
     // Every server starts the second halves from this state in
     // zero-knowledge mode, to check them.

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "kavori/proof/score_proof.hpp"
 #include "kavori/protocol/refusal.hpp"
 #include "kavori/protocol/server.hpp"
+#include "protocol/detail/half_update.hpp"
 #include "tests/protocol/fixtures.hpp"
 
 namespace {
@@ -120,6 +122,49 @@ TEST(ZeroKnowledgeHalves, AnUpdateThatDoesNotMatchItsProofIsRefusedAndNothingTak
     EXPECT_FALSE(pair.first_half_taken(c.change));
     ASSERT_EQ(pair.refusals.seen.size(), 1u);
     EXPECT_EQ(pair.refusals.seen[0].kind, RefusalKind::update_proof);
+    EXPECT_EQ(pair.refusals.seen[0].message, "Could not verify valid update.");
+    EXPECT_EQ(state_of(pair.second), before);
+  }
+}
+
+// The state the second halves begin from comes with one score proof per
+// participant: new tallies of the first halves' scores and ciphertexts of
+// the same; a tally of another score, a proof about another ciphertext and
+// the placeholder proof are refused, and nothing is taken.
+TEST(ZeroKnowledgeHalves, TheSecondHalvesBeginFromProvedTalliesAndCiphertexts) {
+  for (const char* change : {"", "another score", "another ciphertext", "placeholder"}) {
+    SCOPED_TRACE(change);
+    Pair pair;
+    Curvepoint generator = KavoriServer::elGamalGenerator();
+    std::vector<Scalar> scores = pair.scores;
+    std::string proof;
+    pair.first.epoch_part_one(proof, generator, scores);
+    ServerState update = state_of(pair.first);
+    pair.second.import_updates(proof, update.tallies, update.pseudonyms, pair.first.get_vote_matrix());
+    std::vector<EGCiphertext> ciphertexts;
+    std::vector<std::string> proofs;
+    const BGNPublicKey& k = pair.first.get_bgn_details().get_public_key();
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+      const Scalar lambda = random_nonzero_scalar(), rho = random_nonzero_scalar();
+      const Scalar m = std::string(change) == "another score" && i == 2 ? scores[i] + scalar(1) : scores[i];
+      ciphertexts.push_back({update.pseudonyms[i] * lambda,
+                             generator * lambda + pair.first.get_blinding_generator() * m});
+      update.tallies[i] = k.get_bipoint_twistgen() * m + k.get_bipoint_twist_subgroup_gen() * rho;
+      const ScoreRecipient to{update.pseudonyms[i], generator, pair.first.get_blinding_generator(), 0};
+      proofs.push_back(prove_score(k, to, ciphertexts[i].keyPart, ciphertexts[i].messagePart, update.tallies[i], m,
+                                   lambda, rho));
+    }
+    if (std::string(change) == "another ciphertext") std::swap(ciphertexts[0], ciphertexts[1]);
+    proof = std::string(change) == "placeholder" ? "PROOF" : detail::write_score_update(proofs);
+    pair.second.begin_second_halves(ciphertexts, generator);
+    const ServerState before = state_of(pair.second);
+    pair.refusals.seen.clear();
+    pair.second.import_updates(proof, update.tallies, update.pseudonyms, pair.first.get_vote_matrix());
+    if (std::string(change).empty()) {
+      EXPECT_TRUE(pair.refusals.seen.empty());
+      continue;
+    }
+    ASSERT_EQ(pair.refusals.seen.size(), 1u);
     EXPECT_EQ(pair.refusals.seen[0].message, "Could not verify valid update.");
     EXPECT_EQ(state_of(pair.second), before);
   }

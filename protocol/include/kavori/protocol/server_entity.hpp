@@ -140,6 +140,11 @@ class KavoriServerEntity {
   };
   // score * Hg + rho * H' (G2), the BGN tally the opening opens.
   TwistBipoint encrypted_tally(const ScoreOpening& opening) const;
+  // The update proof with which the second halves begin: one score proof per
+  // participant that its new tally and its ciphertext encrypt one score,
+  // for the pseudonyms that carry both seeds and the new fresh generator.
+  std::string score_update(const std::vector<ScoreOpening>& openings, const std::vector<TwistBipoint>& tallies,
+                           const std::vector<Curvepoint>& pseudonyms, const Curvepoint& freshGenerator) const;
   // scoreProofs for the final encryptedScores, whose openings (in the order
   // before the second halves) are found by their message parts.
   // freshGenerator: the new epoch's.
