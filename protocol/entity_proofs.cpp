@@ -29,8 +29,7 @@ TwistBipoint KavoriServerEntity::encrypted_tally(const ScoreOpening& opening) co
   return key.get_bipoint_twistgen() * opening.score + key.get_bipoint_twist_subgroup_gen() * opening.rho;
 }
 
-void KavoriServerEntity::prove_scores(const std::vector<ScoreOpening>& openings,
-                                      const std::vector<TwistBipoint>& tallies, const Curvepoint& freshGenerator) {
+void KavoriServerEntity::prove_scores(const std::vector<ScoreOpening>& openings, const Curvepoint& freshGenerator) {
   const TimedProof timed(ProofTask::proving, encryptedScores.size());
   // The second halves leave every message part as it was and only permute.
   std::unordered_map<Curvepoint, std::size_t, CurvepointHash> opened;
@@ -47,8 +46,10 @@ void KavoriServerEntity::prove_scores(const std::vector<ScoreOpening>& openings,
     if (found == opened.end()) return;
     const ScoreOpening& o = openings[found->second];
     const ScoreRecipient to{scoredPseudonyms[i], freshGenerator, get_blinding_generator(), epoch};
-    scoreProofs[i] = prove_score(key, to, encryptedScores[i].keyPart, encryptedScores[i].messagePart, tallies[i],
-                                 o.score, o.lambda, o.rho);
+    // About the tally the entity made, which every server checked before
+    // the second halves re-randomised it (score_update).
+    scoreProofs[i] = prove_score(key, to, encryptedScores[i].keyPart, encryptedScores[i].messagePart,
+                                 encrypted_tally(o), o.score, o.lambda, o.rho);
   });
 }
 

@@ -67,6 +67,20 @@ struct Pair {
   }
 };
 
+// How many outputs equal some input: matching by equal elements.
+template <class T>
+std::size_t matched(const std::vector<T>& in, const std::vector<T>& out) {
+  return static_cast<std::size_t>(std::count_if(out.begin(), out.end(), [&](const T& o) {
+    return std::find(in.begin(), in.end(), o) != in.end();
+  }));
+}
+
+std::vector<CurveBipoint> all_cells(const ServerState& s) {
+  std::vector<CurveBipoint> cells;
+  for (const auto& row : s.votes) cells.insert(cells.end(), row.begin(), row.end());
+  return cells;
+}
+
 // A whole epoch of both servers, each half checked and taken by the other:
 // nothing is refused, and both end with the same state, the scores moved
 // with their participants.
@@ -91,11 +105,15 @@ TEST(ZeroKnowledgeHalves, EveryHalfOfAnEpochIsCheckedAndTakenByTheOtherServer) {
     ciphertexts.push_back({moved[i] * lambda, generator * lambda + pair.first.get_blinding_generator() * scores[i]});
   }
   for (KavoriServer* server : servers) server->begin_second_halves(ciphertexts, generator);
+  const ServerState beforeSecond = state_of(pair.first);
   for (std::size_t j = 0; j < 2; ++j) {
     servers[j]->epoch_part_two(proof, ciphertexts);
     hand_on(j);
   }
   EXPECT_TRUE(pair.refusals.seen.empty());
+  // The second halves re-randomise tallies and cells too.
+  EXPECT_EQ(matched(beforeSecond.tallies, state_of(pair.first).tallies), 0u);
+  EXPECT_EQ(matched(all_cells(beforeSecond), all_cells(state_of(pair.first))), 0u);
   EXPECT_EQ(state_of(pair.first), state_of(pair.second));
   std::vector<unsigned long> sorted;
   for (const Scalar& s : scores) sorted.push_back(s.value().get_ui());
@@ -168,20 +186,6 @@ TEST(ZeroKnowledgeHalves, TheSecondHalvesBeginFromProvedTalliesAndCiphertexts) {
     EXPECT_EQ(pair.refusals.seen[0].message, "Could not verify valid update.");
     EXPECT_EQ(state_of(pair.second), before);
   }
-}
-
-// How many outputs equal some input: matching by equal elements.
-template <class T>
-std::size_t matched(const std::vector<T>& in, const std::vector<T>& out) {
-  return static_cast<std::size_t>(std::count_if(out.begin(), out.end(), [&](const T& o) {
-    return std::find(in.begin(), in.end(), o) != in.end();
-  }));
-}
-
-std::vector<CurveBipoint> all_cells(const ServerState& s) {
-  std::vector<CurveBipoint> cells;
-  for (const auto& row : s.votes) cells.insert(cells.end(), row.begin(), row.end());
-  return cells;
 }
 
 // A placeholder first half only permutes the tallies, so matching equal

@@ -146,10 +146,9 @@ class KavoriServerEntity {
   std::string score_update(const std::vector<ScoreOpening>& openings, const std::vector<TwistBipoint>& tallies,
                            const std::vector<Curvepoint>& pseudonyms, const Curvepoint& freshGenerator) const;
   // scoreProofs for the final encryptedScores, whose openings (in the order
-  // before the second halves) are found by their message parts.
-  // freshGenerator: the new epoch's.
-  void prove_scores(const std::vector<ScoreOpening>& openings, const std::vector<TwistBipoint>& tallies,
-                    const Curvepoint& freshGenerator);
+  // before the second halves) are found by their message parts, each about
+  // the tally the entity made. freshGenerator: the new epoch's.
+  void prove_scores(const std::vector<ScoreOpening>& openings, const Curvepoint& freshGenerator);
   // After an epoch: every server takes the new fresh generator from the
   // chain of all servers' honest links, and the chain handed to clients is
   // made (where a generator cheat may fire).
