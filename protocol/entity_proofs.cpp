@@ -1,9 +1,9 @@
 // The entity's side of zero-knowledge mode: the check of the tally by a
 // second server, the proofs of the score ciphertexts it makes, and the
 // second delivery of what a client refused.
-#include <unordered_map>
 
 #include "kavori/bgn/threads.hpp"
+#include "kavori/proof/score_inclusion.hpp"
 #include "kavori/proof/score_proof.hpp"
 #include "kavori/proof/vote_row_proof.hpp"
 #include "kavori/protocol/proof_work.hpp"
@@ -29,28 +29,13 @@ TwistBipoint KavoriServerEntity::encrypted_tally(const ScoreOpening& opening) co
   return key.get_bipoint_twistgen() * opening.score + key.get_bipoint_twist_subgroup_gen() * opening.rho;
 }
 
-void KavoriServerEntity::prove_scores(const std::vector<ScoreOpening>& openings, const Curvepoint& freshGenerator) {
+void KavoriServerEntity::prove_inclusions() {
   const TimedProof timed(ProofTask::proving, encryptedScores.size());
-  // The second halves leave every message part as it was and only permute.
-  std::unordered_map<Curvepoint, std::size_t, CurvepointHash> opened;
-  for (std::size_t i = 0; i < openings.size(); ++i) {
-    const Curvepoint messagePart =
-        freshGenerator * openings[i].lambda + get_blinding_generator() * openings[i].score;
-    opened.emplace(messagePart, i);
-  }
-  const BGNPublicKey& key = servers[0].get_bgn_details().get_public_key();
-  const std::uint64_t epoch = servers[0].proof_context().epoch;
-  scoreProofs.assign(encryptedScores.size(), std::string());
-  kavori::parallel_for(encryptedScores.size(), [&](std::size_t i) {
-    const auto found = opened.find(encryptedScores[i].messagePart);
-    if (found == opened.end()) return;
-    const ScoreOpening& o = openings[found->second];
-    const ScoreRecipient to{scoredPseudonyms[i], freshGenerator, get_blinding_generator(), epoch};
-    // About the tally the entity made, which every server checked before
-    // the second halves re-randomised it (score_update).
-    scoreProofs[i] = prove_score(key, to, encryptedScores[i].keyPart, encryptedScores[i].messagePart,
-                                 encrypted_tally(o), o.score, o.lambda, o.rho);
-  });
+  std::vector<ScoreLeaf> leaves;
+  leaves.reserve(encryptedScores.size());
+  for (std::size_t i = 0; i < encryptedScores.size(); ++i)
+    leaves.push_back({scoredPseudonyms[i], encryptedScores[i].keyPart, encryptedScores[i].messagePart});
+  scoreProofs = prove_score_inclusions(leaves);
 }
 
 std::string KavoriServerEntity::score_update(const std::vector<ScoreOpening>& openings,

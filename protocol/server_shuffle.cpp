@@ -171,12 +171,8 @@ std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encrypt
   s.matrix_in = lists.matrixIn;
   s.key_parts_in = lists.keysIn;
   s.message_parts_in = lists.messagesIn;
-  EpochHalfWitness witness =
+  const EpochHalfWitness witness =
       EpochHalfWitness::random(sorting_order(moved), ScalarModN(seedRemoval), EpochHalf::second);
-  // The entity proves each score to its client after the second halves with
-  // the randomness of the ciphertext it made: the second halves move the
-  // ciphertexts (and re-key the key parts) without re-randomising them.
-  std::fill(witness.elgamal_randomness.begin(), witness.elgamal_randomness.end(), ScalarModN());
   EpochHalfLists out = shuffle_epoch_half(key, s, witness);
   s.pseudonyms_out = out.pseudonyms;
   s.tallies_out = out.tallies;

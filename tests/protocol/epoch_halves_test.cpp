@@ -106,13 +106,21 @@ TEST(ZeroKnowledgeHalves, EveryHalfOfAnEpochIsCheckedAndTakenByTheOtherServer) {
   }
   for (KavoriServer* server : servers) server->begin_second_halves(ciphertexts, generator);
   const ServerState beforeSecond = state_of(pair.first);
+  const std::vector<EGCiphertext> beforeCiphertexts = ciphertexts;
   for (std::size_t j = 0; j < 2; ++j) {
     servers[j]->epoch_part_two(proof, ciphertexts);
     hand_on(j);
   }
   EXPECT_TRUE(pair.refusals.seen.empty());
-  // The second halves re-randomise tallies and cells too.
+  // The second halves re-randomise tallies, cells and both parts of every
+  // score ciphertext.
   EXPECT_EQ(matched(beforeSecond.tallies, state_of(pair.first).tallies), 0u);
+  const auto messages = [](const std::vector<EGCiphertext>& c) {
+    std::vector<Curvepoint> m;
+    for (const EGCiphertext& e : c) m.push_back(e.messagePart);
+    return m;
+  };
+  EXPECT_EQ(matched(messages(beforeCiphertexts), messages(ciphertexts)), 0u);
   EXPECT_EQ(matched(all_cells(beforeSecond), all_cells(state_of(pair.first))), 0u);
   EXPECT_EQ(state_of(pair.first), state_of(pair.second));
   std::vector<unsigned long> sorted;
