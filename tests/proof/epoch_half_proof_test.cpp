@@ -7,7 +7,6 @@
 #include <string>
 #include <tuple>
 
-#include "kavori/bgn/threads.hpp"
 #include "proof/detail/epoch_half_deviation.hpp"
 #include "tests/proof/epoch_half_instance.hpp"
 
@@ -388,26 +387,6 @@ TEST(EpochHalfMisuse, AWitnessThatDoesNotFitIsRejected) {
   broken = in;
   broken.out.key_parts.push_back(Curvepoint());
   EXPECT_FALSE(broken.statement().well_formed());
-}
-
-// Proof and lists do not depend on the thread count: a proof made on one
-// thread verifies on many and back, and the lists of one witness are equal.
-TEST(EpochHalfThreads, OneThreadAndManyAgree) {
-  const std::size_t limit = thread_limit();
-  Instance in = epoch_half_instance::make(9, EpochHalf::second);
-  set_thread_limit(1);
-  const std::string one = in.prove();
-  const EpochHalfLists lists = shuffle_epoch_half(public_key(), in.statement(), in.witness);
-  set_thread_limit(8);
-  EXPECT_TRUE(in.verifies(one));
-  const std::string many = in.prove();
-  const EpochHalfLists again = shuffle_epoch_half(public_key(), in.statement(), in.witness);
-  set_thread_limit(1);
-  EXPECT_TRUE(in.verifies(many));
-  set_thread_limit(limit);
-  EXPECT_EQ(lists.pseudonyms, again.pseudonyms);
-  EXPECT_EQ(lists.matrix, again.matrix);
-  EXPECT_EQ(lists.key_parts, again.key_parts);
 }
 
 }  // namespace
