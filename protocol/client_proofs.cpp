@@ -5,6 +5,7 @@
 #include "kavori/proof/generator_link_proof.hpp"
 #include "kavori/proof/key_proof.hpp"
 #include "kavori/proof/row_delivery_proof.hpp"
+#include "kavori/proof/score_inclusion.hpp"
 #include "kavori/proof/score_proof.hpp"
 #include "kavori/proof/vote_row_proof.hpp"
 #include "kavori/bgn/threads.hpp"
@@ -39,7 +40,7 @@ bool KavoriClient::tally_proof_holds(const std::string& proof, const EGCiphertex
   const TimedProof timed(ProofTask::verifying);
   const ScoreRecipient to{pseudonym, freshGenerator, blindingGenerator, epochNumber};
   if (isDefault) return verify_default_tally(to, tally.keyPart, tally.messagePart, proof).has_value();
-  return verify_score(bgnKey, to, tally.keyPart, tally.messagePart, proof).has_value();
+  return verify_score_inclusion({pseudonym, tally.keyPart, tally.messagePart}, proof);
 }
 
 std::string KavoriClient::make_proved_votes(std::vector<CurveBipoint>& out, const std::vector<Scalar>& votes,

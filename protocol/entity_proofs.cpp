@@ -1,13 +1,14 @@
 // The entity's side of zero-knowledge mode: the check of the tally by a
 // second server, the proofs of the score ciphertexts it makes, and the
 // second delivery of what a client refused.
-#include <unordered_map>
 
 #include "kavori/bgn/threads.hpp"
+#include "kavori/proof/score_inclusion.hpp"
 #include "kavori/proof/score_proof.hpp"
 #include "kavori/proof/vote_row_proof.hpp"
 #include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server_entity.hpp"
+#include "detail/half_update.hpp"
 
 namespace kavori {
 
@@ -28,27 +29,29 @@ TwistBipoint KavoriServerEntity::encrypted_tally(const ScoreOpening& opening) co
   return key.get_bipoint_twistgen() * opening.score + key.get_bipoint_twist_subgroup_gen() * opening.rho;
 }
 
-void KavoriServerEntity::prove_scores(const std::vector<ScoreOpening>& openings,
-                                      const std::vector<TwistBipoint>& tallies, const Curvepoint& freshGenerator) {
+void KavoriServerEntity::prove_inclusions() {
   const TimedProof timed(ProofTask::proving, encryptedScores.size());
-  // The second halves leave every message part as it was and only permute.
-  std::unordered_map<Curvepoint, std::size_t, CurvepointHash> opened;
-  for (std::size_t i = 0; i < openings.size(); ++i) {
-    const Curvepoint messagePart =
-        freshGenerator * openings[i].lambda + get_blinding_generator() * openings[i].score;
-    opened.emplace(messagePart, i);
-  }
+  std::vector<ScoreLeaf> leaves;
+  leaves.reserve(encryptedScores.size());
+  for (std::size_t i = 0; i < encryptedScores.size(); ++i)
+    leaves.push_back({scoredPseudonyms[i], encryptedScores[i].keyPart, encryptedScores[i].messagePart});
+  scoreProofs = prove_score_inclusions(leaves);
+}
+
+std::string KavoriServerEntity::score_update(const std::vector<ScoreOpening>& openings,
+                                             const std::vector<TwistBipoint>& tallies,
+                                             const std::vector<Curvepoint>& pseudonyms,
+                                             const Curvepoint& freshGenerator) const {
+  const TimedProof timed(ProofTask::proving, openings.size());
   const BGNPublicKey& key = servers[0].get_bgn_details().get_public_key();
   const std::uint64_t epoch = servers[0].proof_context().epoch;
-  scoreProofs.assign(encryptedScores.size(), std::string());
-  kavori::parallel_for(encryptedScores.size(), [&](std::size_t i) {
-    const auto found = opened.find(encryptedScores[i].messagePart);
-    if (found == opened.end()) return;
-    const ScoreOpening& o = openings[found->second];
-    const ScoreRecipient to{scoredPseudonyms[i], freshGenerator, get_blinding_generator(), epoch};
-    scoreProofs[i] = prove_score(key, to, encryptedScores[i].keyPart, encryptedScores[i].messagePart, tallies[i],
-                                 o.score, o.lambda, o.rho);
+  std::vector<std::string> proofs(openings.size());
+  kavori::parallel_for(openings.size(), [&](std::size_t i) {
+    const ScoreRecipient to{pseudonyms[i], freshGenerator, get_blinding_generator(), epoch};
+    proofs[i] = prove_score(key, to, encryptedScores[i].keyPart, encryptedScores[i].messagePart, tallies[i],
+                            openings[i].score, openings[i].lambda, openings[i].rho);
   });
+  return detail::write_score_update(proofs);
 }
 
 std::string KavoriServerEntity::default_tally_proof(const EGCiphertext& tally, const Curvepoint& pseudonym,

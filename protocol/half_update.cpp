@@ -58,4 +58,29 @@ std::optional<HalfUpdate> read_half_update(std::string_view proof, std::size_t p
   return update;
 }
 
+namespace {
+
+constexpr std::string_view scoreKind = "score-update";
+
+}  // namespace
+
+bool is_score_update(std::string_view proof) { return ProofReader(proof, scoreKind).ok(); }
+
+std::string write_score_update(const std::vector<std::string>& scoreProofs) {
+  std::string out = ProofWriter(scoreKind).bytes();
+  for (const std::string& p : scoreProofs) out += p;
+  return out;
+}
+
+std::optional<std::vector<std::string>> read_score_update(std::string_view proof, std::size_t participants) {
+  const std::size_t header = ProofWriter(scoreKind).bytes().size();
+  if (!is_score_update(proof)) return std::nullopt;
+  const std::size_t rest = proof.size() - header;
+  if (participants == 0 ? rest != 0 : rest % participants != 0) return std::nullopt;
+  std::vector<std::string> proofs;
+  const std::size_t size = participants == 0 ? 0 : rest / participants;
+  for (std::size_t i = 0; i < participants; ++i) proofs.emplace_back(proof.substr(header + i * size, size));
+  return proofs;
+}
+
 }  // namespace kavori::detail

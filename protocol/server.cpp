@@ -364,7 +364,6 @@ void KavoriServer::import_updates(const std::string& proof, const std::vector<Tw
   if (&voteMatrix != &*this->voteMatrix) this->voteMatrix->assign(voteMatrix);
   take_over(previousTallies, pseudonyms);
   if (proofSettings.zero_knowledge() && detail::is_half_update(proof)) follow_half(proof);
-  if (proofSettings.zero_knowledge() && is_placeholder_proof(proof) && halves.second) placeholderUpdate = false;
 }
 
 void KavoriServer::refuse_update_proof() {

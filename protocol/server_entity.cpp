@@ -238,7 +238,8 @@ void KavoriServerEntity::epoch() {
       encryptedScores[i] = {pseudonyms[i] * blinding, nextGenerator * blinding + blindingGenerator * scores[i]};
     });
   });
-  proof = make_placeholder_proof();
+  proof = proofSettings.zero_knowledge() ? score_update(openings, tallies, pseudonyms, nextGenerator)
+                                         : make_placeholder_proof();
   observed(observer, Phase::update_exchanges, [&] {
     // Every server starts the second halves from this state in
     // zero-knowledge mode, to check them.
@@ -265,7 +266,7 @@ void KavoriServerEntity::epoch() {
 
   scoredPseudonyms = std::move(pseudonyms);
   if (proofSettings.zero_knowledge()) {
-    observed(observer, Phase::score_encryption, [&] { prove_scores(openings, tallies, nextGenerator); });
+    observed(observer, Phase::score_encryption, [&] { prove_inclusions(); });
     observed(observer, Phase::second_halves, [&] { gather_generator_chain(); });
   } else
     scoreProofs.assign(encryptedScores.size(), make_placeholder_proof());

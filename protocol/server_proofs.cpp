@@ -84,6 +84,8 @@ bool KavoriServer::update_accepted(const std::string& proof, const std::vector<T
                                    const VoteMatrixStore& voteMatrix) const {
   if (proofSettings.zero_knowledge() && detail::is_half_update(proof))
     return half_update_accepted(proof, previousTallies, pseudonyms, voteMatrix);
+  if (proofSettings.zero_knowledge() && detail::is_score_update(proof))
+    return score_update_accepted(proof, previousTallies, pseudonyms) && voteMatrix.participants() == pseudonyms.size();
   if (!proofSettings.zero_knowledge() || !ProofReader(proof, "defaults").ok())
     return (!proofSettings.zero_knowledge() || placeholderUpdate) &&
            verify_store_update_proof(proof, previousTallies, pseudonyms, voteMatrix);

@@ -10,6 +10,8 @@
 #include "detail/half_update.hpp"
 #include "kavori/bgn/threads.hpp"
 #include "kavori/proof/epoch_half_proof.hpp"
+#include "kavori/proof/relations.hpp"
+#include "kavori/proof/score_proof.hpp"
 #include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server.hpp"
@@ -116,7 +118,6 @@ void KavoriServer::begin_second_halves(const std::vector<EGCiphertext>& encrypte
   halves.next = 0;
   halves.ciphertexts = encryptedScores;
   halves.freshGenerator = freshGenerator;
-  placeholderUpdate = true;
 }
 
 std::string KavoriServer::shuffle_first_half(Curvepoint& nextGenerator, std::vector<Scalar>& scores) {
@@ -170,13 +171,8 @@ std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encrypt
   s.matrix_in = lists.matrixIn;
   s.key_parts_in = lists.keysIn;
   s.message_parts_in = lists.messagesIn;
-  EpochHalfWitness witness =
+  const EpochHalfWitness witness =
       EpochHalfWitness::random(sorting_order(moved), ScalarModN(seedRemoval), EpochHalf::second);
-  // The entity proves each score after the second halves with the
-  // randomness of the ciphertext and the tally it made: the second halves
-  // move them (and re-key the key parts) without re-randomising them.
-  std::fill(witness.elgamal_randomness.begin(), witness.elgamal_randomness.end(), ScalarModN());
-  std::fill(witness.tally_randomness.begin(), witness.tally_randomness.end(), ScalarModN());
   EpochHalfLists out = shuffle_epoch_half(key, s, witness);
   s.pseudonyms_out = out.pseudonyms;
   s.tallies_out = out.tallies;
@@ -238,6 +234,29 @@ bool KavoriServer::half_update_accepted(std::string_view proof, const std::vecto
     s.message_parts_out = lists.messagesOut;
   }
   return verify_epoch_half(s, update->shuffle);
+}
+
+bool KavoriServer::score_update_accepted(std::string_view proof, const std::vector<TwistBipoint>& tallies,
+                                         const std::vector<Curvepoint>& pseudonymsOut) const {
+  const TimedProof timed(ProofTask::verifying);
+  const std::size_t n = pseudonyms.size();
+  const auto proofs = detail::read_score_update(proof, n);
+  if (!halves.second || halves.next != 0 || !proofs || tallies.size() != n || pseudonymsOut != pseudonyms ||
+      halves.ciphertexts.size() != n || halves.scores.size() != n)
+    return false;
+  // T - m Hg lies in <H'> exactly when its second component is beta2 times
+  // its first (relations.hpp): the tally holds the score m.
+  const BGNPublicKey& key = bgnDetails.get_public_key();
+  const ScalarModN beta2 = decryption_witness(bgnDetails.get_private_key())[1];
+  std::vector<char> good(n, 0);
+  kavori::parallel_for(n, [&](std::size_t i) {
+    const ScoreRecipient to{pseudonyms[i], halves.freshGenerator, blindingGenerator, halves.epoch};
+    const auto shown = verify_score(key, to, halves.ciphertexts[i].keyPart, halves.ciphertexts[i].messagePart,
+                                    (*proofs)[i]);
+    const TwistBipoint rest = tallies[i] + key.get_bipoint_twistgen() * (-ScalarModN(halves.scores[i])).to_scalar();
+    good[i] = shown && *shown == tallies[i] && GroupElement(rest[1][0]) == GroupElement(rest[0][0]) * beta2;
+  });
+  return std::all_of(good.begin(), good.end(), [](char ok) { return ok != 0; });
 }
 
 void KavoriServer::follow_half(std::string_view proof) {

@@ -37,4 +37,14 @@ std::string write_half_update(const HalfUpdate& update);
 // The update of a half of `participants`, none for bytes that are not one.
 std::optional<HalfUpdate> read_half_update(std::string_view proof, std::size_t participants);
 
+// The update with which the second halves begin: the entity's new tallies
+// and score ciphertexts, one score proof (kavori/proof/score_proof.hpp) per
+// participant that the ciphertext and the tally encrypt one score. Proof
+// string: the header of kind "score-update", then the N score proofs one
+// after another (all of one size).
+bool is_score_update(std::string_view proof);
+std::string write_score_update(const std::vector<std::string>& scoreProofs);
+// The N score proofs; none unless the bytes split into N proofs of one size.
+std::optional<std::vector<std::string>> read_score_update(std::string_view proof, std::size_t participants);
+
 }  // namespace kavori::detail

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "kavori/proof/score_proof.hpp"
 #include "kavori/protocol/refusal.hpp"
 #include "kavori/protocol/server.hpp"
+#include "protocol/detail/half_update.hpp"
 #include "tests/protocol/fixtures.hpp"
 
 namespace {
@@ -65,6 +67,20 @@ struct Pair {
   }
 };
 
+// How many outputs equal some input: matching by equal elements.
+template <class T>
+std::size_t matched(const std::vector<T>& in, const std::vector<T>& out) {
+  return static_cast<std::size_t>(std::count_if(out.begin(), out.end(), [&](const T& o) {
+    return std::find(in.begin(), in.end(), o) != in.end();
+  }));
+}
+
+std::vector<CurveBipoint> all_cells(const ServerState& s) {
+  std::vector<CurveBipoint> cells;
+  for (const auto& row : s.votes) cells.insert(cells.end(), row.begin(), row.end());
+  return cells;
+}
+
 // A whole epoch of both servers, each half checked and taken by the other:
 // nothing is refused, and both end with the same state, the scores moved
 // with their participants.
@@ -89,11 +105,23 @@ TEST(ZeroKnowledgeHalves, EveryHalfOfAnEpochIsCheckedAndTakenByTheOtherServer) {
     ciphertexts.push_back({moved[i] * lambda, generator * lambda + pair.first.get_blinding_generator() * scores[i]});
   }
   for (KavoriServer* server : servers) server->begin_second_halves(ciphertexts, generator);
+  const ServerState beforeSecond = state_of(pair.first);
+  const std::vector<EGCiphertext> beforeCiphertexts = ciphertexts;
   for (std::size_t j = 0; j < 2; ++j) {
     servers[j]->epoch_part_two(proof, ciphertexts);
     hand_on(j);
   }
   EXPECT_TRUE(pair.refusals.seen.empty());
+  // The second halves re-randomise tallies, cells and both parts of every
+  // score ciphertext.
+  EXPECT_EQ(matched(beforeSecond.tallies, state_of(pair.first).tallies), 0u);
+  const auto messages = [](const std::vector<EGCiphertext>& c) {
+    std::vector<Curvepoint> m;
+    for (const EGCiphertext& e : c) m.push_back(e.messagePart);
+    return m;
+  };
+  EXPECT_EQ(matched(messages(beforeCiphertexts), messages(ciphertexts)), 0u);
+  EXPECT_EQ(matched(all_cells(beforeSecond), all_cells(state_of(pair.first))), 0u);
   EXPECT_EQ(state_of(pair.first), state_of(pair.second));
   std::vector<unsigned long> sorted;
   for (const Scalar& s : scores) sorted.push_back(s.value().get_ui());
@@ -123,6 +151,70 @@ TEST(ZeroKnowledgeHalves, AnUpdateThatDoesNotMatchItsProofIsRefusedAndNothingTak
     EXPECT_EQ(pair.refusals.seen[0].message, "Could not verify valid update.");
     EXPECT_EQ(state_of(pair.second), before);
   }
+}
+
+// The state the second halves begin from comes with one score proof per
+// participant: new tallies of the first halves' scores and ciphertexts of
+// the same; a tally of another score, a proof about another ciphertext and
+// the placeholder proof are refused, and nothing is taken.
+TEST(ZeroKnowledgeHalves, TheSecondHalvesBeginFromProvedTalliesAndCiphertexts) {
+  for (const char* change : {"", "another score", "another ciphertext", "placeholder"}) {
+    SCOPED_TRACE(change);
+    Pair pair;
+    Curvepoint generator = KavoriServer::elGamalGenerator();
+    std::vector<Scalar> scores = pair.scores;
+    std::string proof;
+    pair.first.epoch_part_one(proof, generator, scores);
+    ServerState update = state_of(pair.first);
+    pair.second.import_updates(proof, update.tallies, update.pseudonyms, pair.first.get_vote_matrix());
+    std::vector<EGCiphertext> ciphertexts;
+    std::vector<std::string> proofs;
+    const BGNPublicKey& k = pair.first.get_bgn_details().get_public_key();
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+      const Scalar lambda = random_nonzero_scalar(), rho = random_nonzero_scalar();
+      const Scalar m = std::string(change) == "another score" && i == 2 ? scores[i] + scalar(1) : scores[i];
+      ciphertexts.push_back({update.pseudonyms[i] * lambda,
+                             generator * lambda + pair.first.get_blinding_generator() * m});
+      update.tallies[i] = k.get_bipoint_twistgen() * m + k.get_bipoint_twist_subgroup_gen() * rho;
+      const ScoreRecipient to{update.pseudonyms[i], generator, pair.first.get_blinding_generator(), 0};
+      proofs.push_back(prove_score(k, to, ciphertexts[i].keyPart, ciphertexts[i].messagePart, update.tallies[i], m,
+                                   lambda, rho));
+    }
+    if (std::string(change) == "another ciphertext") std::swap(ciphertexts[0], ciphertexts[1]);
+    proof = std::string(change) == "placeholder" ? "PROOF" : detail::write_score_update(proofs);
+    pair.second.begin_second_halves(ciphertexts, generator);
+    const ServerState before = state_of(pair.second);
+    pair.refusals.seen.clear();
+    pair.second.import_updates(proof, update.tallies, update.pseudonyms, pair.first.get_vote_matrix());
+    if (std::string(change).empty()) {
+      EXPECT_TRUE(pair.refusals.seen.empty());
+      continue;
+    }
+    ASSERT_EQ(pair.refusals.seen.size(), 1u);
+    EXPECT_EQ(pair.refusals.seen[0].message, "Could not verify valid update.");
+    EXPECT_EQ(state_of(pair.second), before);
+  }
+}
+
+// A placeholder first half only permutes the tallies, so matching equal
+// tallies finds the permutation; a zero-knowledge one re-randomises them and
+// every cell, and nothing matches.
+TEST(ZeroKnowledgeHalves, AFirstHalfsTalliesAndCellsMatchNoInput) {
+  Pair pair;
+  const ServerState before = state_of(pair.first);
+  Curvepoint generator = KavoriServer::elGamalGenerator();
+  std::string proof;
+  pair.first.epoch_part_one(proof, generator, pair.scores);
+  const ServerState after = state_of(pair.first);
+  EXPECT_EQ(matched(before.tallies, after.tallies), 0u);
+  EXPECT_EQ(matched(all_cells(before), all_cells(after)), 0u);
+
+  KavoriServer placeholder(pair.first.get_bgn_details(), pair.first.get_blinding_generator());
+  kavori_test::install(placeholder, before);
+  std::vector<Scalar> scores = pair.scores;
+  placeholder.epoch_part_one(proof, generator, scores);
+  EXPECT_EQ(matched(before.tallies, state_of(placeholder).tallies), before.tallies.size());
+  EXPECT_EQ(matched(all_cells(before), all_cells(state_of(placeholder))), 0u);
 }
 
 }  // namespace

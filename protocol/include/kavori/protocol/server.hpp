@@ -140,8 +140,8 @@ class KavoriServer {
   // score ciphertexts and the new fresh generator F' the second halves
   // start from. Every half's update is then checked by every other server
   // against its own state, which is the half's input.
-  // A placeholder update is refused from begin_first_halves on, except for
-  // one, the state the second halves start from, after begin_second_halves.
+  // A placeholder update is refused from begin_first_halves on; the state
+  // the second halves start from comes with the entity's score proofs.
   void begin_first_halves(const std::vector<Scalar>& scores);
   void begin_second_halves(const std::vector<EGCiphertext>& encryptedScores, const Curvepoint& freshGenerator);
   // After an epoch half of this server's cheat (Cheat::columns ...
@@ -329,6 +329,11 @@ class KavoriServer {
   bool half_update_accepted(std::string_view proof, const std::vector<TwistBipoint>& previousTallies,
                             const std::vector<Curvepoint>& pseudonyms, const VoteMatrixStore& voteMatrix) const;
   void follow_half(std::string_view proof);
+  // Whether the update with which the second halves begin proves, for every
+  // participant, that its new tally encrypts the score the first halves
+  // handed on and its ciphertext (begin_second_halves) the same score.
+  bool score_update_accepted(std::string_view proof, const std::vector<TwistBipoint>& previousTallies,
+                             const std::vector<Curvepoint>& pseudonyms) const;
   // A half's statement with its context and this server's pseudonyms and
   // tallies as inputs.
   EpochHalfStatement half_statement(EpochHalf half, std::size_t server) const;
@@ -376,9 +381,8 @@ class KavoriServer {
     std::vector<EGCiphertext> ciphertexts;
     Curvepoint freshGenerator;
   } halves;
-  // Whether a placeholder update may be taken in zero-knowledge mode: none
-  // while an epoch's first halves run, one (the entity's state with the new
-  // tallies) when the second halves begin, none after it.
+  // Whether a placeholder update may be taken in zero-knowledge mode: not
+  // once an epoch's halves have begun.
   bool placeholderUpdate = true;
   // The honest half a cheat replaced, and its update proof, for redo_half.
   std::optional<EpochHalfLists> honestHalf;

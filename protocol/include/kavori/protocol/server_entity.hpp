@@ -140,11 +140,17 @@ class KavoriServerEntity {
   };
   // score * Hg + rho * H' (G2), the BGN tally the opening opens.
   TwistBipoint encrypted_tally(const ScoreOpening& opening) const;
-  // scoreProofs for the final encryptedScores, whose openings (in the order
-  // before the second halves) are found by their message parts.
-  // freshGenerator: the new epoch's.
-  void prove_scores(const std::vector<ScoreOpening>& openings, const std::vector<TwistBipoint>& tallies,
-                    const Curvepoint& freshGenerator);
+  // The update proof with which the second halves begin: one score proof per
+  // participant that its new tally and its ciphertext encrypt one score,
+  // for the pseudonyms that carry both seeds and the new fresh generator.
+  std::string score_update(const std::vector<ScoreOpening>& openings, const std::vector<TwistBipoint>& tallies,
+                           const std::vector<Curvepoint>& pseudonyms, const Curvepoint& freshGenerator) const;
+  // scoreProofs for the final encryptedScores: each one's Merkle path in the
+  // tree of every participant's (pseudonym, ciphertext), which every server
+  // has checked and holds (kavori/proof/score_inclusion.hpp); the second
+  // halves re-randomised the ciphertexts, so no opening of the entity's
+  // opens them any more.
+  void prove_inclusions();
   // After an epoch: every server takes the new fresh generator from the
   // chain of all servers' honest links, and the chain handed to clients is
   // made (where a generator cheat may fire).

@@ -1,0 +1,107 @@
+#include "kavori/proof/score_inclusion.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+#include "kavori/bgn/threads.hpp"
+#include "kavori/proof/encoding.hpp"
+#include "kavori/proof/epoch_field.hpp"
+
+namespace kavori {
+
+namespace {
+
+constexpr std::string_view kind = "score-inclusion";
+using Digest = Transcript::Digest;
+
+Digest leaf_digest(const ScoreLeaf& leaf) {
+  Transcript t("score-leaf");
+  t.append("pseudonym", leaf.pseudonym).append("key part", leaf.keyPart).append("message part", leaf.messagePart);
+  return t.digest();
+}
+
+Digest node_digest(const Digest& left, const Digest& right) {
+  Transcript t("score-node");
+  t.append_bytes("left", left).append_bytes("right", right);
+  return t.digest();
+}
+
+// The levels of the tree, leaves first, root last.
+std::vector<std::vector<Digest>> tree(std::vector<Digest> level) {
+  std::vector<std::vector<Digest>> levels{std::move(level)};
+  while (levels.back().size() > 1) {
+    const std::vector<Digest>& below = levels.back();
+    std::vector<Digest> up((below.size() + 1) / 2);
+    for (std::size_t i = 0; i < up.size(); ++i)
+      up[i] = 2 * i + 1 < below.size() ? node_digest(below[2 * i], below[2 * i + 1]) : below[2 * i];
+    levels.push_back(std::move(up));
+  }
+  return levels;
+}
+
+// The siblings on the way up from leaf `index` of `count` leaves: one per
+// level whose node at that position has one.
+std::size_t path_length(std::size_t count, std::size_t index) {
+  std::size_t length = 0;
+  for (; count > 1; count = (count + 1) / 2, index /= 2)
+    if ((index ^ 1) < count) ++length;
+  return length;
+}
+
+std::optional<Digest> digest_at(std::string_view bytes) {
+  if (bytes.size() != Transcript::digest_size) return std::nullopt;
+  Digest d;
+  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(d.data()));
+  return d;
+}
+
+}  // namespace
+
+std::vector<std::string> prove_score_inclusions(std::span<const ScoreLeaf> leaves) {
+  std::vector<Digest> digests(leaves.size());
+  parallel_for(leaves.size(), [&](std::size_t i) { digests[i] = leaf_digest(leaves[i]); });
+  if (digests.empty()) return {};
+  const std::vector<std::vector<Digest>> levels = tree(std::move(digests));
+  const Digest& root = levels.back()[0];
+  std::vector<std::string> proofs(leaves.size());
+  for (std::size_t leaf = 0; leaf < leaves.size(); ++leaf) {
+    ProofWriter out(kind);
+    out.put(epoch_field(leaves.size())).put(epoch_field(leaf));
+    std::string proof = out.bytes();
+    proof.append(reinterpret_cast<const char*>(root.data()), root.size());
+    std::size_t index = leaf;
+    for (std::size_t l = 0; l + 1 < levels.size(); ++l, index /= 2)
+      if ((index ^ 1) < levels[l].size())
+        proof.append(reinterpret_cast<const char*>(levels[l][index ^ 1].data()), Transcript::digest_size);
+    proofs[leaf] = std::move(proof);
+  }
+  return proofs;
+}
+
+bool verify_score_inclusion(const ScoreLeaf& leaf, std::string_view proof) {
+  try {
+    ProofReader in(proof, kind);
+    ScalarModN countField, indexField;
+    if (!in.get(countField) || !in.get(indexField)) return false;
+    const auto count = epoch_from_field(countField), index = epoch_from_field(indexField);
+    if (!count || !index || *index >= *count) return false;
+    const std::size_t header = ProofWriter(kind).bytes().size() + 2 * ScalarModN::byte_size;
+    const std::size_t siblings = path_length(*count, *index);
+    if (proof.size() != header + (1 + siblings) * Transcript::digest_size) return false;
+    const auto root = digest_at(proof.substr(header, Transcript::digest_size));
+    Digest node = leaf_digest(leaf);
+    std::size_t at = *index, width = *count, next = header + Transcript::digest_size;
+    for (; width > 1; width = (width + 1) / 2, at /= 2) {
+      if ((at ^ 1) >= width) continue;
+      const auto sibling = digest_at(proof.substr(next, Transcript::digest_size));
+      next += Transcript::digest_size;
+      node = (at & 1) ? node_digest(*sibling, node) : node_digest(node, *sibling);
+    }
+    return root && node == *root;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace kavori
