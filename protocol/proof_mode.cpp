@@ -7,7 +7,7 @@ namespace kavori {
 
 namespace {
 
-constexpr std::array<std::pair<Cheat, std::string_view>, 14> cheatNames = {{
+constexpr std::array<std::pair<Cheat, std::string_view>, 15> cheatNames = {{
     {Cheat::vote_range, "vote-range"},
     {Cheat::replay_row, "replay-row"},
     {Cheat::foreign_row, "foreign-row"},
@@ -22,6 +22,7 @@ constexpr std::array<std::pair<Cheat, std::string_view>, 14> cheatNames = {{
     {Cheat::tallies, "tallies"},
     {Cheat::seed, "seed"},
     {Cheat::old_seed, "old-seed"},
+    {Cheat::stale_row, "stale-row"},
 }};
 
 }  // namespace

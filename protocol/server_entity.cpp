@@ -125,6 +125,17 @@ void KavoriServerEntity::deliver_votes(KavoriClient& client, const Curvepoint& p
   const auto votes = client.new_vote_row();
   servers[0].get_current_votes_by(proof, pseudonym, *votes);
   if (isDefault && proofSettings.zero_knowledge()) proof = servers[0].default_row_proof(votes->cells());
+  if (!isDefault && cheats.pending(Cheat::stale_row)) {
+    if (!staleRow) {
+      staleRow.emplace(votes->cells(), proof);
+    } else if (cheats.fires(Cheat::stale_row, KavoriServer::malicious_server)) {
+      const auto stale = client.new_vote_row();
+      stale->set_cells(staleRow->first);
+      client.receive_encrypted_votes(staleRow->second, *stale, false);
+      staleRow.reset();
+      if (!client.last_refusal()) return;
+    }
+  }
   client.receive_encrypted_votes(proof, *votes, isDefault);
 }
 

@@ -57,6 +57,8 @@ void check(const SimulationOptions& options, std::size_t processes) {
     require(s.rounds >= 2, cheat + " needs --rounds 2 or more (it is made in round 1)");
     require(*s.cheat != Cheat::tally || s.servers >= 2, cheat + " needs --servers 2 or more (server 1 checks it)");
     require(*s.cheat != Cheat::foreign_row || s.clients >= 2, cheat + " needs --clients 2 or more");
+    require(*s.cheat != Cheat::stale_row || s.proofs == ProofMode::zero_knowledge,
+            cheat + " needs --proofs zk (placeholder rows carry no epoch)");
     if (is_half_cheat(*s.cheat)) {
       require(s.proofs == ProofMode::zero_knowledge, cheat + " needs --proofs zk (placeholder halves do not make it)");
       require(s.servers >= 2, cheat + " needs --servers 2 or more (the other servers check the half)");

@@ -109,6 +109,8 @@ void Simulation::plan_cheat(unsigned round) {
     KavoriClient::set_malicious_client();
     clients[0].plan_cheat(cheat);
   }
+  // The entity keeps the row it hands client 0 after round 0's epoch.
+  if (round == 0 && cheat == Cheat::stale_row) entity.plan_cheat(cheat);
   if (round != 1) return;
   if (byClient) {
     KavoriClient::set_malicious_client();

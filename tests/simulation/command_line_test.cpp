@@ -66,7 +66,7 @@ TEST(CommandLine, RefusesWhatItCannotRunAndRunsNothing) {
       {"--report /nonexistent/report.json", "cannot write report /nonexistent/report.json: No such file or directory"},
       {"--proofs real", "--proofs: real not in {placeholder,zk}"},
       {"--cheat lies", "--cheat: lies not in {vote-range,replay-row,foreign-row,second-pseudonym,generator,tally,score,"
-                       "columns,cell,duplicate,exponent,tallies,seed,old-seed}"},
+                       "columns,cell,duplicate,exponent,tallies,seed,old-seed,stale-row}"},
       {"--cheat columns", "--cheat columns needs --proofs zk (placeholder halves do not make it)"},
       {"--proofs zk --cheat old-seed --servers 1", "--cheat old-seed needs --servers 2 or more (the other servers check the half)"},
       {"--cheat tally --servers 1", "--cheat tally needs --servers 2 or more (server 1 checks it)"},

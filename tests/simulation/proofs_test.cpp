@@ -62,6 +62,7 @@ TEST(ZeroKnowledgeRun, EveryCheatIsCaughtByItsPartyAndTheRunGoesOn) {
       {"tallies", "Could not verify valid update.", 2},
       {"seed", "Could not verify valid update.", 2},
       {"old-seed", "Could not verify valid update.", 2},
+      {"stale-row", "Could not verify proof of valid votes.", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cheat);

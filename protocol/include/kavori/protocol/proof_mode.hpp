@@ -70,7 +70,9 @@ std::optional<ProofMode> proof_mode_from_name(std::string_view name);
 //   than the pseudonyms');
 // - seed: the second half removes another seed from the key parts;
 // - old_seed: the second half removes another seed than the one its link
-//   shows, from the pseudonyms and the key parts alike.
+//   shows, from the pseudonyms and the key parts alike;
+// - stale_row (entity): hands client 0 after the epoch of round 1 the row
+//   (and its proof) it handed it after the epoch before.
 enum class Cheat {
   vote_range,
   replay_row,
@@ -85,21 +87,22 @@ enum class Cheat {
   exponent,
   tallies,
   seed,
-  old_seed
+  old_seed,
+  stale_row
 };
 
 inline constexpr Cheat allCheats[] = {Cheat::vote_range, Cheat::replay_row, Cheat::foreign_row, Cheat::second_pseudonym,
                                       Cheat::generator,  Cheat::tally,      Cheat::score,       Cheat::columns,
                                       Cheat::cell,       Cheat::duplicate,  Cheat::exponent,    Cheat::tallies,
-                                      Cheat::seed,       Cheat::old_seed};
+                                      Cheat::seed,       Cheat::old_seed,   Cheat::stale_row};
 
 // Whether the cheat is one of an epoch half's.
-constexpr bool is_half_cheat(Cheat cheat) { return cheat >= Cheat::columns; }
+constexpr bool is_half_cheat(Cheat cheat) { return cheat >= Cheat::columns && cheat <= Cheat::old_seed; }
 
 // "vote-range", "replay-row", "foreign-row", "second-pseudonym",
 // "generator", "tally", "score", "columns", "cell", "duplicate",
-// "exponent", "tallies", "seed", "old-seed"; and back (none for another
-// name).
+// "exponent", "tallies", "seed", "old-seed", "stale-row"; and back (none
+// for another name).
 std::string_view cheat_name(Cheat cheat);
 std::optional<Cheat> cheat_from_name(std::string_view name);
 

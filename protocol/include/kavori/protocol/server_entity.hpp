@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,9 @@ class KavoriServerEntity {
   RefusalChannel refusals{{PartyRole::entity}};
   ProofSettings proofSettings;
   mutable CheatPlan cheats;
+  // The stale-row cheat's row and proof: the first row handed out after an
+  // epoch while the cheat is planned.
+  mutable std::optional<std::pair<std::vector<CurveBipoint>, std::string>> staleRow;
   // The fresh generator's chain as the servers made it at the end of the
   // last epoch (zero-knowledge mode), handed to every client.
   std::string generatorChain;
