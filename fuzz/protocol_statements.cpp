@@ -98,13 +98,15 @@ const std::vector<ProtocolStatement> statements = {
 const std::vector<ProtocolStatement>& protocol_statements() { return statements; }
 
 bool check_protocol_statement(std::string_view name, std::string_view bytes) {
-  for (const ProtocolStatement& s : statements) {
+  static std::vector<bool> checkedOnce(statements.size(), false);
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    const ProtocolStatement& s = statements[i];
     if (name != s.name) continue;
-    static const bool valid = s.check(s.prove());
-    if (!valid) {
+    if (!checkedOnce[i] && !s.check(s.prove())) {
       std::fprintf(stderr, "the fixed %s statement's own proof fails\n", s.name);
       std::abort();
     }
+    checkedOnce[i] = true;
     return s.check(bytes);
   }
   std::fprintf(stderr, "no fuzzed statement is called %.*s\n", static_cast<int>(name.size()), name.data());

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 namespace kavori {
 
@@ -18,7 +19,8 @@ void end_run(std::string_view cause) {
     MPI_Initialized(&initialized);
     if (initialized) MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     std::cout.flush();
-    std::cerr << "kavori-mpi: rank " << rank << ": " << cause << std::endl;
+    // One write, so that Open MPI's notice of the abort cannot land inside it.
+    std::cerr << ("kavori-mpi: rank " + std::to_string(rank) + ": " + std::string(cause) + "\n") << std::flush;
   }
   MPI_Abort(MPI_COMM_WORLD, 1);
   std::_Exit(1);
