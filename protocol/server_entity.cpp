@@ -212,8 +212,12 @@ void KavoriServerEntity::epoch() {
   std::string tallyProof;
   std::vector<Scalar> scores;
   observed(observer, Phase::tally, [&] { scores = checked_tally(tallyProof); });
-  if (proofSettings.zero_knowledge())
+  if (proofSettings.zero_knowledge()) {
+    // The second halves remove the seeds of the chain every server took
+    // with the registrations; without participants none was taken.
+    if (scores.empty()) gather_generator_chain();
     for (auto& server : servers) server.begin_first_halves(scores);
+  }
 
   // First halves: every new seed goes into the coming fresh generator and
   // into every pseudonym, and the scores follow each re-sort.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <stdexcept>
 
 #include "detail/half_update.hpp"
 #include "kavori/bgn/threads.hpp"
@@ -162,7 +163,8 @@ std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encrypt
   EpochHalfStatement s = half_statement(EpochHalf::second, self);
   HalfLists lists;
   // F_j = s^-1 F_{j+1}: the link of the current seed in the chain taken.
-  s.link_base = chainGenerators.size() > self ? chainGenerators[self] : Curvepoint();
+  if (chainGenerators.size() <= self) throw std::logic_error("epoch_part_two: no fresh-generator chain taken");
+  s.link_base = chainGenerators[self];
   s.link_image = self == 0 ? elGamalGenerator() : chainGenerators[self - 1];
   s.message_base = halves.freshGenerator;
   lists.matrixIn = voteMatrix->cells();

@@ -12,6 +12,7 @@
 #include "kavori/proof/score_proof.hpp"
 #include "kavori/protocol/refusal.hpp"
 #include "kavori/protocol/server.hpp"
+#include "kavori/protocol/server_entity.hpp"
 #include "protocol/detail/half_update.hpp"
 #include "tests/protocol/fixtures.hpp"
 
@@ -66,6 +67,39 @@ struct Pair {
     return refusals.seen.empty();
   }
 };
+
+// Whole zero-knowledge rounds of N clients on 1 to 4 servers, every client
+// voting 1 about everyone from a starting score of 1: nothing is refused and
+// every client decrypts N (its score: N voters, each vote 1 times score 1).
+TEST(ZeroKnowledgeHalves, HonestRoundsOfAnySizeRefuseNothingAndScoreRight) {
+  for (std::size_t servers = 1; servers <= 4; ++servers)
+    for (std::size_t n : {0u, 1u, 2u, 5u}) {
+      SCOPED_TRACE(std::to_string(servers) + " servers, " + std::to_string(n) + " clients");
+      Refusals refusals;
+      KavoriServerEntity entity(servers, scalar(1), LocalVoteMatrixStore::factory(),
+                                ProofSettings{ProofMode::zero_knowledge, 4});
+      entity.set_refusal_reporter(&refusals);
+      std::vector<KavoriClient> clients;
+      for (std::size_t i = 0; i < n; ++i) {
+        clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator(),
+                             LocalVoteRowStore::factory(), entity.get_proof_settings());
+        clients.back().set_refusal_reporter(&refusals, i);
+      }
+      entity.add_new_clients(clients);
+      const Transcript::Digest order = entity.pseudonym_order();
+      for (auto& client : clients) {
+        client.set_pseudonym_order(order);
+        std::string proof, keyProof;
+        std::vector<CurveBipoint> row;
+        client.make_votes(proof, row, std::vector<Scalar>(n, scalar(1)), std::vector<bool>(n, true));
+        entity.receive_vote(proof, row, client.get_short_term_public_key(keyProof));
+      }
+      entity.epoch();
+      for (auto& client : clients) entity.transmit_score(client);
+      EXPECT_TRUE(refusals.seen.empty());
+      for (const auto& client : clients) EXPECT_EQ(client.get_score(), scalar(n));
+    }
+}
 
 // How many outputs equal some input: matching by equal elements.
 template <class T>

@@ -21,7 +21,8 @@
 //   per participant; epoch_part_one with scores, epoch_part_two with score
 //   ciphertexts, not one per participant; set_score_limit above 2^32;
 // - std::logic_error: epoch_part_two before any first half has drawn a next
-//   seed;
+//   seed, or in zero-knowledge mode before the server has taken a
+//   fresh-generator chain (registration or the entity's epoch gives it one);
 // - TallyDecryptionError (kavori/protocol/tally_error.hpp): tally_scores when
 //   a sum lies beyond the decryption limit (set_score_limit);
 // - the vote matrix store's own errors, and std::bad_alloc.
