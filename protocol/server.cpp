@@ -7,6 +7,7 @@
 
 #include "kavori/bgn/threads.hpp"
 #include "kavori/protocol/group_order.hpp"
+#include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "kavori/protocol/local_vote_row_store.hpp"
 #include "kavori/protocol/tally_error.hpp"
 #include "detail/half_update.hpp"
@@ -333,14 +334,27 @@ void KavoriServer::export_updates(std::vector<TwistBipoint>& previousTallies,
 
 void KavoriServer::import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
                                   const std::vector<Curvepoint>& pseudonyms, const VoteMatrix& voteMatrix) {
+  const std::size_t participants = pseudonyms.size();
+  const bool square = std::all_of(voteMatrix.begin(), voteMatrix.end(),
+                                  [&](const auto& row) { return row.size() == participants; });
+  // Zero-knowledge updates are checked on a store, as the store form checks
+  // them; a matrix that is not square holds no such update.
+  if (proofSettings.zero_knowledge()) {
+    if (!square || voteMatrix.size() != participants) {
+      refusals.begin();
+      refuse_update_proof();
+      return;
+    }
+    LocalVoteMatrixStore store(bgnDetails.get_public_key());
+    store.set_cells(voteMatrix);
+    import_updates(proof, previousTallies, pseudonyms, store);
+    return;
+  }
   refusals.begin();
   if (!verify_update_proof(proof, previousTallies, pseudonyms, voteMatrix)) {
     refuse_update_proof();
     return;
   }
-  const std::size_t participants = pseudonyms.size();
-  const bool square = std::all_of(voteMatrix.begin(), voteMatrix.end(),
-                                  [&](const auto& row) { return row.size() == participants; });
   if (previousTallies.size() != participants || voteMatrix.size() != participants || !square) {
     refuse_mismatched_update();
     return;

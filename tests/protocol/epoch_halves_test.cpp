@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kavori/proof/score_proof.hpp"
+#include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "kavori/protocol/refusal.hpp"
 #include "kavori/protocol/server.hpp"
 #include "kavori/protocol/server_entity.hpp"
@@ -60,10 +61,10 @@ struct Pair {
     first.epoch_part_one(proof, generator, scores);
     ServerState update = state_of(first);
     change(proof, update);
-    KavoriServer copy = first;
-    copy.import_updates("PROOF", update.tallies, update.pseudonyms, update.votes);
+    LocalVoteMatrixStore cells(first.get_bgn_details().get_public_key());
+    cells.set_cells(update.votes);
     refusals.seen.clear();
-    second.import_updates(proof, update.tallies, update.pseudonyms, copy.get_vote_matrix());
+    second.import_updates(proof, update.tallies, update.pseudonyms, cells);
     return refusals.seen.empty();
   }
 };
@@ -182,6 +183,32 @@ TEST(ZeroKnowledgeHalves, AnUpdateThatDoesNotMatchItsProofIsRefusedAndNothingTak
     EXPECT_FALSE(pair.first_half_taken(c.change));
     ASSERT_EQ(pair.refusals.seen.size(), 1u);
     EXPECT_EQ(pair.refusals.seen[0].kind, RefusalKind::update_proof);
+    EXPECT_EQ(pair.refusals.seen[0].message, "Could not verify valid update.");
+    EXPECT_EQ(state_of(pair.second), before);
+  }
+}
+
+// An update handed over as cells, not as a store, is checked the same way:
+// the honest half is taken, the placeholder proof and a matrix that is not
+// square are refused with nothing taken.
+TEST(ZeroKnowledgeHalves, AnUpdateAsCellsIsCheckedAsAStoreIs) {
+  for (const char* change : {"", "placeholder", "not square"}) {
+    SCOPED_TRACE(change);
+    Pair pair;
+    Curvepoint generator = KavoriServer::elGamalGenerator();
+    std::string proof;
+    pair.first.epoch_part_one(proof, generator, pair.scores);
+    ServerState update = state_of(pair.first);
+    if (std::string(change) == "placeholder") proof = "PROOF";
+    if (std::string(change) == "not square") update.votes[1].pop_back();
+    const ServerState before = state_of(pair.second);
+    pair.second.import_updates(proof, update.tallies, update.pseudonyms, update.votes);
+    if (std::string(change).empty()) {
+      EXPECT_TRUE(pair.refusals.seen.empty());
+      EXPECT_EQ(state_of(pair.second), update);
+      continue;
+    }
+    ASSERT_EQ(pair.refusals.seen.size(), 1u);
     EXPECT_EQ(pair.refusals.seen[0].message, "Could not verify valid update.");
     EXPECT_EQ(state_of(pair.second), before);
   }
