@@ -12,8 +12,11 @@ KAVORI_KIT_BEGIN
 
 namespace {
 
-// Window widths: four parts of 66 bits, or one of 256 bits.
-constexpr int gls_width = 4;
+// Window widths for four parts of 66 bits, or one of 256 bits, chosen by
+// measurement (BM_g2_scalarmult, BM_g2_scalarmult_generic) and by the
+// operation count: each further table entry costs about what one addition
+// saved does.
+constexpr int gls_width = 5;
 constexpr int generic_width = 5;
 
 }  // namespace

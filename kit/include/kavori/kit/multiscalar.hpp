@@ -74,12 +74,16 @@ inline constexpr scalar_lattice frobenius_lattice = {
 
 // A group written multiplicatively or additively, for mul_vartime: G::elem,
 // and set, twice (rop = 2 op), sum (rop = a + b, any aliasing), neg,
-// setneutral, isneutral, normalize (brings a table to the form in which sum is
-// cheapest) and endo (an endomorphism that keeps that form).
+// setneutral and isneutral.
 //
-// The table of odd multiples that mul_vartime reads, built by the group's own
+// A table of odd multiples for mul_vartime, built by the group's own
 // operations: op, 3 op, ..., (2 size - 1) op by repeated sums with 2 op,
-// normalized at once, and its images under G::endo for the other parts.
+// brought at once by G::normalize to the form in which sum is cheapest, and
+// their images under G::endo (an endomorphism that keeps that form) for the
+// other parts. build(op, count, size) fills count rows of size entries and
+// says whether it could, entry(part, index) is (2 index + 1) endo^part(op)
+// in the form sum takes, and finish(rop) turns a sum of entries into the
+// group element it stands for.
 template <class G>
 struct odd_multiple_table {
   using elem = typename G::elem;

@@ -112,7 +112,9 @@ void add_tail(point<F>* rop, const elem<F>* u1, const elem<F>* s1, const elem<F>
 }
 
 // a + b for every pair of points. General operands take add-2007-bl
-// (11M + 5S); when one operand has z = 1, madd-2007-bl (7M + 4S). Equal
+// (11M + 5S); when one operand has z = 1, madd-2007-bl with its
+// Z3 = (Z1 + H)^2 - Z1Z1 - HH taken as the product 2 Z1 H (8M + 3S, four
+// fewer additions, and one operation fewer as the tail squares 2H). Equal
 // operands (H = 0, r = 0) are doubled, opposite ones (H = 0, r != 0) give the
 // point at infinity. rop may alias a or b.
 template <class F>
@@ -145,11 +147,8 @@ void add(point<F>* rop, const point<F>* a, const point<F>* b) {
   // Z3 first: a and b are not read again after it, so rop may alias them.
   elem<F> z3;
   if (mixed) {
-    F::add(&z3, &a->m_z, &h);
-    F::square(&z3, &z3);
-    F::sub(&z3, &z3, &z1z1);
-    F::square(&z2z2, &h);
-    F::sub(&z3, &z3, &z2z2);
+    F::mul(&z3, &a->m_z, &h);
+    F::dbl(&z3, &z3);
   } else {
     F::add(&z3, &a->m_z, &b->m_z);
     F::square(&z3, &z3);
