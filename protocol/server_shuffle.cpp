@@ -13,7 +13,7 @@
 #include "kavori/proof/epoch_half_proof.hpp"
 #include "kavori/proof/relations.hpp"
 #include "kavori/proof/score_proof.hpp"
-#include "kavori/protocol/group_order.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server.hpp"
 
@@ -68,7 +68,7 @@ void KavoriServer::cheat_on_half(EpochHalfLists& out, const EpochHalfStatement& 
   honestHalf = out;
   const BGNPublicKey& key = bgnDetails.get_public_key();
   const std::vector<std::size_t>& pi = witness.permutation;
-  const Scalar other = random_nonzero_scalar();
+  const Scalar other = ScalarModN::random_nonzero().to_scalar();
   switch (*fired) {
     case Cheat::columns:
       for (auto& row : out.matrix) std::swap(row[0], row[1]);
@@ -124,7 +124,7 @@ void KavoriServer::begin_second_halves(const std::vector<EGCiphertext>& encrypte
 std::string KavoriServer::shuffle_first_half(Curvepoint& nextGenerator, std::vector<Scalar>& scores) {
   const TimedProof timed(ProofTask::proving);
   const BGNPublicKey& key = bgnDetails.get_public_key();
-  nextSeed = random_nonzero_scalar();
+  nextSeed = ScalarModN::random_nonzero().to_scalar();
   const Curvepoint previous = nextGenerator;
   nextGenerator = nextGenerator * nextSeed;
   std::vector<Curvepoint> moved(pseudonyms.size());
@@ -156,7 +156,7 @@ std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encrypt
   const TimedProof timed(ProofTask::proving);
   const BGNPublicKey& key = bgnDetails.get_public_key();
   const std::size_t self = proof_context().server;
-  const Scalar seedRemoval = inverse_modulo_order(currentSeed);
+  const Scalar seedRemoval = ScalarModN(currentSeed).inverse().value().to_scalar();
   std::vector<Curvepoint> moved(pseudonyms.size());
   kavori::parallel_for(moved.size(), [&](std::size_t i) { moved[i] = pseudonyms[i] * seedRemoval; });
 
