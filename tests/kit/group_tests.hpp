@@ -231,8 +231,8 @@ TYPED_TEST_P(GroupTest, OncurveAcceptsAndRejects) {
 
 // iseq compares points, not representations: the same point with different
 // z is equal, a point and its negative (same x) or another multiple are not,
-// and points at infinity equal each other whatever their x and y, never a
-// finite point.
+// and points at infinity equal each other whatever their x and y (a zeroed
+// record too), never a finite point.
 TYPED_TEST_P(GroupTest, IseqComparesPointsNotRepresentations) {
   using G = TypeParam;
   const point_t<G> g = generator<G>();
@@ -247,6 +247,7 @@ TYPED_TEST_P(GroupTest, IseqComparesPointsNotRepresentations) {
   G::setneutral(&o);
   infinity = p;
   infinity.m_z = o.m_z;
+  const point_t<G> zero{};  // a zeroed record: infinity with x = y = 0
   struct Case {
     const point_t<G>* a;
     const point_t<G>* b;
@@ -265,7 +266,10 @@ TYPED_TEST_P(GroupTest, IseqComparesPointsNotRepresentations) {
                                          {&o, &p, false},
                                          {&p, &o, false},
                                          {&infinity, &p_affine, false},
-                                         {&p_affine, &infinity, false}}) {
+                                         {&p_affine, &infinity, false},
+                                         {&zero, &o, true},
+                                         {&zero, &p, false},
+                                         {&p_affine, &zero, false}}) {
     SCOPED_TRACE(testing::Message() << "case " << case_index++);
     EXPECT_EQ(G::iseq(c.a, c.b), c.equal ? 1 : 0);
     EXPECT_EQ(G::iseq(c.b, c.a), c.equal ? 1 : 0);
