@@ -41,8 +41,8 @@ struct Pair {
     for (int i = 0; i < 4; ++i) pseudonyms.push_back(kavori_test::random_point());
     const ServerState state = kavori_test::encrypted_state(first.get_bgn_details(), pseudonyms, {1, 1, 1, 1},
                                                            std::vector<std::vector<unsigned long>>(4, {0, 1, 2, 3}));
-    kavori_test::install(first, state);
-    kavori_test::install(second, state);
+    kavori_test::restore(first, state);
+    kavori_test::restore(second, state);
     std::string chain;
     Curvepoint generator = KavoriServer::elGamalGenerator();
     generator = first.add_generator_link(chain, generator, false);
