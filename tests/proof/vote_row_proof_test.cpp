@@ -311,8 +311,8 @@ std::string shifted_response(std::string proof, std::size_t at, const ScalarModN
 }
 
 // Moves that keep every cell's own proof intact: each cell is bound to its
-// position, and the equations of different cells do not cancel in the
-// batch's sum.
+// position, and the equations of different cells, or of one cell's
+// branches, do not cancel in the batch's sum.
 TEST(VoteRowProof, RefusesCellsMovedAndErrorsThatCancel) {
   const Row row = make_row({1, 3}, 0);
   const VoteRowContext context = context_for(2);
@@ -328,6 +328,10 @@ TEST(VoteRowProof, RefusesCellsMovedAndErrorsThatCancel) {
   const ScalarModN d = ScalarModN::random();
   const std::string cancelling = shifted_response(shifted_response(proof, response_at(0, 2), d), response_at(1, 2), -d);
   EXPECT_FALSE(verify_vote_row(statement_of(row), cancelling, context)) << "errors that cancel";
+  // The same within one cell: each branch's equation has a weight of its
+  // own.
+  const std::string within = shifted_response(shifted_response(proof, response_at(0, 0), d), response_at(0, 3), -d);
+  EXPECT_FALSE(verify_vote_row(statement_of(row), within, context)) << "errors that cancel in one cell";
 }
 
 // A batch accepts exactly when every row in it verifies alone, on one
