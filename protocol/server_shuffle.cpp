@@ -2,7 +2,10 @@
 // (kavori/proof/epoch_half_proof.hpp) of the pseudonyms, the previous
 // tallies and the vote matrix, with the scores (first half) or the score
 // ciphertexts (second half), and every other server checks it against its
-// own state when it imports the update.
+// own state when it imports the update. A second half's proof binds the
+// root of the tree over the state it hands on (kavori/proof/
+// state_inclusion.hpp), which each checker computes from what it imports and
+// keeps, to hand out the paths of the state the epoch ended with.
 #include <algorithm>
 #include <optional>
 #include <span>

@@ -284,6 +284,36 @@ TEST(ZeroKnowledgeHalves, AFirstHalfsTalliesAndCellsMatchNoInput) {
 
 namespace {
 
+// A half is made only from where the epoch's halves stand: another
+// generator, other scores or other ciphertexts than they have reached are
+// the caller's mistake, and nothing changes.
+TEST(ZeroKnowledgeHalves, AHalfFromElsewhereThanTheHalvesReachedIsRefused) {
+  for (const char* change : {"generator", "scores", "ciphertexts"}) {
+    SCOPED_TRACE(change);
+    Pair pair;
+    const ServerState before = state_of(pair.first);
+    Curvepoint generator = KavoriServer::elGamalGenerator();
+    std::vector<Scalar> scores = pair.scores;
+    std::string proof;
+    if (std::string(change) == "ciphertexts") {
+      pair.first.epoch_part_one(proof, generator, scores);
+      const std::vector<Curvepoint> moved = state_of(pair.first).pseudonyms;
+      std::vector<EGCiphertext> ciphertexts;
+      for (const Curvepoint& p : moved) ciphertexts.push_back({p, generator});
+      pair.first.begin_second_halves(ciphertexts, generator);
+      ciphertexts[1].messagePart = ciphertexts[1].messagePart + generator;
+      const ServerState afterFirst = state_of(pair.first);
+      EXPECT_THROW(pair.first.epoch_part_two(proof, ciphertexts), std::logic_error);
+      EXPECT_EQ(state_of(pair.first), afterFirst);
+      continue;
+    }
+    if (std::string(change) == "generator") generator = generator + generator;
+    if (std::string(change) == "scores") scores[0] = scores[0] + scalar(1);
+    EXPECT_THROW(pair.first.epoch_part_one(proof, generator, scores), std::logic_error);
+    EXPECT_EQ(state_of(pair.first), before);
+  }
+}
+
 // A zero-knowledge server never takes the placeholder update, in either
 // form, before any epoch has begun as after (the test above); a placeholder
 // server takes it.
