@@ -2,7 +2,9 @@
 // (kavori/proof/epoch_half_proof.hpp) of the pseudonyms, the previous
 // tallies and the vote matrix, with the scores (first half) or the score
 // ciphertexts (second half), and every other server checks it against its
-// own state when it imports the update.
+// own state when it imports the update. The matrix is shuffled, proved and
+// checked in its store (store_half_matrices.hpp), never gathered but by a
+// cheat.
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -16,6 +18,7 @@
 #include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server.hpp"
+#include "kavori/protocol/store_half_matrices.hpp"
 
 namespace kavori {
 
@@ -30,9 +33,17 @@ std::vector<Curvepoint> parts(const std::vector<EGCiphertext>& ciphertexts, Curv
 
 // The lists a half's statement views, kept alive beside it.
 struct HalfLists {
-  std::vector<std::vector<CurveBipoint>> matrixIn, matrixOut;
   std::vector<Curvepoint> keysIn, messagesIn, keysOut, messagesOut;
 };
+
+// Moves the cells by the witness's pi (output i is input pi[i], rows and
+// columns) and re-randomises them from its seed; returns them as they were.
+std::unique_ptr<VoteMatrixStore> shuffle_cells(VoteMatrixStore& cells, const EpochHalfWitness& witness) {
+  std::unique_ptr<VoteMatrixStore> input = cells.clone();
+  cells.rebuild(witness.permutation, CurveBipoint());
+  cells.rerandomize(witness.seed);
+  return input;
+}
 
 }  // namespace
 
@@ -51,7 +62,6 @@ EpochHalfStatement KavoriServer::half_statement(EpochHalf half, std::size_t serv
 
 std::string KavoriServer::take_half(EpochHalfLists& out, const std::string& proof) {
   for (Curvepoint& p : out.pseudonyms) p.make_affine();
-  voteMatrix->set_cells(out.matrix);
   take_over(out.tallies, out.pseudonyms);
   follow_half(proof);
   return proof;
@@ -65,19 +75,23 @@ void KavoriServer::cheat_on_half(EpochHalfLists& out, const EpochHalfStatement& 
   for (Cheat c : in.half == EpochHalf::first ? std::span<const Cheat>(firstHalf) : std::span<const Cheat>(secondHalf))
     if (n >= 2 && cheats.fires(c, malicious_server)) fired = c;
   if (!fired) return;
+  // The honest cells are kept beside the lists; a cheat on the matrix
+  // changes a copy of them.
   honestHalf = out;
+  honestHalf->matrix = voteMatrix->cells();
+  VoteMatrixStore::Matrix cells = honestHalf->matrix;
   const BGNPublicKey& key = bgnDetails.get_public_key();
   const std::vector<std::size_t>& pi = witness.permutation;
   const Scalar other = random_nonzero_scalar();
   switch (*fired) {
     case Cheat::columns:
-      for (auto& row : out.matrix) std::swap(row[0], row[1]);
+      for (auto& row : cells) std::swap(row[0], row[1]);
       break;
     case Cheat::cell:
-      out.matrix[0][0] = out.matrix[0][0] + key.get_bipoint_curvegen();
+      cells[0][0] = cells[0][0] + key.get_bipoint_curvegen();
       break;
     case Cheat::duplicate:
-      for (std::size_t k = 0; k < n; ++k) out.matrix[1][k] = key.rerandomize(out.matrix[0][k]);
+      for (std::size_t k = 0; k < n; ++k) cells[1][k] = key.rerandomize(cells[0][k]);
       break;
     case Cheat::exponent:
       out.pseudonyms[0] = in.pseudonyms_in[pi[0]] * other;
@@ -91,6 +105,7 @@ void KavoriServer::cheat_on_half(EpochHalfLists& out, const EpochHalfStatement& 
     default:
       for (std::size_t i = 0; i < n; ++i) out.key_parts[i] = in.key_parts_in[pi[i]] * other;
   }
+  if (cells != honestHalf->matrix) voteMatrix->set_cells(cells);
 }
 
 bool KavoriServer::redo_half(std::string& proof, std::vector<EGCiphertext>& encryptedScores) {
@@ -98,6 +113,7 @@ bool KavoriServer::redo_half(std::string& proof, std::vector<EGCiphertext>& encr
   EpochHalfLists honest = std::move(*honestHalf);
   honestHalf.reset();
   --halves.next;
+  voteMatrix->set_cells(honest.matrix);
   proof = take_half(honest, honestProof);
   if (halves.second)
     for (std::size_t i = 0; i < honest.key_parts.size(); ++i)
@@ -133,18 +149,16 @@ std::string KavoriServer::shuffle_first_half(Curvepoint& nextGenerator, std::vec
   EpochHalfStatement s = half_statement(EpochHalf::first, proof_context().server);
   s.link_base = previous;
   s.link_image = nextGenerator;
-  const std::vector<std::vector<CurveBipoint>> cells = voteMatrix->cells();
-  s.matrix_in = cells;
   s.scores_in = scores;
   const EpochHalfWitness witness =
-      EpochHalfWitness::random(sorting_order(moved), ScalarModN(nextSeed), EpochHalf::first);
-  EpochHalfLists out = shuffle_epoch_half(key, s, witness);
+      EpochHalfWitness::random(sorting_order(moved), ScalarModN(nextSeed), EpochHalf::first, false);
+  EpochHalfLists out = shuffle_epoch_half_lists(key, s, witness);
+  const std::unique_ptr<VoteMatrixStore> input = shuffle_cells(*voteMatrix, witness);
   s.pseudonyms_out = out.pseudonyms;
   s.tallies_out = out.tallies;
-  s.matrix_out = out.matrix;
   s.scores_out = out.scores;
   const detail::HalfUpdate update{EpochHalf::first, s.server, nextGenerator, out.scores, {},
-                                  prove_epoch_half(s, witness)};
+                                  prove_epoch_half(s, witness, StoreHalfMatrices(*input, *voteMatrix, witness.seed))};
   honestProof = detail::write_half_update(update);
   cheat_on_half(out, s, witness);
 
@@ -167,21 +181,20 @@ std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encrypt
   s.link_base = chainGenerators[self];
   s.link_image = self == 0 ? elGamalGenerator() : chainGenerators[self - 1];
   s.message_base = halves.freshGenerator;
-  lists.matrixIn = voteMatrix->cells();
   lists.keysIn = parts(encryptedScores, &EGCiphertext::keyPart);
   lists.messagesIn = parts(encryptedScores, &EGCiphertext::messagePart);
-  s.matrix_in = lists.matrixIn;
   s.key_parts_in = lists.keysIn;
   s.message_parts_in = lists.messagesIn;
   const EpochHalfWitness witness =
-      EpochHalfWitness::random(sorting_order(moved), ScalarModN(seedRemoval), EpochHalf::second);
-  EpochHalfLists out = shuffle_epoch_half(key, s, witness);
+      EpochHalfWitness::random(sorting_order(moved), ScalarModN(seedRemoval), EpochHalf::second, false);
+  EpochHalfLists out = shuffle_epoch_half_lists(key, s, witness);
+  const std::unique_ptr<VoteMatrixStore> input = shuffle_cells(*voteMatrix, witness);
   s.pseudonyms_out = out.pseudonyms;
   s.tallies_out = out.tallies;
-  s.matrix_out = out.matrix;
   s.key_parts_out = out.key_parts;
   s.message_parts_out = out.message_parts;
-  detail::HalfUpdate update{EpochHalf::second, self, Curvepoint(), {}, {}, prove_epoch_half(s, witness)};
+  detail::HalfUpdate update{EpochHalf::second, self, Curvepoint(), {}, {},
+                            prove_epoch_half(s, witness, StoreHalfMatrices(*input, *voteMatrix, witness.seed))};
   // The update hands on the ciphertexts too: a cheat changes them with the
   // state, and the proof (of the honest half) is sent all the same.
   auto ciphertexts = [&] {
@@ -209,12 +222,8 @@ bool KavoriServer::half_update_accepted(std::string_view proof, const std::vecto
     return false;
   EpochHalfStatement s = half_statement(update->half, update->server);
   HalfLists lists;
-  lists.matrixIn = voteMatrix->cells();
-  lists.matrixOut = matrix.cells();
   s.pseudonyms_out = pseudonymsOut;
   s.tallies_out = tallies;
-  s.matrix_in = lists.matrixIn;
-  s.matrix_out = lists.matrixOut;
   if (update->half == EpochHalf::first) {
     s.link_base = halves.generator;
     s.link_image = update->generator;
@@ -235,7 +244,7 @@ bool KavoriServer::half_update_accepted(std::string_view proof, const std::vecto
     s.key_parts_out = lists.keysOut;
     s.message_parts_out = lists.messagesOut;
   }
-  return verify_epoch_half(s, update->shuffle);
+  return verify_epoch_half(s, StoreHalfMatrices(*voteMatrix, matrix), update->shuffle);
 }
 
 bool KavoriServer::score_update_accepted(std::string_view proof, const std::vector<TwistBipoint>& tallies,
