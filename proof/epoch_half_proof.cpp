@@ -114,6 +114,7 @@ Transcript statement_transcript(const EpochHalfStatement& s, const EpochHalfMatr
     append_points(t, "message part in", s.message_parts_in);
     append_points(t, "key part out", s.key_parts_out);
     append_points(t, "message part out", s.message_parts_out);
+    t.append_bytes("final state", s.final_state);
   }
   return t;
 }

@@ -197,7 +197,11 @@ void KavoriServer::get_current_votes_by(std::string& proof, const Curvepoint& sh
     out.take_row(*voteMatrix, *position);
   else
     out.set_cells({});
-  if (proofSettings.zero_knowledge()) proof = row_delivery_proof(shortTermPublicKey, out.cells());
+  // Zero-knowledge mode: the row's path in the tree of the state the last
+  // epoch ended with (a row changed since is not the one in the tree).
+  if (proofSettings.zero_knowledge())
+    proof = position && stateTree && *position < stateTree->participants() ? stateTree->row_path(*position)
+                                                                           : std::string();
 }
 
 std::vector<std::size_t> KavoriServer::sorting_order(const std::vector<Curvepoint>& points) {
@@ -377,7 +381,21 @@ void KavoriServer::import_updates(const std::string& proof, const std::vector<Tw
   }
   if (&voteMatrix != &*this->voteMatrix) this->voteMatrix->assign(voteMatrix);
   take_over(previousTallies, pseudonyms);
-  if (proofSettings.zero_knowledge() && detail::is_half_update(proof)) follow_half(proof);
+  if (proofSettings.zero_knowledge() && detail::is_half_update(proof)) {
+    follow_half(proof);
+    if (checkedTree) stateTree = std::exchange(checkedTree, std::nullopt);
+  }
+}
+
+void KavoriServer::restore_state(const std::vector<TwistBipoint>& previousTallies,
+                                 const std::vector<Curvepoint>& pseudonyms, const VoteMatrix& voteMatrix) {
+  const std::size_t participants = pseudonyms.size();
+  if (previousTallies.size() != participants || voteMatrix.size() != participants ||
+      !std::all_of(voteMatrix.begin(), voteMatrix.end(), [&](const auto& row) { return row.size() == participants; }))
+    throw std::invalid_argument("restore_state: the tallies, pseudonyms and vote matrix do not describe one set of "
+                                "participants");
+  this->voteMatrix->set_cells(voteMatrix);
+  take_over(previousTallies, pseudonyms);
 }
 
 void KavoriServer::refuse_update_proof() {

@@ -281,7 +281,7 @@ void KavoriServerEntity::epoch() {
 
   scoredPseudonyms = std::move(pseudonyms);
   if (proofSettings.zero_knowledge()) {
-    observed(observer, Phase::score_encryption, [&] { prove_inclusions(); });
+    observed(observer, Phase::score_encryption, [&] { take_score_paths(); });
     observed(observer, Phase::second_halves, [&] { gather_generator_chain(); });
   } else
     scoreProofs.assign(encryptedScores.size(), make_placeholder_proof());

@@ -6,7 +6,6 @@
 #include "kavori/proof/encoding.hpp"
 #include "kavori/proof/generator_link_proof.hpp"
 #include "kavori/proof/key_proof.hpp"
-#include "kavori/proof/row_delivery_proof.hpp"
 #include "kavori/proof/tally_proof.hpp"
 #include "kavori/proof/vote_row_proof.hpp"
 #include "kavori/protocol/group_order.hpp"
@@ -87,8 +86,7 @@ bool KavoriServer::update_accepted(const std::string& proof, const std::vector<T
   if (proofSettings.zero_knowledge() && detail::is_score_update(proof))
     return score_update_accepted(proof, previousTallies, pseudonyms) && voteMatrix.participants() == pseudonyms.size();
   if (!proofSettings.zero_knowledge() || !ProofReader(proof, "defaults").ok())
-    return (!proofSettings.zero_knowledge() || placeholderUpdate) &&
-           verify_store_update_proof(proof, previousTallies, pseudonyms, voteMatrix);
+    return !proofSettings.zero_knowledge() && verify_store_update_proof(proof, previousTallies, pseudonyms, voteMatrix);
   const TimedProof timed(ProofTask::verifying);
   const std::size_t existing = this->pseudonyms.size();
   if (pseudonyms.size() <= existing || voteMatrix.participants() != pseudonyms.size() ||
@@ -111,9 +109,8 @@ Curvepoint KavoriServer::add_generator_link(std::string& proof, const Curvepoint
   return next;
 }
 
-std::string KavoriServer::row_delivery_proof(const Curvepoint& pseudonym, const std::vector<CurveBipoint>& cells) const {
-  const TimedProof timed(ProofTask::proving);
-  return prove_row_delivery({bgnDetails.get_public_key(), pseudonym, cells, epochNumber}, bgnDetails.get_private_key());
+std::string KavoriServer::score_inclusion_proof(std::size_t position) const {
+  return stateTree && position < stateTree->participants() ? stateTree->score_path(position) : std::string();
 }
 
 bool KavoriServer::vote_row_holds(const std::string& proof, const VoteRowStore& votes,

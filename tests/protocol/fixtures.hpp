@@ -55,6 +55,11 @@ inline void install(KavoriServer& server, const ServerState& state) {
   server.import_updates("PROOF", state.tallies, state.pseudonyms, state.votes);
 }
 
+// The state set as the server's owner restores one, in either proof mode.
+inline void restore(KavoriServer& server, const ServerState& state) {
+  server.restore_state(state.tallies, state.pseudonyms, state.votes);
+}
+
 // previousTallies[i] encrypts scores[i]; voteMatrix[r][c] encrypts votes[r][c].
 inline ServerState encrypted_state(const BGN& bgn, const std::vector<Curvepoint>& pseudonyms,
                                    const std::vector<unsigned long>& scores,
