@@ -137,7 +137,7 @@ std::vector<CurveBipoint> tally_fold(const VoteCells& cells, std::size_t rows, s
     std::vector<curvepoint_fp_struct> points(weights.size());
     for (std::size_t i = 0; i < 2; ++i) {
       for (std::size_t c = 0; c < weights.size(); ++c) points[c] = cells(r, c)[i][0];
-      detail::g1_multi_scalar(fold[r][i][0], points, scalars);
+      fold[r][i][0] = detail::g1_sum_of_multiples(points, scalars, MsmThreads::caller);
     }
   });
   return fold;

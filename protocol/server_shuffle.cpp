@@ -2,10 +2,13 @@
 // (kavori/proof/epoch_half_proof.hpp) of the pseudonyms, the previous
 // tallies and the vote matrix, with the scores (first half) or the score
 // ciphertexts (second half), and every other server checks it against its
-// own state when it imports the update. The matrix is shuffled, proved and
-// checked in its store (store_half_matrices.hpp); only the tree over a
-// second half's outputs, whose leaves are whole rows, and a cheat read its
-// cells out.
+// own state when it imports the update. A second half's proof binds the
+// root of the tree over the state it hands on (kavori/proof/
+// state_inclusion.hpp), which each checker computes from what it imports and
+// keeps, to hand out the paths of the state the epoch ended with. The
+// matrix is shuffled, proved and checked in its store
+// (store_half_matrices.hpp); only that tree, whose leaves are whole rows,
+// and a cheat read its cells out.
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -17,7 +20,7 @@
 #include "kavori/proof/epoch_half_proof.hpp"
 #include "kavori/proof/relations.hpp"
 #include "kavori/proof/score_proof.hpp"
-#include "kavori/protocol/group_order.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server.hpp"
 #include "kavori/protocol/store_half_matrices.hpp"
@@ -84,7 +87,7 @@ void KavoriServer::cheat_on_half(EpochHalfData& half, const EpochHalfWitness& wi
   VoteMatrixStore::Matrix cells = honestHalf->matrix;
   const BGNPublicKey& key = bgnDetails.get_public_key();
   const std::vector<std::size_t>& pi = witness.permutation;
-  const Scalar other = random_nonzero_scalar();
+  const Scalar other = ScalarModN::random_nonzero().to_scalar();
   switch (*fired) {
     case Cheat::columns:
       for (auto& row : cells) std::swap(row[0], row[1]);
@@ -146,7 +149,7 @@ std::string KavoriServer::shuffle_first_half(Curvepoint& nextGenerator, std::vec
   if (nextGenerator != halves.generator || scores != halves.scores)
     throw std::logic_error("epoch_part_one: not the generator and scores the epoch's halves have reached");
   EpochHalfData half = *half_data(EpochHalf::first, proof_context().server);
-  nextSeed = random_nonzero_scalar();
+  nextSeed = ScalarModN::random_nonzero().to_scalar();
   nextGenerator = nextGenerator * nextSeed;
   half.link_image = nextGenerator;
   std::vector<Curvepoint> moved(pseudonyms.size());
@@ -172,7 +175,7 @@ std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encrypt
     throw std::logic_error("epoch_part_two: not the score ciphertexts the epoch's halves have reached");
   std::optional<EpochHalfData> half = half_data(EpochHalf::second, self);
   if (!half) throw std::logic_error("epoch_part_two: no fresh-generator chain taken");
-  const Scalar seedRemoval = inverse_modulo_order(currentSeed);
+  const Scalar seedRemoval = ScalarModN(currentSeed).inverse().value().to_scalar();
   std::vector<Curvepoint> moved(pseudonyms.size());
   kavori::parallel_for(moved.size(), [&](std::size_t i) { moved[i] = pseudonyms[i] * seedRemoval; });
   const EpochHalfWitness witness =
