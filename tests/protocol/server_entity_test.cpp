@@ -22,7 +22,8 @@ namespace {
 std::vector<KavoriClient> register_clients(KavoriServerEntity& entity, std::size_t count) {
   std::vector<KavoriClient> clients;
   for (std::size_t i = 0; i < count; ++i) {
-    clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator());
+    clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator(), LocalVoteRowStore::factory(),
+                         entity.get_proof_settings());
     entity.add_new_client(clients.back());
   }
   return clients;
@@ -195,10 +196,19 @@ TEST(ServerEntity, DeliveryBeforeAnyEpochAndAfterALateRegistration) {
 // Kept votes follow their participants across a registration after an
 // epoch: positions stay as the epoch left them, the newcomer comes last, so
 // a row delivered after the epoch still holds each vote at its participant's
-// position and the stored votes are the ones the voter meant.
-TEST(ServerEntity, KeptVotesFollowTheirParticipantsAfterALateRegistration) {
-  KavoriServerEntity entity(2);
+// position and the stored votes are the ones the voter meant. In
+// zero-knowledge mode the voter's row was delivered before the newcomer
+// came: its proof keeps the cells it was given and shows a default vote for
+// the newcomer, and every server takes it.
+class LateRegistration : public testing::TestWithParam<ProofMode> {};
+
+TEST_P(LateRegistration, KeptVotesFollowTheirParticipants) {
+  KavoriServerEntity entity(2, scalar(1), LocalVoteMatrixStore::factory(), ProofSettings{GetParam(), 4});
   auto clients = register_clients(entity, 3);
+  const auto set_order = [&] {
+    if (GetParam() == ProofMode::zero_knowledge) clients[0].set_pseudonym_order(entity.pseudonym_order());
+  };
+  set_order();
   std::vector<std::size_t> position(3);
   for (std::size_t b = 0; b < 3; ++b) position[b] = entity.binary_search(pseudonym_of(clients[b]));
   const std::vector<unsigned long> sent = {1, 2, 3};  // client 0's votes by position
@@ -216,13 +226,21 @@ TEST(ServerEntity, KeptVotesFollowTheirParticipantsAfterALateRegistration) {
   std::string generatorProof;
   const Curvepoint fresh = entity.get_fresh_generator(generatorProof);
   const auto pseudonyms = state_of(entity.get_servers()[0]).pseudonyms;
-  KavoriClient late(entity.get_bgn_public_key(), entity.get_blinding_generator());
+  const auto newcomer = [&] {
+    return KavoriClient(entity.get_bgn_public_key(), entity.get_blinding_generator(), LocalVoteRowStore::factory(),
+                        entity.get_proof_settings());
+  };
+  KavoriClient late = newcomer();
   for (late.receive_fresh_generator(generatorProof, fresh); !(pseudonym_of(late) < pseudonyms.front());
        late.receive_fresh_generator(generatorProof, fresh))
-    late = KavoriClient(entity.get_bgn_public_key(), entity.get_blinding_generator());
+    late = newcomer();
   entity.add_new_client(late);
+  ASSERT_FALSE(entity.last_refusal());
+  ASSERT_EQ(clients[0].get_encrypted_votes().size(), 3u) << "delivered before the registration";
+  set_order();
   clients[0].make_votes(proof, row, std::vector<Scalar>(4), std::vector<bool>(4, false));
   EXPECT_EQ(stderr_of([&] { entity.receive_vote(proof, row, pseudonym_of(clients[0])); }), "");
+  EXPECT_FALSE(entity.last_refusal());
 
   BGN keys = entity.get_servers()[0].get_bgn_details();
   for (const auto& server : entity.get_servers()) {
@@ -234,6 +252,12 @@ TEST(ServerEntity, KeptVotesFollowTheirParticipantsAfterALateRegistration) {
     EXPECT_EQ(stored[server.binary_search(pseudonym_of(late))], Scalar());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, LateRegistration,
+                         testing::Values(ProofMode::placeholder, ProofMode::zero_knowledge),
+                         [](const auto& info) {
+                           return info.param == ProofMode::placeholder ? "placeholder" : "zero_knowledge";
+                         });
 
 // A starting score other than the class-wide default: every participant
 // registers with it, on the servers and at its client.
