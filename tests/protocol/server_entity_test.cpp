@@ -259,6 +259,51 @@ INSTANTIATE_TEST_SUITE_P(BothModes, LateRegistration,
                            return info.param == ProofMode::placeholder ? "placeholder" : "zero_knowledge";
                          });
 
+// Zero-knowledge servers check the rows they receive together in one
+// batch, and when it fails they find exactly the false rows: each is
+// refused with its line by every server and its stored row kept, and the
+// others are stored. A sender seen twice has its second row checked against
+// what its first left, as one row after another would be.
+TEST(ServerEntity, ABatchOfRowsRefusesExactlyItsFalseRows) {
+  KavoriServerEntity entity(2, scalar(1), LocalVoteMatrixStore::factory(),
+                            ProofSettings{ProofMode::zero_knowledge, 4});
+  Refusals refusals;
+  entity.set_refusal_reporter(&refusals);
+  auto clients = register_clients(entity, 4);
+  const ServerState before = state_of(entity.get_servers()[0]);
+  std::vector<std::string> proofs(4);
+  std::vector<std::unique_ptr<VoteRowStore>> rows;
+  std::vector<Curvepoint> pseudonyms;
+  for (std::size_t i = 0; i < 4; ++i) {
+    clients[i].set_pseudonym_order(entity.pseudonym_order());
+    rows.push_back(clients[i].new_vote_row());
+    clients[i].make_votes(proofs[i], *rows[i], std::vector<Scalar>(4, scalar(i % 4)), std::vector<bool>(4, true));
+    pseudonyms.push_back(pseudonym_of(clients[i]));
+  }
+  // Row 0's equations fail (a response's last byte), row 2's proof is cut
+  // short, rows 1 and 3 hold.
+  proofs[0][proofs[0].size() - 200] ^= 1;
+  proofs[2].pop_back();
+  std::vector<SentVoteRow> sent;
+  for (std::size_t i = 0; i < 4; ++i) sent.push_back({proofs[i], *rows[i], pseudonyms[i]});
+  // Row 1 once more: it held against the row stored before it, not against
+  // itself.
+  sent.push_back(sent[1]);
+  EXPECT_EQ(entity.receive_votes(sent), (std::vector<bool>{false, true, false, true, false}));
+  ASSERT_EQ(refusals.seen.size(), 6u);
+  for (const Refusal& refusal : refusals.seen) {
+    EXPECT_EQ(refusal.kind, RefusalKind::votes_proof);
+    EXPECT_EQ(refusal.message, "Could not verify votes.");
+  }
+  for (const auto& server : entity.get_servers()) {
+    const ServerState state = state_of(server);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::size_t at = server.binary_search(pseudonyms[i]);
+      EXPECT_EQ(state.votes[at], i % 2 == 0 ? before.votes[at] : rows[i]->cells()) << "row " << i;
+    }
+  }
+}
+
 // A starting score other than the class-wide default: every participant
 // registers with it, on the servers and at its client.
 TEST(ServerEntity, RegistersEveryParticipantWithItsStartingScore) {
