@@ -45,6 +45,8 @@ void curvepoint_fp_scalarmult_vartime(curvepoint_fp_t rop, const curvepoint_fp_t
 
 int curvepoint_fp_oncurve(const curvepoint_fp_t op) { return detail::oncurve<g1>(op); }
 
+int curvepoint_fp_iseq(const curvepoint_fp_t a, const curvepoint_fp_t b) { return detail::iseq<g1>(a, b); }
+
 KAVORI_KIT_END
 
 }  // namespace kavori

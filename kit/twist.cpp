@@ -58,6 +58,8 @@ int twistpoint_fp2_ingroup(const twistpoint_fp2_t op) {
   return detail::isinfinity<g2>(multiple);
 }
 
+int twistpoint_fp2_iseq(const twistpoint_fp2_t a, const twistpoint_fp2_t b) { return detail::iseq<g2>(a, b); }
+
 KAVORI_KIT_END
 
 }  // namespace kavori

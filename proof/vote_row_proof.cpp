@@ -91,7 +91,7 @@ curvepoint_fp_struct combined(const CurveBipoint& c, const ScalarModN& rho) {
   const curvepoint_fp_struct points[2] = {part(c, 0), part(c, 1)};
   const detail::ScalarWords scalars[2] = {detail::words_of(ScalarModN(1)), detail::words_of(rho)};
   curvepoint_fp_struct out;
-  detail::g1_multi_scalar(out, points, scalars);
+  out = detail::g1_sum_of_multiples(points, scalars, MsmThreads::caller);
   curvepoint_fp_makeaffine_all(&out, 1);
   return out;
 }
@@ -149,7 +149,7 @@ std::string prove_cell(const ProverBases& bases, std::size_t branches, const Vot
     curvepoint_fp_struct t_b;
     if (b == known) {
       const detail::ScalarWords k = detail::words_of(nonce);
-      detail::g1_multi_scalar(t_b, std::span(&bases.subgroup, 1), std::span(&k, 1));
+      t_b = detail::g1_sum_of_multiples(std::span(&bases.subgroup, 1), std::span(&k, 1), MsmThreads::caller);
     } else {
       challenges[b] = ScalarModN::random();
       responses[b] = ScalarModN::random();
@@ -158,7 +158,7 @@ std::string prove_cell(const ProverBases& bases, std::size_t branches, const Vot
       const curvepoint_fp_struct points[2] = {bases.subgroup, bases.small_combination(e, d, old)};
       const detail::ScalarWords scalars[2] = {detail::words_of(responses[b] - challenges[b] * r),
                                               detail::words_of(-challenges[b])};
-      detail::g1_multi_scalar(t_b, points, scalars);
+      t_b = detail::g1_sum_of_multiples(points, scalars, MsmThreads::caller);
     }
     commitments[b] = GroupElement(t_b);
   }

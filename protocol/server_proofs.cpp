@@ -8,7 +8,7 @@
 #include "kavori/proof/key_proof.hpp"
 #include "kavori/proof/tally_proof.hpp"
 #include "kavori/proof/vote_row_proof.hpp"
-#include "kavori/protocol/group_order.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server.hpp"
 #include "detail/half_update.hpp"
@@ -104,7 +104,7 @@ Curvepoint KavoriServer::add_generator_link(std::string& proof, const Curvepoint
   const TimedProof timed(ProofTask::proving);
   Curvepoint next = generator * currentSeed;
   // The cheat: a link to a point of the server's own making.
-  if (mayCheat && cheats.fires(Cheat::generator, malicious_server)) next = generator * random_nonzero_scalar();
+  if (mayCheat && cheats.fires(Cheat::generator, malicious_server)) next = generator * ScalarModN::random_nonzero().to_scalar();
   proof += prove_generator_link(generator, next, currentSeed, epochNumber, proof_context().server);
   return next;
 }

@@ -20,6 +20,7 @@ struct G2 {
   static constexpr auto add = twistpoint_fp2_add_vartime;
   static constexpr auto mul = twistpoint_fp2_scalarmult_vartime;
   static constexpr auto oncurve = twistpoint_fp2_oncurve;
+  static constexpr auto iseq = twistpoint_fp2_iseq;
   static constexpr auto coord_eq = fp2e_iseq;
   static void words(std::vector<words_t>& out, const point& p) {
     for (const fp2e_struct* c : {&p.m_x, &p.m_y})

@@ -138,7 +138,7 @@ TEST(ZeroKnowledgeHalves, EveryHalfOfAnEpochIsCheckedAndTakenByTheOtherServer) {
   const std::vector<Curvepoint> moved = state_of(pair.first).pseudonyms;
   std::vector<EGCiphertext> ciphertexts;
   for (std::size_t i = 0; i < moved.size(); ++i) {
-    const Scalar lambda = random_nonzero_scalar();
+    const Scalar lambda = ScalarModN::random_nonzero().to_scalar();
     ciphertexts.push_back({moved[i] * lambda, generator * lambda + pair.first.get_blinding_generator() * scores[i]});
   }
   for (KavoriServer* server : servers) server->begin_second_halves(ciphertexts, generator);
@@ -234,7 +234,7 @@ TEST(ZeroKnowledgeHalves, TheSecondHalvesBeginFromProvedTalliesAndCiphertexts) {
     std::vector<std::string> proofs;
     const BGNPublicKey& k = pair.first.get_bgn_details().get_public_key();
     for (std::size_t i = 0; i < scores.size(); ++i) {
-      const Scalar lambda = random_nonzero_scalar(), rho = random_nonzero_scalar();
+      const Scalar lambda = ScalarModN::random_nonzero().to_scalar(), rho = ScalarModN::random_nonzero().to_scalar();
       const Scalar m = std::string(change) == "another score" && i == 2 ? scores[i] + scalar(1) : scores[i];
       ciphertexts.push_back({update.pseudonyms[i] * lambda,
                              generator * lambda + pair.first.get_blinding_generator() * m});

@@ -206,6 +206,27 @@ int oncurve(const point<F>* op) {
   return F::iseq(&lhs, &rhs);
 }
 
+// a and b are the same point, whatever their z: points at infinity equal each
+// other only, whatever their x and y, and finite points are equal exactly
+// when X1 Z2^2 = X2 Z1^2 and Y1 Z2^3 = Y2 Z1^3; no inversion, at most 6
+// multiplications and 2 squarings.
+template <class F>
+int iseq(const point<F>* a, const point<F>* b) {
+  const int a_infinite = isinfinity<F>(a), b_infinite = isinfinity<F>(b);
+  if (a_infinite || b_infinite) return a_infinite && b_infinite;
+  elem<F> za2, zb2, u1, u2;
+  F::square(&za2, &a->m_z);
+  F::square(&zb2, &b->m_z);
+  F::mul(&u1, &a->m_x, &zb2);
+  F::mul(&u2, &b->m_x, &za2);
+  if (!F::iseq(&u1, &u2)) return 0;
+  F::mul(&zb2, &zb2, &b->m_z);
+  F::mul(&za2, &za2, &a->m_z);
+  F::mul(&u1, &a->m_y, &zb2);
+  F::mul(&u2, &b->m_y, &za2);
+  return F::iseq(&u1, &u2);
+}
+
 }  // namespace detail
 
 }  // namespace kavori
