@@ -8,8 +8,8 @@
 #include "kavori/proof/generator_link_proof.hpp"
 #include "kavori/proof/generators.hpp"
 #include "kavori/proof/key_proof.hpp"
-#include "kavori/proof/row_delivery_proof.hpp"
 #include "kavori/proof/score_proof.hpp"
+#include "kavori/proof/state_inclusion.hpp"
 
 using namespace kavori;
 
@@ -48,7 +48,14 @@ struct Fixed {
   DefaultsStatement defaults() const {
     return {keys().pub, cells, Scalar(), tallies, value(1), epoch, 0, "registration"};
   }
-  RowDelivery row() const { return {keys().pub, pseudonym, cells, epoch}; }
+  // A final state of three participants, the client first, every row
+  // the two cells.
+  FinalStateTree state() const {
+    const std::vector<Curvepoint> pseudonyms{pseudonym, first, second}, keyParts{keyPart, first, second},
+        messageParts{messagePart, second, first};
+    const std::vector<std::vector<CurveBipoint>> rows(3, cells);
+    return FinalStateTree(pseudonyms, rows, keyParts, messageParts);
+  }
 };
 
 const Fixed& fixed() {
@@ -89,8 +96,8 @@ const std::vector<ProtocolStatement> statements = {
        const Fixed& f = fixed();
        return verify_score(keys().pub, f.to, f.keyPart, f.messagePart, bytes).has_value();
      }},
-    {"row_delivery_proof", [] { return prove_row_delivery(fixed().row(), keys().priv); },
-     [](std::string_view bytes) { return verify_row_delivery(fixed().row(), bytes); }},
+    {"state_inclusion", [] { return fixed().state().row_path(0); },
+     [](std::string_view bytes) { return verify_row_inclusion({fixed().pseudonym, fixed().cells}, bytes); }},
 };
 
 }  // namespace

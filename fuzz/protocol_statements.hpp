@@ -1,8 +1,9 @@
 // The statements of the fuzz targets of the protocol's own proofs (keys,
 // fresh-generator chains, registration defaults, default tallies, scores,
-// delivered rows; protocol_statement.cpp) and their seeds: one small fixed
-// statement of each kind under the fixed key pair of statement_proofs.hpp,
-// so that the seeds' proofs verify in every fuzzing process.
+// the paths of delivered rows; protocol_statement.cpp) and their seeds: one
+// small fixed statement of each kind under the fixed key pair of
+// statement_proofs.hpp, so that the seeds' proofs verify in every fuzzing
+// process.
 #pragma once
 
 #include <string>
@@ -21,7 +22,7 @@ struct ProtocolStatement {
 };
 
 // key_proof, generator_chain, defaults_proof, default_tally_proof,
-// score_proof, row_delivery_proof.
+// score_proof, state_inclusion.
 const std::vector<ProtocolStatement>& protocol_statements();
 
 // Verifies bytes with the check of the statement called name, after making

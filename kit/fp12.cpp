@@ -79,19 +79,24 @@ void frobenius(fp12e_t rop, const fp12e_t op, const frobenius_table& table) {
   }
 }
 
-// Squaring in F_p4 = F_p2[s]/(s^2 - xi): (x + y s)^2 = (x^2 + xi y^2) + 2xy s.
-// 2 F_p2 squarings, 1 F_p2 multiplication (cheaper than the squaring of
-// x + y and its 3 additions and subtractions); the real part is combined
-// unreduced (below 5 p^2) and reduced once.
+// Squaring in F_p4 = F_p2[s]/(s^2 - xi):
+//   (x + y s)^2 = (x^2 + xi y^2) + ((x + y)^2 - x^2 - y^2) s,
+// the three F_p2 squares unreduced and combined modulo p * 2^256, each of
+// the four output coefficients reduced once. 6 wide F_p products, 4
+// reductions, 10 double-width additions and subtractions.
 void fp4e_square(fp2e_t re, fp2e_t im, const fp2e_t x, const fp2e_t y) {
-  fp2wide_t xx, yy;
-  fp2wide_square(xx, x);
-  fp2wide_square(yy, y);
-  fp2e_mul(im, x, y);
-  fp2e_double(im, im);
-  fp2wide_mulxi(yy, yy);
-  fp2wide_add(yy, yy, xx);
-  fp2wide_reduce(re, yy);
+  fp2dbl_t xx, yy, ss;
+  fp2e_t s;
+  fp2dbl_square(xx, x);
+  fp2dbl_square(yy, y);
+  fp2e_add(s, x, y);
+  fp2dbl_square(ss, s);
+  fp2dbl_sub(ss, ss, xx);
+  fp2dbl_sub(ss, ss, yy);
+  fp2dbl_reduce(im, ss);
+  fp2dbl_mulxi(yy, yy);
+  fp2dbl_add(yy, yy, xx);
+  fp2dbl_reduce(re, yy);
 }
 
 // rop = 3a - 2b if subtract, else 3a + 2b.
@@ -307,8 +312,8 @@ void fp12e_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) { window
 // A_j = f_j + f_(j+3) s, and w^3 = s. For x^(p^6 + 1) = 1 (p^6 maps s to -s and
 // w to -w),
 //   x^2 = (3 A0^2 - 2 conj A0) + (3 s A2^2 + 2 conj A1) w + (3 A1^2 - 2 conj A2) w^2,
-// conj(f + g s) = f - g s. 6 F_p2 squarings, 3 F_p2 multiplications, 4
-// multiplications by xi.
+// conj(f + g s) = f - g s. 9 unreduced F_p2 squarings (18 wide F_p
+// products), 12 reductions, 4 multiplications by xi.
 void fp12e_cyclotomic_square(fp12e_t rop, const fp12e_t op) {
   fp2e_t re0, im0, re1, im1, re2, im2, s_im2;
   fp4e_square(re0, im0, &coefficient(*op, 0), &coefficient(*op, 3));

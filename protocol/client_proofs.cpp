@@ -4,8 +4,7 @@
 #include "kavori/proof/defaults_proof.hpp"
 #include "kavori/proof/generator_link_proof.hpp"
 #include "kavori/proof/key_proof.hpp"
-#include "kavori/proof/row_delivery_proof.hpp"
-#include "kavori/proof/score_inclusion.hpp"
+#include "kavori/proof/state_inclusion.hpp"
 #include "kavori/proof/score_proof.hpp"
 #include "kavori/proof/vote_row_proof.hpp"
 #include "kavori/bgn/threads.hpp"
@@ -33,7 +32,7 @@ bool KavoriClient::row_proof_holds(const std::string& proof, const std::vector<C
   const TimedProof timed(ProofTask::verifying);
   if (isDefault)
     return verify_defaults({bgnKey, cells, KavoriServer::defaultVote(), {}, Scalar(), epochNumber, 0, "row"}, proof);
-  return verify_row_delivery({bgnKey, pseudonym, cells, epochNumber}, proof);
+  return verify_row_inclusion({pseudonym, cells}, proof);
 }
 
 bool KavoriClient::tally_proof_holds(const std::string& proof, const EGCiphertext& tally, bool isDefault) const {

@@ -3,7 +3,6 @@
 // second delivery of what a client refused.
 
 #include "kavori/bgn/threads.hpp"
-#include "kavori/proof/score_inclusion.hpp"
 #include "kavori/proof/score_proof.hpp"
 #include "kavori/proof/vote_row_proof.hpp"
 #include "kavori/protocol/proof_work.hpp"
@@ -29,13 +28,9 @@ TwistBipoint KavoriServerEntity::encrypted_tally(const ScoreOpening& opening) co
   return key.get_bipoint_twistgen() * opening.score + key.get_bipoint_twist_subgroup_gen() * opening.rho;
 }
 
-void KavoriServerEntity::prove_inclusions() {
-  const TimedProof timed(ProofTask::proving, encryptedScores.size());
-  std::vector<ScoreLeaf> leaves;
-  leaves.reserve(encryptedScores.size());
-  for (std::size_t i = 0; i < encryptedScores.size(); ++i)
-    leaves.push_back({scoredPseudonyms[i], encryptedScores[i].keyPart, encryptedScores[i].messagePart});
-  scoreProofs = prove_score_inclusions(leaves);
+void KavoriServerEntity::take_score_paths() {
+  scoreProofs.resize(encryptedScores.size());
+  for (std::size_t i = 0; i < scoreProofs.size(); ++i) scoreProofs[i] = servers[0].score_inclusion_proof(i);
 }
 
 std::string KavoriServerEntity::score_update(const std::vector<ScoreOpening>& openings,

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "kavori/bgn/threads.hpp"
-#include "kavori/protocol/group_order.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "kavori/protocol/local_vote_row_store.hpp"
 #include "kavori/protocol/tally_error.hpp"
@@ -47,7 +47,10 @@ const Curvepoint& KavoriServer::elGamalGenerator() {
   return generator;
 }
 
-const Scalar& KavoriServer::scalarN() { return group_order(); }
+const Scalar& KavoriServer::scalarN() {
+  static const Scalar n(bn_n);
+  return n;
+}
 
 const Scalar& KavoriServer::defaultTally() {
   static const Scalar zero;
@@ -60,8 +63,8 @@ const Scalar& KavoriServer::defaultVote() {
 }
 
 KavoriServer::KavoriServer(const VoteMatrixStoreFactory& store, const ProofSettings& proofs)
-    : blindingGenerator(elGamalGenerator() * random_nonzero_scalar()),
-      currentSeed(random_nonzero_scalar()),
+    : blindingGenerator(elGamalGenerator() * ScalarModN::random_nonzero().to_scalar()),
+      currentSeed(ScalarModN::random_nonzero().to_scalar()),
       voteMatrix(store(bgnDetails.get_public_key())),
       proofSettings(proofs) {}
 
@@ -69,7 +72,7 @@ KavoriServer::KavoriServer(const BGN& bgn, const Curvepoint& blindingGenerator, 
                            const ProofSettings& proofs)
     : bgnDetails(bgn),
       blindingGenerator(blindingGenerator),
-      currentSeed(random_nonzero_scalar()),
+      currentSeed(ScalarModN::random_nonzero().to_scalar()),
       voteMatrix(store(bgnDetails.get_public_key())),
       proofSettings(proofs) {}
 
@@ -197,7 +200,11 @@ void KavoriServer::get_current_votes_by(std::string& proof, const Curvepoint& sh
     out.take_row(*voteMatrix, *position);
   else
     out.set_cells({});
-  if (proofSettings.zero_knowledge()) proof = row_delivery_proof(shortTermPublicKey, out.cells());
+  // Zero-knowledge mode: the row's path in the tree of the state the last
+  // epoch ended with (a row changed since is not the one in the tree).
+  if (proofSettings.zero_knowledge())
+    proof = position && stateTree && *position < stateTree->participants() ? stateTree->row_path(*position)
+                                                                           : std::string();
 }
 
 std::vector<std::size_t> KavoriServer::sorting_order(const std::vector<Curvepoint>& points) {
@@ -279,7 +286,7 @@ Curvepoint KavoriServer::add_seed_to_generator(std::string& proof, const Curvepo
   if (proofSettings.zero_knowledge()) return add_generator_link(proof, generator, true);
   proof = generate_valid_fresh_generator_proof(proof);
   // The generator cheat: a point of the server's own making.
-  return cheats.fires(Cheat::generator, malicious_server) ? generator * random_nonzero_scalar() : generator * currentSeed;
+  return cheats.fires(Cheat::generator, malicious_server) ? generator * ScalarModN::random_nonzero().to_scalar() : generator * currentSeed;
 }
 
 void KavoriServer::epoch_part_one(std::string& proof, Curvepoint& nextGenerator, std::vector<Scalar>& scores) {
@@ -288,7 +295,7 @@ void KavoriServer::epoch_part_one(std::string& proof, Curvepoint& nextGenerator,
     proof = shuffle_first_half(nextGenerator, scores);
     return;
   }
-  nextSeed = random_nonzero_scalar();
+  nextSeed = ScalarModN::random_nonzero().to_scalar();
   nextGenerator = nextGenerator * nextSeed;
   kavori::parallel_for(pseudonyms.size(),
                        [&](std::size_t i) { pseudonyms[i] = affine_multiple(pseudonyms[i], nextSeed); });
@@ -307,7 +314,7 @@ void KavoriServer::epoch_part_two(std::string& proof, std::vector<EGCiphertext>&
     ++epochNumber;
     return;
   }
-  const Scalar seedRemoval = inverse_modulo_order(currentSeed);
+  const Scalar seedRemoval = ScalarModN(currentSeed).inverse().value().to_scalar();
   kavori::parallel_for(pseudonyms.size(), [&](std::size_t i) {
     pseudonyms[i] = affine_multiple(pseudonyms[i], seedRemoval);
     encryptedScores[i].keyPart = encryptedScores[i].keyPart * seedRemoval;
@@ -377,7 +384,21 @@ void KavoriServer::import_updates(const std::string& proof, const std::vector<Tw
   }
   if (&voteMatrix != &*this->voteMatrix) this->voteMatrix->assign(voteMatrix);
   take_over(previousTallies, pseudonyms);
-  if (proofSettings.zero_knowledge() && detail::is_half_update(proof)) follow_half(proof);
+  if (proofSettings.zero_knowledge() && detail::is_half_update(proof)) {
+    follow_half(proof);
+    if (checkedTree) stateTree = std::exchange(checkedTree, std::nullopt);
+  }
+}
+
+void KavoriServer::restore_state(const std::vector<TwistBipoint>& previousTallies,
+                                 const std::vector<Curvepoint>& pseudonyms, const VoteMatrix& voteMatrix) {
+  const std::size_t participants = pseudonyms.size();
+  if (previousTallies.size() != participants || voteMatrix.size() != participants ||
+      !std::all_of(voteMatrix.begin(), voteMatrix.end(), [&](const auto& row) { return row.size() == participants; }))
+    throw std::invalid_argument("restore_state: the tallies, pseudonyms and vote matrix do not describe one set of "
+                                "participants");
+  this->voteMatrix->set_cells(voteMatrix);
+  take_over(previousTallies, pseudonyms);
 }
 
 void KavoriServer::refuse_update_proof() {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "kavori/bgn/threads.hpp"
-#include "kavori/protocol/group_order.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 
 namespace kavori {
 
@@ -140,7 +140,7 @@ void KavoriServerEntity::deliver_votes(KavoriClient& client, const Curvepoint& p
 }
 
 EGCiphertext KavoriServerEntity::get_default_tally(std::string& proof, const Curvepoint& shortTermPublicKey) const {
-  const Scalar blinding = random_nonzero_scalar();
+  const Scalar blinding = ScalarModN::random_nonzero().to_scalar();
   std::string generatorProof;
   const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
   const EGCiphertext tally{shortTermPublicKey * blinding,
@@ -243,11 +243,11 @@ void KavoriServerEntity::epoch() {
     const Curvepoint blindingGenerator = get_blinding_generator();
     encryptedScores.assign(scores.size(), EGCiphertext());
     kavori::parallel_for(scores.size(), [&](std::size_t i) {
-      const Scalar blinding = random_nonzero_scalar();
+      const Scalar blinding = ScalarModN::random_nonzero().to_scalar();
       if (openings.empty()) {
         bgn.encrypt(tallies[i], scores[i]);
       } else {
-        openings[i] = {scores[i], blinding, random_nonzero_scalar()};
+        openings[i] = {scores[i], blinding, ScalarModN::random_nonzero().to_scalar()};
         tallies[i] = encrypted_tally(openings[i]);
       }
       encryptedScores[i] = {pseudonyms[i] * blinding, nextGenerator * blinding + blindingGenerator * scores[i]};
@@ -281,7 +281,7 @@ void KavoriServerEntity::epoch() {
 
   scoredPseudonyms = std::move(pseudonyms);
   if (proofSettings.zero_knowledge()) {
-    observed(observer, Phase::score_encryption, [&] { prove_inclusions(); });
+    observed(observer, Phase::score_encryption, [&] { take_score_paths(); });
     observed(observer, Phase::second_halves, [&] { gather_generator_chain(); });
   } else
     scoreProofs.assign(encryptedScores.size(), make_placeholder_proof());

@@ -6,10 +6,9 @@
 #include "kavori/proof/encoding.hpp"
 #include "kavori/proof/generator_link_proof.hpp"
 #include "kavori/proof/key_proof.hpp"
-#include "kavori/proof/row_delivery_proof.hpp"
 #include "kavori/proof/tally_proof.hpp"
 #include "kavori/proof/vote_row_proof.hpp"
-#include "kavori/protocol/group_order.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server.hpp"
 #include "detail/half_update.hpp"
@@ -87,8 +86,7 @@ bool KavoriServer::update_accepted(const std::string& proof, const std::vector<T
   if (proofSettings.zero_knowledge() && detail::is_score_update(proof))
     return score_update_accepted(proof, previousTallies, pseudonyms) && voteMatrix.participants() == pseudonyms.size();
   if (!proofSettings.zero_knowledge() || !ProofReader(proof, "defaults").ok())
-    return (!proofSettings.zero_knowledge() || placeholderUpdate) &&
-           verify_store_update_proof(proof, previousTallies, pseudonyms, voteMatrix);
+    return !proofSettings.zero_knowledge() && verify_store_update_proof(proof, previousTallies, pseudonyms, voteMatrix);
   const TimedProof timed(ProofTask::verifying);
   const std::size_t existing = this->pseudonyms.size();
   if (pseudonyms.size() <= existing || voteMatrix.participants() != pseudonyms.size() ||
@@ -106,14 +104,13 @@ Curvepoint KavoriServer::add_generator_link(std::string& proof, const Curvepoint
   const TimedProof timed(ProofTask::proving);
   Curvepoint next = generator * currentSeed;
   // The cheat: a link to a point of the server's own making.
-  if (mayCheat && cheats.fires(Cheat::generator, malicious_server)) next = generator * random_nonzero_scalar();
+  if (mayCheat && cheats.fires(Cheat::generator, malicious_server)) next = generator * ScalarModN::random_nonzero().to_scalar();
   proof += prove_generator_link(generator, next, currentSeed, epochNumber, proof_context().server);
   return next;
 }
 
-std::string KavoriServer::row_delivery_proof(const Curvepoint& pseudonym, const std::vector<CurveBipoint>& cells) const {
-  const TimedProof timed(ProofTask::proving);
-  return prove_row_delivery({bgnDetails.get_public_key(), pseudonym, cells, epochNumber}, bgnDetails.get_private_key());
+std::string KavoriServer::score_inclusion_proof(std::size_t position) const {
+  return stateTree && position < stateTree->participants() ? stateTree->score_path(position) : std::string();
 }
 
 bool KavoriServer::vote_row_holds(const std::string& proof, const VoteRowStore& votes,

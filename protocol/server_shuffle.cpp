@@ -2,7 +2,13 @@
 // (kavori/proof/epoch_half_proof.hpp) of the pseudonyms, the previous
 // tallies and the vote matrix, with the scores (first half) or the score
 // ciphertexts (second half), and every other server checks it against its
-// own state when it imports the update.
+// own state when it imports the update. A second half's proof binds the
+// root of the tree over the state it hands on (kavori/proof/
+// state_inclusion.hpp), which each checker computes from what it imports and
+// keeps, to hand out the paths of the state the epoch ended with. The
+// matrix is shuffled, proved and checked in its store
+// (store_half_matrices.hpp); only that tree, whose leaves are whole rows,
+// and a cheat read its cells out.
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -10,87 +16,101 @@
 
 #include "detail/half_update.hpp"
 #include "kavori/bgn/threads.hpp"
+#include "kavori/proof/epoch_half_data.hpp"
 #include "kavori/proof/epoch_half_proof.hpp"
 #include "kavori/proof/relations.hpp"
 #include "kavori/proof/score_proof.hpp"
-#include "kavori/protocol/group_order.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server.hpp"
+#include "kavori/protocol/store_half_matrices.hpp"
 
 namespace kavori {
 
 namespace {
 
-std::vector<Curvepoint> parts(const std::vector<EGCiphertext>& ciphertexts, Curvepoint EGCiphertext::*part) {
-  std::vector<Curvepoint> out;
-  out.reserve(ciphertexts.size());
-  for (const EGCiphertext& c : ciphertexts) out.push_back(c.*part);
-  return out;
+// Moves the cells by the witness's pi (output i is input pi[i], rows and
+// columns) and re-randomises them from its seed; returns them as they were.
+std::unique_ptr<VoteMatrixStore> shuffle_cells(VoteMatrixStore& cells, const EpochHalfWitness& witness) {
+  std::unique_ptr<VoteMatrixStore> input = cells.clone();
+  cells.rebuild(witness.permutation, CurveBipoint());
+  cells.rerandomize(witness.seed);
+  return input;
 }
-
-// The lists a half's statement views, kept alive beside it.
-struct HalfLists {
-  std::vector<std::vector<CurveBipoint>> matrixIn, matrixOut;
-  std::vector<Curvepoint> keysIn, messagesIn, keysOut, messagesOut;
-};
 
 }  // namespace
 
-EpochHalfStatement KavoriServer::half_statement(EpochHalf half, std::size_t server) const {
-  const BGNPublicKey& key = bgnDetails.get_public_key();
-  EpochHalfStatement s;
-  s.epoch = halves.epoch;
-  s.server = server;
-  s.half = half;
-  s.curve_subgroup = key.get_bipoint_curve_subgroup_gen();
-  s.twist_subgroup = key.get_bipoint_twist_subgroup_gen();
-  s.pseudonyms_in = pseudonyms;
-  s.tallies_in = previousTallies;
-  return s;
+// The half's lists but the matrices, which stay in the stores.
+std::optional<EpochHalfData> KavoriServer::half_data(EpochHalf half, std::size_t server) const {
+  EpochHalfData d(bgnDetails.get_public_key(), half, halves.epoch, server);
+  d.pseudonyms_in = pseudonyms;
+  d.tallies_in = previousTallies;
+  if (half == EpochHalf::first) {
+    d.link_base = halves.generator;
+    d.scores_in = halves.scores;
+    return d;
+  }
+  // F_j = s^-1 F_{j+1}: the link of server j's current seed in the chain
+  // taken.
+  if (chainGenerators.size() <= server) return std::nullopt;
+  d.link_base = chainGenerators[server];
+  d.link_image = server == 0 ? elGamalGenerator() : chainGenerators[server - 1];
+  d.message_base = halves.freshGenerator;
+  for (const EGCiphertext& c : halves.ciphertexts) {
+    d.key_parts_in.push_back(c.keyPart);
+    d.message_parts_in.push_back(c.messagePart);
+  }
+  return d;
 }
 
-std::string KavoriServer::take_half(EpochHalfLists& out, const std::string& proof) {
+std::string KavoriServer::take_half(EpochHalfLists& out, const std::string& proof, std::optional<FinalStateTree> tree) {
   for (Curvepoint& p : out.pseudonyms) p.make_affine();
-  voteMatrix->set_cells(out.matrix);
   take_over(out.tallies, out.pseudonyms);
   follow_half(proof);
+  if (tree) stateTree = std::move(tree);
   return proof;
 }
 
-void KavoriServer::cheat_on_half(EpochHalfLists& out, const EpochHalfStatement& in, const EpochHalfWitness& witness) {
+void KavoriServer::cheat_on_half(EpochHalfData& half, const EpochHalfWitness& witness) {
+  EpochHalfLists& out = half.out;
   const std::size_t n = out.pseudonyms.size();
   const Cheat firstHalf[] = {Cheat::columns, Cheat::cell, Cheat::duplicate, Cheat::exponent, Cheat::tallies};
   const Cheat secondHalf[] = {Cheat::seed, Cheat::old_seed};
   std::optional<Cheat> fired;
-  for (Cheat c : in.half == EpochHalf::first ? std::span<const Cheat>(firstHalf) : std::span<const Cheat>(secondHalf))
+  for (Cheat c : half.half == EpochHalf::first ? std::span<const Cheat>(firstHalf) : std::span<const Cheat>(secondHalf))
     if (n >= 2 && cheats.fires(c, malicious_server)) fired = c;
   if (!fired) return;
+  // The honest lists are kept with the honest cells; a cheat on the matrix
+  // changes a copy of them.
   honestHalf = out;
+  honestHalf->matrix = voteMatrix->cells();
+  VoteMatrixStore::Matrix cells = honestHalf->matrix;
   const BGNPublicKey& key = bgnDetails.get_public_key();
   const std::vector<std::size_t>& pi = witness.permutation;
-  const Scalar other = random_nonzero_scalar();
+  const Scalar other = ScalarModN::random_nonzero().to_scalar();
   switch (*fired) {
     case Cheat::columns:
-      for (auto& row : out.matrix) std::swap(row[0], row[1]);
+      for (auto& row : cells) std::swap(row[0], row[1]);
       break;
     case Cheat::cell:
-      out.matrix[0][0] = out.matrix[0][0] + key.get_bipoint_curvegen();
+      cells[0][0] = cells[0][0] + key.get_bipoint_curvegen();
       break;
     case Cheat::duplicate:
-      for (std::size_t k = 0; k < n; ++k) out.matrix[1][k] = key.rerandomize(out.matrix[0][k]);
+      for (std::size_t k = 0; k < n; ++k) cells[1][k] = key.rerandomize(cells[0][k]);
       break;
     case Cheat::exponent:
-      out.pseudonyms[0] = in.pseudonyms_in[pi[0]] * other;
+      out.pseudonyms[0] = half.pseudonyms_in[pi[0]] * other;
       break;
     case Cheat::tallies:
       std::swap(out.tallies[0], out.tallies[1]);
       break;
     case Cheat::old_seed:
-      for (std::size_t i = 0; i < n; ++i) out.pseudonyms[i] = in.pseudonyms_in[pi[i]] * other;
+      for (std::size_t i = 0; i < n; ++i) out.pseudonyms[i] = half.pseudonyms_in[pi[i]] * other;
       [[fallthrough]];
     default:
-      for (std::size_t i = 0; i < n; ++i) out.key_parts[i] = in.key_parts_in[pi[i]] * other;
+      for (std::size_t i = 0; i < n; ++i) out.key_parts[i] = half.key_parts_in[pi[i]] * other;
   }
+  if (cells != honestHalf->matrix) voteMatrix->set_cells(cells);
 }
 
 bool KavoriServer::redo_half(std::string& proof, std::vector<EGCiphertext>& encryptedScores) {
@@ -98,7 +118,10 @@ bool KavoriServer::redo_half(std::string& proof, std::vector<EGCiphertext>& encr
   EpochHalfLists honest = std::move(*honestHalf);
   honestHalf.reset();
   --halves.next;
-  proof = take_half(honest, honestProof);
+  voteMatrix->set_cells(honest.matrix);
+  std::optional<FinalStateTree> tree;
+  if (halves.second) tree = final_state_tree(honest);
+  proof = take_half(honest, honestProof, std::move(tree));
   if (halves.second)
     for (std::size_t i = 0; i < honest.key_parts.size(); ++i)
       encryptedScores[i] = {honest.key_parts[i], honest.message_parts[i]};
@@ -110,7 +133,7 @@ void KavoriServer::begin_first_halves(const std::vector<Scalar>& scores) {
   halves.epoch = epochNumber;
   halves.generator = elGamalGenerator();
   halves.scores = scores;
-  placeholderUpdate = false;
+  stateTree.reset();
 }
 
 void KavoriServer::begin_second_halves(const std::vector<EGCiphertext>& encryptedScores,
@@ -123,119 +146,97 @@ void KavoriServer::begin_second_halves(const std::vector<EGCiphertext>& encrypte
 
 std::string KavoriServer::shuffle_first_half(Curvepoint& nextGenerator, std::vector<Scalar>& scores) {
   const TimedProof timed(ProofTask::proving);
-  const BGNPublicKey& key = bgnDetails.get_public_key();
-  nextSeed = random_nonzero_scalar();
-  const Curvepoint previous = nextGenerator;
+  if (nextGenerator != halves.generator || scores != halves.scores)
+    throw std::logic_error("epoch_part_one: not the generator and scores the epoch's halves have reached");
+  EpochHalfData half = *half_data(EpochHalf::first, proof_context().server);
+  nextSeed = ScalarModN::random_nonzero().to_scalar();
   nextGenerator = nextGenerator * nextSeed;
+  half.link_image = nextGenerator;
   std::vector<Curvepoint> moved(pseudonyms.size());
   kavori::parallel_for(moved.size(), [&](std::size_t i) { moved[i] = pseudonyms[i] * nextSeed; });
-
-  EpochHalfStatement s = half_statement(EpochHalf::first, proof_context().server);
-  s.link_base = previous;
-  s.link_image = nextGenerator;
-  const std::vector<std::vector<CurveBipoint>> cells = voteMatrix->cells();
-  s.matrix_in = cells;
-  s.scores_in = scores;
   const EpochHalfWitness witness =
-      EpochHalfWitness::random(sorting_order(moved), ScalarModN(nextSeed), EpochHalf::first);
-  EpochHalfLists out = shuffle_epoch_half(key, s, witness);
-  s.pseudonyms_out = out.pseudonyms;
-  s.tallies_out = out.tallies;
-  s.matrix_out = out.matrix;
-  s.scores_out = out.scores;
-  const detail::HalfUpdate update{EpochHalf::first, s.server, nextGenerator, out.scores, {},
-                                  prove_epoch_half(s, witness)};
+      EpochHalfWitness::random(sorting_order(moved), ScalarModN(nextSeed), EpochHalf::first, false);
+  half.out = shuffle_epoch_half_lists(bgnDetails.get_public_key(), half.statement(), witness);
+  const std::unique_ptr<VoteMatrixStore> input = shuffle_cells(*voteMatrix, witness);
+  const detail::HalfUpdate update{
+      EpochHalf::first, half.server, nextGenerator, half.out.scores, {},
+      prove_epoch_half(half.statement(), witness, StoreHalfMatrices(*input, *voteMatrix, witness.seed))};
   honestProof = detail::write_half_update(update);
-  cheat_on_half(out, s, witness);
+  cheat_on_half(half, witness);
 
-  scores = out.scores;
-  return take_half(out, honestProof);
+  scores = half.out.scores;
+  return take_half(half.out, honestProof, std::nullopt);
 }
 
 std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encryptedScores) {
   const TimedProof timed(ProofTask::proving);
-  const BGNPublicKey& key = bgnDetails.get_public_key();
   const std::size_t self = proof_context().server;
-  const Scalar seedRemoval = inverse_modulo_order(currentSeed);
+  if (encryptedScores != halves.ciphertexts)
+    throw std::logic_error("epoch_part_two: not the score ciphertexts the epoch's halves have reached");
+  std::optional<EpochHalfData> half = half_data(EpochHalf::second, self);
+  if (!half) throw std::logic_error("epoch_part_two: no fresh-generator chain taken");
+  const Scalar seedRemoval = ScalarModN(currentSeed).inverse().value().to_scalar();
   std::vector<Curvepoint> moved(pseudonyms.size());
   kavori::parallel_for(moved.size(), [&](std::size_t i) { moved[i] = pseudonyms[i] * seedRemoval; });
-
-  EpochHalfStatement s = half_statement(EpochHalf::second, self);
-  HalfLists lists;
-  // F_j = s^-1 F_{j+1}: the link of the current seed in the chain taken.
-  if (chainGenerators.size() <= self) throw std::logic_error("epoch_part_two: no fresh-generator chain taken");
-  s.link_base = chainGenerators[self];
-  s.link_image = self == 0 ? elGamalGenerator() : chainGenerators[self - 1];
-  s.message_base = halves.freshGenerator;
-  lists.matrixIn = voteMatrix->cells();
-  lists.keysIn = parts(encryptedScores, &EGCiphertext::keyPart);
-  lists.messagesIn = parts(encryptedScores, &EGCiphertext::messagePart);
-  s.matrix_in = lists.matrixIn;
-  s.key_parts_in = lists.keysIn;
-  s.message_parts_in = lists.messagesIn;
   const EpochHalfWitness witness =
-      EpochHalfWitness::random(sorting_order(moved), ScalarModN(seedRemoval), EpochHalf::second);
-  EpochHalfLists out = shuffle_epoch_half(key, s, witness);
-  s.pseudonyms_out = out.pseudonyms;
-  s.tallies_out = out.tallies;
-  s.matrix_out = out.matrix;
-  s.key_parts_out = out.key_parts;
-  s.message_parts_out = out.message_parts;
-  detail::HalfUpdate update{EpochHalf::second, self, Curvepoint(), {}, {}, prove_epoch_half(s, witness)};
+      EpochHalfWitness::random(sorting_order(moved), ScalarModN(seedRemoval), EpochHalf::second, false);
+  half->out = shuffle_epoch_half_lists(bgnDetails.get_public_key(), half->statement(), witness);
+  const std::unique_ptr<VoteMatrixStore> input = shuffle_cells(*voteMatrix, witness);
+  half->out.matrix = voteMatrix->cells();
+  FinalStateTree tree = final_state_tree(half->out);
+  half->final_state = tree.root();
+  detail::HalfUpdate update{
+      EpochHalf::second, self, Curvepoint(), {}, {},
+      prove_epoch_half(half->statement(), witness, StoreHalfMatrices(*input, *voteMatrix, witness.seed))};
   // The update hands on the ciphertexts too: a cheat changes them with the
   // state, and the proof (of the honest half) is sent all the same.
   auto ciphertexts = [&] {
     update.ciphertexts.clear();
-    for (std::size_t i = 0; i < out.key_parts.size(); ++i)
-      update.ciphertexts.push_back({out.key_parts[i], out.message_parts[i]});
+    for (std::size_t i = 0; i < half->out.key_parts.size(); ++i)
+      update.ciphertexts.push_back({half->out.key_parts[i], half->out.message_parts[i]});
     return detail::write_half_update(update);
   };
   honestProof = ciphertexts();
-  cheat_on_half(out, s, witness);
-  const std::string proof = honestHalf ? ciphertexts() : honestProof;
+  cheat_on_half(*half, witness);
+  const bool cheated = honestHalf.has_value();
+  const std::string proof = cheated ? ciphertexts() : honestProof;
 
   encryptedScores = update.ciphertexts;
-  return take_half(out, proof);
+  return take_half(half->out, proof, cheated ? final_state_tree(half->out) : std::move(tree));
 }
 
 bool KavoriServer::half_update_accepted(std::string_view proof, const std::vector<TwistBipoint>& tallies,
                                         const std::vector<Curvepoint>& pseudonymsOut,
                                         const VoteMatrixStore& matrix) const {
   const TimedProof timed(ProofTask::verifying);
+  checkedTree.reset();
   const std::size_t n = pseudonyms.size();
   const auto update = detail::read_half_update(proof, n);
   if (!update || update->server != halves.next || (update->half == EpochHalf::second) != halves.second ||
       pseudonymsOut.size() != n || tallies.size() != n || matrix.participants() != n)
     return false;
-  EpochHalfStatement s = half_statement(update->half, update->server);
-  HalfLists lists;
-  lists.matrixIn = voteMatrix->cells();
-  lists.matrixOut = matrix.cells();
-  s.pseudonyms_out = pseudonymsOut;
-  s.tallies_out = tallies;
-  s.matrix_in = lists.matrixIn;
-  s.matrix_out = lists.matrixOut;
+  std::optional<EpochHalfData> half = half_data(update->half, update->server);
+  if (!half) return false;
+  half->out.pseudonyms = pseudonymsOut;
+  half->out.tallies = tallies;
+  const StoreHalfMatrices matrices(*voteMatrix, matrix);
   if (update->half == EpochHalf::first) {
-    s.link_base = halves.generator;
-    s.link_image = update->generator;
-    s.scores_in = halves.scores;
-    s.scores_out = update->scores;
-  } else {
-    const std::size_t j = update->server;
-    if (chainGenerators.size() <= j) return false;
-    s.link_base = chainGenerators[j];
-    s.link_image = j == 0 ? elGamalGenerator() : chainGenerators[j - 1];
-    s.message_base = halves.freshGenerator;
-    lists.keysIn = parts(halves.ciphertexts, &EGCiphertext::keyPart);
-    lists.messagesIn = parts(halves.ciphertexts, &EGCiphertext::messagePart);
-    lists.keysOut = parts(update->ciphertexts, &EGCiphertext::keyPart);
-    lists.messagesOut = parts(update->ciphertexts, &EGCiphertext::messagePart);
-    s.key_parts_in = lists.keysIn;
-    s.message_parts_in = lists.messagesIn;
-    s.key_parts_out = lists.keysOut;
-    s.message_parts_out = lists.messagesOut;
+    half->link_image = update->generator;
+    half->out.scores = update->scores;
+    return verify_epoch_half(half->statement(), matrices, update->shuffle);
   }
-  return verify_epoch_half(s, update->shuffle);
+  half->out.matrix = matrix.cells();
+  for (const EGCiphertext& c : update->ciphertexts) {
+    half->out.key_parts.push_back(c.keyPart);
+    half->out.message_parts.push_back(c.messagePart);
+  }
+  // The root of the state as this server imports it: the proof holds only
+  // if the prover's was the same.
+  FinalStateTree tree = final_state_tree(half->out);
+  half->final_state = tree.root();
+  if (!verify_epoch_half(half->statement(), matrices, update->shuffle)) return false;
+  checkedTree = std::move(tree);
+  return true;
 }
 
 bool KavoriServer::score_update_accepted(std::string_view proof, const std::vector<TwistBipoint>& tallies,

@@ -202,6 +202,29 @@ TEST(FpDbl, AddAndSubKeepTheResidue) {
   EXPECT_EQ(wide_value(r), 1);
 }
 
+// The range [0, p * 2^256): sums stay in it with the residue kept, and its
+// top values reduce with the single subtraction.
+TEST(FpDbl, AddModAndReduceOnceStayBelowPTimesR) {
+  const mpz_class bound = p * R, r_inverse = [] {
+    mpz_class r;
+    mpz_invert(r.get_mpz_t(), R.get_mpz_t(), p.get_mpz_t());
+    return r;
+  }();
+  std::vector<mpz_class> values = {0, 1, p - 1, (p - 1) * (p - 1), bound - R, bound - p, bound - 1};
+  for (int i = 0; i < 20; i++) values.push_back(random_below(bound));
+  for (const mpz_class& x : values) {
+    fpdbl_t a = {to_fpdbl(x)};
+    fpe_t r;
+    fpdbl_reduce_once(r, a);
+    EXPECT_EQ(from_words(r->v, 4), x * r_inverse % p) << x.get_str(16);
+    for (const mpz_class& y : values) {
+      fpdbl_t b = {to_fpdbl(y)}, sum;
+      fpdbl_add_mod(sum, a, b);
+      EXPECT_EQ(wide_value(sum), (x + y) % bound) << x.get_str(16) << " + " << y.get_str(16);
+    }
+  }
+}
+
 TEST(FpWide, ReduceAcceptsEverySignedValueBelow2To572) {
   mpz_class bound = mpz_class(1) << 572, r_inverse;
   mpz_invert(r_inverse.get_mpz_t(), R.get_mpz_t(), p.get_mpz_t());

@@ -1,7 +1,7 @@
 // Honest epoch halves over plain lists, for the tests, the benchmarks and
 // the fuzz seeds: random inputs of n participants, a permutation, the
-// half's exponent and re-randomisers, and the outputs an honest server
-// publishes.
+// half's exponent and re-randomisers, the outputs an honest server
+// publishes and, for a second half, the root of the tree over them.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kavori/bgn/bgn.hpp"
+#include "kavori/proof/epoch_half_data.hpp"
 #include "kavori/proof/epoch_half_proof.hpp"
 
 namespace epoch_half_instance {
@@ -23,45 +24,9 @@ inline BGN& key_pair() {
   return bgn;
 }
 
-struct Instance {
-  EpochHalf half = EpochHalf::first;
-  std::uint64_t epoch = 3, server = 1;
-  Curvepoint link_base, link_image, message_base;
-  std::vector<Curvepoint> pseudonyms_in, key_parts_in, message_parts_in;
-  std::vector<TwistBipoint> tallies_in;
-  std::vector<std::vector<CurveBipoint>> matrix_in;
-  std::vector<Scalar> scores_in;
+// A half's data with the witness that makes its outputs.
+struct Instance : EpochHalfData {
   EpochHalfWitness witness;
-  EpochHalfLists out;
-
-  std::size_t size() const { return pseudonyms_in.size(); }
-
-  // The statement with the outputs in `out`.
-  EpochHalfStatement statement() const {
-    const BGNPublicKey& key = key_pair().get_public_key();
-    EpochHalfStatement s;
-    s.epoch = epoch;
-    s.server = server;
-    s.half = half;
-    s.curve_subgroup = key.get_bipoint_curve_subgroup_gen();
-    s.twist_subgroup = key.get_bipoint_twist_subgroup_gen();
-    s.link_base = link_base;
-    s.link_image = link_image;
-    s.pseudonyms_in = pseudonyms_in;
-    s.pseudonyms_out = out.pseudonyms;
-    s.tallies_in = tallies_in;
-    s.tallies_out = out.tallies;
-    s.matrix_in = matrix_in;
-    s.matrix_out = out.matrix;
-    s.scores_in = scores_in;
-    s.scores_out = out.scores;
-    s.message_base = message_base;
-    s.key_parts_in = key_parts_in;
-    s.message_parts_in = message_parts_in;
-    s.key_parts_out = out.key_parts;
-    s.message_parts_out = out.message_parts;
-    return s;
-  }
 
   std::string prove() const { return prove_epoch_half(statement(), witness); }
   bool verifies(const std::string& proof) const { return verify_epoch_half(statement(), proof); }
@@ -89,7 +54,7 @@ inline Instance make(std::size_t n, EpochHalf half, std::uint64_t seed = 1) {
   std::mt19937_64 rng(seed);
   BGN& bgn = key_pair();
   Instance in;
-  in.half = half;
+  static_cast<EpochHalfData&>(in) = EpochHalfData(bgn.get_public_key(), half, 3, 1);
   const ScalarModN s = ScalarModN::random();
   const Curvepoint f = random_point();
   in.message_base = random_point();
@@ -122,6 +87,7 @@ inline Instance make(std::size_t n, EpochHalf half, std::uint64_t seed = 1) {
   }
   in.witness = EpochHalfWitness::random(random_permutation(n, rng), exponent, half);
   in.out = shuffle_epoch_half(bgn.get_public_key(), in.statement(), in.witness);
+  if (half == EpochHalf::second) in.final_state = final_state_tree(in.out).root();
   return in;
 }
 

@@ -285,14 +285,14 @@ struct Change {
 Curvepoint moved(const Curvepoint& p) { return p + Curvepoint(bn_curvegen); }
 
 template <class List>
-std::function<std::size_t(const Instance&)> size_of(List Instance::*list) {
+std::function<std::size_t(const Instance&)> size_of(List EpochHalfData::*list) {
   return [list](const Instance& in) { return (in.*list).size(); };
 }
 template <class List>
 std::function<std::size_t(const Instance&)> size_of(List EpochHalfLists::*list) {
   return [list](const Instance& in) { return (in.out.*list).size(); };
 }
-std::function<std::size_t(const Instance&)> cells(std::vector<std::vector<CurveBipoint>> Instance::*m) {
+std::function<std::size_t(const Instance&)> cells(std::vector<std::vector<CurveBipoint>> EpochHalfData::*m) {
   return [m](const Instance& in) { return (in.*m).size() * (in.*m).size(); };
 }
 std::function<std::size_t(const Instance&)> once() {
@@ -337,6 +337,8 @@ const Change changes[] = {
      [](Instance& in, std::size_t i) { in.out.key_parts[i] = moved(in.out.key_parts[i]); }},
     {"message part out", size_of(&EpochHalfLists::message_parts),
      [](Instance& in, std::size_t i) { in.out.message_parts[i] = moved(in.out.message_parts[i]); }},
+    {"final state", [](const Instance& in) { return std::size_t{in.half == EpochHalf::second}; },
+     [](Instance& in, std::size_t) { in.final_state[5] ^= 0x20; }},
 };
 
 TEST(EpochHalfStatementElements, EveryChangedElementIsRefused) {

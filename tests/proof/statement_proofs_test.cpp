@@ -1,5 +1,5 @@
-// The protocol's statements of keys, fresh-generator links, defaults, rows
-// handed out and scores: every honest proof verifies, and flipping any byte,
+// The protocol's statements of keys, fresh-generator links, defaults and
+// scores: every honest proof verifies, and flipping any byte,
 // changing any statement element or the context, or handing over "PROOF"
 // makes it fail.
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 #include "kavori/proof/defaults_proof.hpp"
 #include "kavori/proof/generator_link_proof.hpp"
 #include "kavori/proof/key_proof.hpp"
-#include "kavori/proof/row_delivery_proof.hpp"
 #include "kavori/proof/score_proof.hpp"
 #include "kavori/proof/scalar_mod_n.hpp"
 
@@ -107,23 +106,6 @@ TEST_F(StatementProofs, DefaultsProofFoldsEveryCellAndTally) {
   DefaultsStatement wrong = honest;
   wrong.cells = oneOff;
   EXPECT_FALSE(verify_defaults(wrong, prove_defaults(wrong, bgn->get_private_key())));
-}
-
-TEST_F(StatementProofs, RowDeliveryIsBoundToPseudonymEpochAndCells) {
-  const BGNPublicKey& key = bgn->get_public_key();
-  std::vector<CurveBipoint> cells(3);
-  for (auto& c : cells) key.encrypt(c, Scalar(mpz_class(2)));
-  std::vector<CurveBipoint> changed = cells;
-  changed[1] = key.rerandomize(changed[1]);
-  const RowDelivery honest{key, g, cells, 1};
-  const std::string proof = prove_row_delivery(honest, bgn->get_private_key());
-  expect_sound({"row", proof, 4, [&](const std::string& p, int v) {
-                  RowDelivery r = honest;
-                  if (v == 1) r.pseudonym = other;
-                  if (v == 2) r.epoch = 2;
-                  if (v == 3) r.cells = changed;
-                  return verify_row_delivery(r, p);
-                }});
 }
 
 TEST_F(StatementProofs, ScoreProofsTieTheCiphertextToItsScoreAndTally) {

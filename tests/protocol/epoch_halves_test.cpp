@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kavori/proof/score_proof.hpp"
@@ -41,8 +43,8 @@ struct Pair {
     for (int i = 0; i < 4; ++i) pseudonyms.push_back(kavori_test::random_point());
     const ServerState state = kavori_test::encrypted_state(first.get_bgn_details(), pseudonyms, {1, 1, 1, 1},
                                                            std::vector<std::vector<unsigned long>>(4, {0, 1, 2, 3}));
-    kavori_test::install(first, state);
-    kavori_test::install(second, state);
+    kavori_test::restore(first, state);
+    kavori_test::restore(second, state);
     std::string chain;
     Curvepoint generator = KavoriServer::elGamalGenerator();
     generator = first.add_generator_link(chain, generator, false);
@@ -136,7 +138,7 @@ TEST(ZeroKnowledgeHalves, EveryHalfOfAnEpochIsCheckedAndTakenByTheOtherServer) {
   const std::vector<Curvepoint> moved = state_of(pair.first).pseudonyms;
   std::vector<EGCiphertext> ciphertexts;
   for (std::size_t i = 0; i < moved.size(); ++i) {
-    const Scalar lambda = random_nonzero_scalar();
+    const Scalar lambda = ScalarModN::random_nonzero().to_scalar();
     ciphertexts.push_back({moved[i] * lambda, generator * lambda + pair.first.get_blinding_generator() * scores[i]});
   }
   for (KavoriServer* server : servers) server->begin_second_halves(ciphertexts, generator);
@@ -232,7 +234,7 @@ TEST(ZeroKnowledgeHalves, TheSecondHalvesBeginFromProvedTalliesAndCiphertexts) {
     std::vector<std::string> proofs;
     const BGNPublicKey& k = pair.first.get_bgn_details().get_public_key();
     for (std::size_t i = 0; i < scores.size(); ++i) {
-      const Scalar lambda = random_nonzero_scalar(), rho = random_nonzero_scalar();
+      const Scalar lambda = ScalarModN::random_nonzero().to_scalar(), rho = ScalarModN::random_nonzero().to_scalar();
       const Scalar m = std::string(change) == "another score" && i == 2 ? scores[i] + scalar(1) : scores[i];
       ciphertexts.push_back({update.pseudonyms[i] * lambda,
                              generator * lambda + pair.first.get_blinding_generator() * m});
@@ -276,6 +278,178 @@ TEST(ZeroKnowledgeHalves, AFirstHalfsTalliesAndCellsMatchNoInput) {
   placeholder.epoch_part_one(proof, generator, scores);
   EXPECT_EQ(matched(before.tallies, state_of(placeholder).tallies), before.tallies.size());
   EXPECT_EQ(matched(all_cells(before), all_cells(state_of(placeholder))), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A half is made only from where the epoch's halves stand: another
+// generator, other scores or other ciphertexts than they have reached are
+// the caller's mistake, and nothing changes.
+TEST(ZeroKnowledgeHalves, AHalfFromElsewhereThanTheHalvesReachedIsRefused) {
+  for (const char* change : {"generator", "scores", "ciphertexts"}) {
+    SCOPED_TRACE(change);
+    Pair pair;
+    const ServerState before = state_of(pair.first);
+    Curvepoint generator = KavoriServer::elGamalGenerator();
+    std::vector<Scalar> scores = pair.scores;
+    std::string proof;
+    if (std::string(change) == "ciphertexts") {
+      pair.first.epoch_part_one(proof, generator, scores);
+      const std::vector<Curvepoint> moved = state_of(pair.first).pseudonyms;
+      std::vector<EGCiphertext> ciphertexts;
+      for (const Curvepoint& p : moved) ciphertexts.push_back({p, generator});
+      pair.first.begin_second_halves(ciphertexts, generator);
+      ciphertexts[1].messagePart = ciphertexts[1].messagePart + generator;
+      const ServerState afterFirst = state_of(pair.first);
+      EXPECT_THROW(pair.first.epoch_part_two(proof, ciphertexts), std::logic_error);
+      EXPECT_EQ(state_of(pair.first), afterFirst);
+      continue;
+    }
+    if (std::string(change) == "generator") generator = generator + generator;
+    if (std::string(change) == "scores") scores[0] = scores[0] + scalar(1);
+    EXPECT_THROW(pair.first.epoch_part_one(proof, generator, scores), std::logic_error);
+    EXPECT_EQ(state_of(pair.first), before);
+  }
+}
+
+// A zero-knowledge server never takes the placeholder update, in either
+// form, before any epoch has begun as after (the test above); a placeholder
+// server takes it.
+TEST(ZeroKnowledgeHalves, ThePlaceholderUpdateIsNeverTaken) {
+  for (ProofMode mode : {ProofMode::placeholder, ProofMode::zero_knowledge}) {
+    SCOPED_TRACE(proof_mode_name(mode));
+    Refusals refusals;
+    KavoriServer server(LocalVoteMatrixStore::factory(), ProofSettings{mode, 4});
+    server.set_refusal_reporter(&refusals, 0);
+    const ServerState state =
+        kavori_test::encrypted_state(server.get_bgn_details(), {kavori_test::random_point(), kavori_test::random_point()},
+                                     {1, 1}, {{0, 1}, {1, 0}});
+    LocalVoteMatrixStore cells(server.get_bgn_public_key());
+    cells.set_cells(state.votes);
+    server.import_updates("PROOF", state.tallies, state.pseudonyms, state.votes);
+    server.import_updates("PROOF", state.tallies, state.pseudonyms, cells);
+    if (mode == ProofMode::placeholder) {
+      EXPECT_TRUE(refusals.seen.empty());
+      EXPECT_EQ(state_of(server), state);
+      continue;
+    }
+    ASSERT_EQ(refusals.seen.size(), 2u);
+    for (const Refusal& r : refusals.seen) EXPECT_EQ(r.message, "Could not verify valid update.");
+    EXPECT_EQ(state_of(server), ServerState{});
+  }
+}
+
+// After a zero-knowledge round of two servers and three clients: what the
+// servers hand client 0, its row and its score ciphertext, each with its
+// path in the tree of the state the epoch ended with.
+struct Delivered {
+  Refusals refusals;
+  KavoriServerEntity entity{2, scalar(1), LocalVoteMatrixStore::factory(), ProofSettings{ProofMode::zero_knowledge, 4}};
+  std::vector<KavoriClient> clients;
+  std::vector<CurveBipoint> row;
+  std::string rowProof, tallyProof;
+  EGCiphertext tally;
+
+  Delivered() {
+    entity.set_refusal_reporter(&refusals);
+    for (std::size_t i = 0; i < 3; ++i) {
+      clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator(), LocalVoteRowStore::factory(),
+                           entity.get_proof_settings());
+      clients.back().set_refusal_reporter(&refusals, i);
+    }
+    entity.add_new_clients(clients);
+    const Transcript::Digest order = entity.pseudonym_order();
+    for (auto& client : clients) {
+      client.set_pseudonym_order(order);
+      std::string proof, keyProof;
+      std::vector<CurveBipoint> votes;
+      client.make_votes(proof, votes, std::vector<Scalar>(3, scalar(1)), std::vector<bool>(3, true));
+      entity.receive_vote(proof, votes, client.get_short_term_public_key(keyProof));
+    }
+    entity.epoch();
+    for (auto& client : clients) entity.transmit_score(client);
+    EXPECT_TRUE(refusals.seen.empty());
+    row = rows_of(0).first;
+    rowProof = rows_of(0).second;
+    tally = entity.get_current_tally(tallyProof, clients[0].get_pseudonym());
+  }
+
+  // Client c's row and its proof as server `server` hands them out.
+  std::pair<std::vector<CurveBipoint>, std::string> rows_of(std::size_t c, std::size_t server = 0) const {
+    std::string proof;
+    LocalVoteRowStore out(entity.get_bgn_public_key());
+    entity.get_servers()[server].get_current_votes_by(proof, clients[c].get_pseudonym(), out);
+    return {out.cells(), proof};
+  }
+};
+
+// Where a path's root begins: after the header of kind "state-inclusion"
+// and its two scalar fields.
+constexpr std::size_t root_start = 6 + 15 + 64;
+
+TEST(ZeroKnowledgeDelivery, ARowOrCiphertextIsTakenOnlyWithItsPathInTheServersTree) {
+  const struct {
+    const char* name;
+    std::function<void(Delivered&)> change;
+    bool taken;
+  } rowCases[] = {
+      {"as handed out", [](Delivered&) {}, true},
+      {"as the other server hands it out", [](Delivered& d) { std::tie(d.row, d.rowProof) = d.rows_of(0, 1); }, true},
+      {"a byte of the root flipped", [](Delivered& d) { d.rowProof[root_start + 3] ^= 0x01; }, false},
+      {"a byte of a sibling flipped", [](Delivered& d) { d.rowProof.back() ^= 0x80; }, false},
+      {"a cell changed", [](Delivered& d) { d.row[1] = d.row[1] + d.entity.get_bgn_public_key().get_bipoint_curvegen(); },
+       false},
+      {"two cells swapped", [](Delivered& d) { std::swap(d.row[0], d.row[2]); }, false},
+      {"another client's row and path", [](Delivered& d) { std::tie(d.row, d.rowProof) = d.rows_of(1); }, false},
+      {"the placeholder proof", [](Delivered& d) { d.rowProof = "PROOF"; }, false},
+  };
+  for (const auto& c : rowCases) {
+    SCOPED_TRACE(c.name);
+    Delivered d;
+    c.change(d);
+    const std::vector<CurveBipoint> before = d.clients[0].get_encrypted_votes();
+    d.clients[0].receive_encrypted_votes(d.rowProof, d.row, false);
+    if (c.taken) {
+      EXPECT_TRUE(d.refusals.seen.empty());
+      continue;
+    }
+    ASSERT_EQ(d.refusals.seen.size(), 1u);
+    EXPECT_EQ(d.refusals.seen[0].message, "Could not verify proof of valid votes.");
+    EXPECT_EQ(d.clients[0].get_encrypted_votes(), before);
+  }
+
+  const struct {
+    const char* name;
+    std::function<void(Delivered&)> change;
+    bool taken;
+  } tallyCases[] = {
+      {"as handed out", [](Delivered&) {}, true},
+      {"a byte of the root flipped", [](Delivered& d) { d.tallyProof[root_start + 63] ^= 0x04; }, false},
+      {"a byte of a sibling flipped", [](Delivered& d) { d.tallyProof.back() ^= 0x02; }, false},
+      {"the message part changed",
+       [](Delivered& d) { d.tally.messagePart = d.tally.messagePart + d.entity.get_blinding_generator(); }, false},
+      {"the key part changed", [](Delivered& d) { d.tally.keyPart = d.tally.keyPart + d.tally.keyPart; }, false},
+      {"another client's ciphertext and path",
+       [](Delivered& d) { d.tally = d.entity.get_current_tally(d.tallyProof, d.clients[2].get_pseudonym()); }, false},
+      {"the row's path", [](Delivered& d) { d.tallyProof = d.rowProof; }, false},
+  };
+  for (const auto& c : tallyCases) {
+    SCOPED_TRACE(c.name);
+    Delivered d;
+    c.change(d);
+    const Scalar before = d.clients[0].get_score();
+    d.clients[0].receive_vote_tally(d.tallyProof, d.tally, false);
+    if (c.taken) {
+      EXPECT_TRUE(d.refusals.seen.empty());
+      EXPECT_EQ(d.clients[0].get_score(), scalar(3));
+      continue;
+    }
+    ASSERT_EQ(d.refusals.seen.size(), 1u);
+    EXPECT_EQ(d.refusals.seen[0].message, "Could not verify proof of valid tally.");
+    EXPECT_EQ(d.clients[0].get_score(), before);
+  }
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/threads.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/protocol/client.hpp"
-#include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/refusal.hpp"
 #include "kavori/protocol/server.hpp"
 
@@ -23,7 +23,7 @@ namespace kavori_test {
 
 inline Scalar scalar(unsigned long value) { return Scalar(mpz_class(value)); }
 
-inline Curvepoint random_point() { return KavoriServer::elGamalGenerator() * random_nonzero_scalar(); }
+inline Curvepoint random_point() { return KavoriServer::elGamalGenerator() * ScalarModN::random_nonzero().to_scalar(); }
 
 inline Curvepoint pseudonym_of(const KavoriClient& client) {
   std::string proof;
@@ -53,6 +53,11 @@ inline ServerState state_of(const KavoriServer& server) {
 
 inline void install(KavoriServer& server, const ServerState& state) {
   server.import_updates("PROOF", state.tallies, state.pseudonyms, state.votes);
+}
+
+// The state set as the server's owner restores one, in either proof mode.
+inline void restore(KavoriServer& server, const ServerState& state) {
+  server.restore_state(state.tallies, state.pseudonyms, state.votes);
 }
 
 // previousTallies[i] encrypts scores[i]; voteMatrix[r][c] encrypts votes[r][c].

@@ -91,6 +91,12 @@ void fpdbl_mul(fpdbl_t rop, const fpe_t a, const fpe_t b);
 void fpdbl_add(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
 void fpdbl_sub(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
 void fpdbl_reduce(fpe_t rop, const fpdbl_t op);
+// Lazy reduction modulo p * 2^256, for values kept in [0, p * 2^256): the
+// range of products of reduced elements (below p^2), kept by fpdbl_sub and by
+// fpdbl_add_mod (a + b, minus p * 2^256 if that is not below it), and the
+// range that fpdbl_reduce_once reduces with one REDC and one subtraction.
+void fpdbl_add_mod(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
+void fpdbl_reduce_once(fpe_t rop, const fpdbl_t op);
 
 // Signed lazy reduction. fpwide_mul: the exact product a * b of the stored
 // words. fpwide_add, fpwide_sub: exact, the caller keeps the result's
@@ -624,6 +630,17 @@ inline void fpdbl_reduce(fpe_t rop, const fpdbl_t op) {
   detail::subtract_p_once(w, w, top);
   detail::subtract_p_once(rop->v, w, 0);
 }
+
+// The low halves add exactly; the high halves with the carry are below 2p,
+// so one conditional subtraction of p brings the sum below p * 2^256.
+inline void fpdbl_add_mod(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b) {
+  uint64_t hi[4], carry = 0;
+  for (int i = 0; i < 4; i++) rop->v[i] = detail::add_carry(a->v[i], b->v[i], carry);
+  for (int i = 0; i < 4; i++) hi[i] = detail::add_carry(a->v[i + 4], b->v[i + 4], carry);
+  detail::subtract_p_once(rop->v + 4, hi, carry);
+}
+
+inline void fpdbl_reduce_once(fpe_t rop, const fpdbl_t op) { detail::redc_once(rop->v, op->v); }
 
 inline void fpwide_mul(fpwide_t rop, const fpe_t a, const fpe_t b) {
   detail::mul_wide(rop->v, a->v, b->v);

@@ -32,6 +32,16 @@ struct fp2wide_struct {
 };
 typedef fp2wide_struct fp2wide_t[1];
 
+// An unreduced F_p2 value m_a * i + m_b with unsigned double-width
+// coefficients in [0, p * 2^256), combined modulo p * 2^256 (see
+// fpdbl_add_mod): cheaper sums than the signed wide form, and one REDC with
+// one subtraction per coefficient, where a routine has few sums.
+struct fp2dbl_struct {
+  fpdbl_struct m_a;
+  fpdbl_struct m_b;
+};
+typedef fp2dbl_struct fp2dbl_t[1];
+
 KAVORI_KIT_BEGIN
 
 void fp2e_setzero(fp2e_t rop);
@@ -76,11 +86,19 @@ void fp2e_mulxi(fp2e_t rop, const fp2e_t op);
 // multiplication by xi, and the reduction of each coefficient. The caller
 // keeps every coefficient's magnitude below 2^572 (a product is below 2^511).
 void fp2wide_mul(fp2wide_t rop, const fp2e_t a, const fp2e_t b);
-void fp2wide_square(fp2wide_t rop, const fp2e_t op);
 void fp2wide_add(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
 void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
 void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op);
 void fp2wide_reduce(fp2e_t rop, const fp2wide_t op);
+
+// Lazy reduction modulo p * 2^256: the unreduced square (each coefficient
+// below p^2), sums, differences and the multiplication by xi in that range,
+// and the reduction of each coefficient.
+void fp2dbl_square(fp2dbl_t rop, const fp2e_t op);
+void fp2dbl_add(fp2dbl_t rop, const fp2dbl_t a, const fp2dbl_t b);
+void fp2dbl_sub(fp2dbl_t rop, const fp2dbl_t a, const fp2dbl_t b);
+void fp2dbl_mulxi(fp2dbl_t rop, const fp2dbl_t op);
+void fp2dbl_reduce(fp2e_t rop, const fp2dbl_t op);
 
 inline void fp2e_set(fp2e_t rop, const fp2e_t op) { *rop = *op; }
 
@@ -149,22 +167,48 @@ inline void fp2e_mul_fpe(fp2e_t rop, const fp2e_t a, const fpe_t b) {
 
 // (a i + b)^2 = 2ab i + (b + a)(b - a) unreduced, each coefficient in
 // [0, p^2): 2 wide products, 3 F_p additions.
-inline void fp2wide_square(fp2wide_t rop, const fp2e_t op) {
+inline void fp2dbl_square(fp2dbl_t rop, const fp2e_t op) {
   fpe_t sum, diff, twice_a;
   fpe_add(sum, &op->m_b, &op->m_a);
   fpe_sub(diff, &op->m_b, &op->m_a);
   fpe_double(twice_a, &op->m_a);
-  fpwide_mul(&rop->m_a, twice_a, &op->m_b);
-  fpwide_mul(&rop->m_b, sum, diff);
+  fpdbl_mul(&rop->m_a, twice_a, &op->m_b);
+  fpdbl_mul(&rop->m_b, sum, diff);
+}
+
+inline void fp2dbl_add(fp2dbl_t rop, const fp2dbl_t a, const fp2dbl_t b) {
+  fpdbl_add_mod(&rop->m_a, &a->m_a, &b->m_a);
+  fpdbl_add_mod(&rop->m_b, &a->m_b, &b->m_b);
+}
+
+inline void fp2dbl_sub(fp2dbl_t rop, const fp2dbl_t a, const fp2dbl_t b) {
+  fpdbl_sub(&rop->m_a, &a->m_a, &b->m_a);
+  fpdbl_sub(&rop->m_b, &a->m_b, &b->m_b);
+}
+
+// (a i + b)(i + 3) = (3a + b) i + (3b - a): 5 additions, 1 subtraction.
+inline void fp2dbl_mulxi(fp2dbl_t rop, const fp2dbl_t op) {
+  fpdbl_t a3, b3;
+  fpdbl_add_mod(a3, &op->m_a, &op->m_a);
+  fpdbl_add_mod(a3, a3, &op->m_a);
+  fpdbl_add_mod(a3, a3, &op->m_b);
+  fpdbl_add_mod(b3, &op->m_b, &op->m_b);
+  fpdbl_add_mod(b3, b3, &op->m_b);
+  fpdbl_sub(&rop->m_b, b3, &op->m_a);
+  rop->m_a = *a3;
+}
+
+inline void fp2dbl_reduce(fp2e_t rop, const fp2dbl_t op) {
+  fpdbl_reduce_once(&rop->m_a, &op->m_a);
+  fpdbl_reduce_once(&rop->m_b, &op->m_b);
 }
 
 // The lazy square, each coefficient below p^2 and so reduced by one REDC with
 // its single subtraction: 2 F_p multiplications, 3 additions.
 inline void fp2e_square(fp2e_t rop, const fp2e_t op) {
-  fp2wide_t w;
-  fp2wide_square(w, op);
-  detail::redc_once(rop->m_a.v, w->m_a.v);
-  detail::redc_once(rop->m_b.v, w->m_b.v);
+  fp2dbl_t w;
+  fp2dbl_square(w, op);
+  fp2dbl_reduce(rop, w);
 }
 
 // (a i + b)(i + 3) = (3a + b) i + (3b - a): 2 triplings, 1 addition, 1 subtraction.

@@ -23,6 +23,10 @@
 // - std::logic_error: epoch_part_two before any first half has drawn a next
 //   seed, or in zero-knowledge mode before the server has taken a
 //   fresh-generator chain (registration or the entity's epoch gives it one);
+//   in zero-knowledge mode, epoch_part_one with another generator or other
+//   scores, epoch_part_two with other ciphertexts, than the epoch's halves
+//   have reached (begin_first_halves, begin_second_halves and the halves
+//   taken since);
 // - TallyDecryptionError (kavori/protocol/tally_error.hpp): tally_scores when
 //   a sum lies beyond the decryption limit (set_score_limit);
 // - the vote matrix store's own errors, and std::bad_alloc.
@@ -50,7 +54,9 @@
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/quadripoint.hpp"
 #include "kavori/bgn/scalar.hpp"
+#include "kavori/proof/epoch_half_data.hpp"
 #include "kavori/proof/epoch_half_proof.hpp"
+#include "kavori/proof/state_inclusion.hpp"
 #include "kavori/protocol/eg_ciphertext.hpp"
 #include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "kavori/protocol/phase_observer.hpp"
@@ -141,8 +147,8 @@ class KavoriServer {
   // score ciphertexts and the new fresh generator F' the second halves
   // start from. Every half's update is then checked by every other server
   // against its own state, which is the half's input.
-  // A placeholder update is refused from begin_first_halves on; the state
-  // the second halves start from comes with the entity's score proofs.
+  // The state the second halves start from comes with the entity's score
+  // proofs.
   void begin_first_halves(const std::vector<Scalar>& scores);
   void begin_second_halves(const std::vector<EGCiphertext>& encryptedScores, const Curvepoint& freshGenerator);
   // After an epoch half of this server's cheat (Cheat::columns ...
@@ -152,6 +158,13 @@ class KavoriServer {
   bool redo_half(std::string& proof, std::vector<EGCiphertext>& encryptedScores);
   // The proof that a row handed out at registration holds default votes.
   std::string default_row_proof(const std::vector<CurveBipoint>& cells) const;
+  // Zero-knowledge mode: the path of the score ciphertext of the participant
+  // at `position` in the tree of the state the last epoch ended with, as
+  // this server made or checked its last half (kavori/proof/
+  // state_inclusion.hpp); empty, which no client takes, while an epoch runs,
+  // before the first, or for a position beyond it. get_current_votes_by
+  // hands the row with its path in the same tree.
+  std::string score_inclusion_proof(std::size_t position) const;
 
   // The cheat this server makes once, in the next step it applies to, while
   // malicious_server is set (generator, tally).
@@ -245,7 +258,9 @@ class KavoriServer {
   // Takes over another server's state (in its order) if the proof holds
   // and the three collections describe one set of participants (as many
   // tallies and rows as pseudonyms, every row that long); otherwise reports
-  // and changes nothing.
+  // and changes nothing. In zero-knowledge mode the proof is a
+  // registration's, an epoch half's or the score update's, never the
+  // placeholder (tests and saved states use restore_state).
   void import_updates(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
                       const std::vector<Curvepoint>& pseudonyms, const VoteMatrix& voteMatrix);
   // The same with the vote matrix taken from another server's store, so
@@ -255,6 +270,12 @@ class KavoriServer {
                       const std::vector<Curvepoint>& pseudonyms, const VoteMatrixStore& voteMatrix);
   // The store that holds the vote matrix.
   const VoteMatrixStore& get_vote_matrix() const { return *voteMatrix; }
+  // The owner's restore of a saved state (in its order), in either mode:
+  // no message from another party, so no proof; what import_updates takes,
+  // without the check of its proof. std::invalid_argument, and nothing
+  // changes, unless the three collections describe one set of participants.
+  void restore_state(const std::vector<TwistBipoint>& previousTallies, const std::vector<Curvepoint>& pseudonyms,
+                     const VoteMatrix& voteMatrix);
 
   // Placeholder proofs: generators give "PROOF", verifiers accept exactly it.
   static std::string generate_valid_fresh_generator_proof(const std::string&) { return make_placeholder_proof(); }
@@ -313,7 +334,6 @@ class KavoriServer {
   // Whether a vote row's proof holds (zero-knowledge: for the sender's
   // stored row, this epoch, the participants and their order).
   bool vote_row_holds(const std::string& proof, const VoteRowStore& votes, const Curvepoint& pseudonym) const;
-  std::string row_delivery_proof(const Curvepoint& pseudonym, const std::vector<CurveBipoint>& cells) const;
   // The tally's proof about the sums and scores, after a planned tally
   // cheat (which shifts scores[0]) has had its chance.
   std::string tally_proof(const std::vector<Quadripoint>& sums, std::vector<Scalar>& scores);
@@ -323,7 +343,8 @@ class KavoriServer {
   // Zero-knowledge epoch halves (server_shuffle.cpp): each is made as a
   // proved shuffle of the server's state (and the scores or score
   // ciphertexts) and returns its update proof; half_update_accepted checks
-  // such an update against this server's state, follow_half takes its
+  // such an update against this server's state (keeping the tree of an
+  // accepted second half's state in checkedTree), follow_half takes its
   // scores or ciphertexts and generator once it is imported.
   std::string shuffle_first_half(Curvepoint& nextGenerator, std::vector<Scalar>& scores);
   std::string shuffle_second_half(std::vector<EGCiphertext>& encryptedScores);
@@ -335,15 +356,20 @@ class KavoriServer {
   // handed on and its ciphertext (begin_second_halves) the same score.
   bool score_update_accepted(std::string_view proof, const std::vector<TwistBipoint>& previousTallies,
                              const std::vector<Curvepoint>& pseudonyms) const;
-  // A half's statement with its context and this server's pseudonyms and
-  // tallies as inputs.
-  EpochHalfStatement half_statement(EpochHalf half, std::size_t server) const;
-  // Takes the half's lists as this server's state and follows its update
-  // proof, which it returns.
-  std::string take_half(EpochHalfLists& lists, const std::string& proof);
+  // The one builder of a half's statement, for its prover and its
+  // checkers: the context, this server's state as the inputs, and what the
+  // halves have reached (the first half's generator and scores; the second
+  // half's link of server `server` in the chain taken, F' and the score
+  // ciphertexts). The outputs, the first half's link image and the second
+  // half's final state are the caller's. None for a second half of a server
+  // the chain has no link of.
+  std::optional<EpochHalfData> half_data(EpochHalf half, std::size_t server) const;
+  // Takes the half's lists as this server's state (and a second half's tree
+  // of them) and follows its update proof, which it returns.
+  std::string take_half(EpochHalfLists& lists, const std::string& proof, std::optional<FinalStateTree> tree);
   // A planned cheat of this half, if it fires: keeps the honest lists and
   // changes the ones handed on (kavori/protocol/proof_mode.hpp).
-  void cheat_on_half(EpochHalfLists& out, const EpochHalfStatement& in, const EpochHalfWitness& witness);
+  void cheat_on_half(EpochHalfData& half, const EpochHalfWitness& witness);
   void refuse_update_proof();
   void refuse_mismatched_update();
 
@@ -382,9 +408,12 @@ class KavoriServer {
     std::vector<EGCiphertext> ciphertexts;
     Curvepoint freshGenerator;
   } halves;
-  // Whether a placeholder update may be taken in zero-knowledge mode: not
-  // once an epoch's halves have begun.
-  bool placeholderUpdate = true;
+  // The tree of the state the last epoch ended with (zero-knowledge mode),
+  // from the last second half this server made or took; none while an epoch
+  // runs. checkedTree: that of the second half half_update_accepted last
+  // accepted, taken into stateTree when the half is imported.
+  std::optional<FinalStateTree> stateTree;
+  mutable std::optional<FinalStateTree> checkedTree;
   // The honest half a cheat replaced, and its update proof, for redo_half.
   std::optional<EpochHalfLists> honestHalf;
   std::string honestProof;

@@ -147,11 +147,11 @@ class KavoriServerEntity {
   std::string score_update(const std::vector<ScoreOpening>& openings, const std::vector<TwistBipoint>& tallies,
                            const std::vector<Curvepoint>& pseudonyms, const Curvepoint& freshGenerator) const;
   // scoreProofs for the final encryptedScores: each one's Merkle path in the
-  // tree of every participant's (pseudonym, ciphertext), which every server
-  // has checked and holds (kavori/proof/score_inclusion.hpp); the second
-  // halves re-randomised the ciphertexts, so no opening of the entity's
-  // opens them any more.
-  void prove_inclusions();
+  // tree of the state the epoch ended with, which the first server holds
+  // from the last half it made or checked (kavori/proof/state_inclusion.hpp):
+  // the entity computes no root of its own. The second halves re-randomised
+  // the ciphertexts, so no opening of the entity's opens them any more.
+  void take_score_paths();
   // After an epoch: every server takes the new fresh generator from the
   // chain of all servers' honest links, and the chain handed to clients is
   // made (where a generator cheat may fire).
