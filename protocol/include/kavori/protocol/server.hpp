@@ -377,6 +377,9 @@ class KavoriServer {
   // half's final state are the caller's. None for a second half of a server
   // the chain has no link of.
   std::optional<EpochHalfData> half_data(EpochHalf half, std::size_t server) const;
+  // Whether server's second half is the epoch's last: the chain taken has a
+  // link per server.
+  bool ends_epoch(std::size_t server) const { return server + 1 == chainGenerators.size(); }
   // Takes the half's lists as this server's state (and a second half's tree
   // of them) and follows its update proof, which it returns.
   std::string take_half(EpochHalfLists& lists, const std::string& proof, std::optional<FinalStateTree> tree);
@@ -422,9 +425,10 @@ class KavoriServer {
     Curvepoint freshGenerator;
   } halves;
   // The tree of the state the last epoch ended with (zero-knowledge mode),
-  // from the last second half this server made or took; none while an epoch
-  // runs. checkedTree: that of the second half half_update_accepted last
-  // accepted, taken into stateTree when the half is imported.
+  // from the last server's second half, which this server made or took;
+  // none while an epoch runs. checkedTree: that of the last half
+  // half_update_accepted accepted, taken into stateTree when the half is
+  // imported.
   std::optional<FinalStateTree> stateTree;
   mutable std::optional<FinalStateTree> checkedTree;
   // The honest half a cheat replaced, and its update proof, for redo_half.
