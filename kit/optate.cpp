@@ -141,8 +141,9 @@ void line_value(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_
 // sparse products, 10 lazy F_p2 multiplications. Otherwise Karatsuba over
 // F_p6: (fa Z + fb)(A Z + B) = ((fa + fb)(A + B) - fa A - fb B) Z
 // + (fb B + fa A Y), 13 lazy F_p2 multiplications. The products are
-// unreduced (below 10 p^2, so the combinations stay below 45 p^2) and each
-// of the 12 coefficients of f is reduced once; 4 F_p multiplications more.
+// unreduced (below 10 p^2, so the combinations stay below 45 p^2; for c0 = 1
+// fa and fb are added to them unreduced too) and each of the 12 coefficients
+// of f is reduced once; 4 F_p multiplications more.
 void mul_line(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t ys) {
   fp2e_t a1, a2;
   fp2e_mul_fpe(a2, &line[2], ys);
@@ -151,12 +152,11 @@ void mul_line(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t 
   fp6wide_mul_sparse(fa_a, &f->m_a, a2, a1);
   if (fp2e_isone(&line[0])) {
     fp6wide_mul_sparse(s, &f->m_b, a2, a1);
+    fp6wide_add_fp6e(s, s, &f->m_a);
     fp6wide_multau(fa_a, fa_a);
-    fp6e_t t;
-    fp6wide_reduce(t, s);
-    fp6e_add(&f->m_a, &f->m_a, t);
-    fp6wide_reduce(t, fa_a);
-    fp6e_add(&f->m_b, &f->m_b, t);
+    fp6wide_add_fp6e(fa_a, fa_a, &f->m_b);
+    fp6wide_reduce(&f->m_a, s);
+    fp6wide_reduce(&f->m_b, fa_a);
     return;
   }
   const fp2e_struct* b = &line[0];
