@@ -3,8 +3,11 @@
 // tallies and the matrix), for N participants: proving from the lists and
 // the witness, and verifying, on one thread (BM_epoch_half_prove/N,
 // BM_epoch_half_verify/N) and on every core (..._all/N). Making the lists
-// themselves (the half's re-randomisations) is not timed. Compare with
-// BM_fp_mul of the same run.
+// themselves (the half's re-randomisations) is not timed. A server that
+// checks a second half also digests the state it imports into the final
+// state's tree (kavori/proof/state_inclusion.hpp), timed on its own as
+// BM_final_state_tree/N, on one thread. Compare with BM_fp_mul of the same
+// run.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -52,6 +55,12 @@ void verify(benchmark::State& state, std::size_t threads) {
     if (!p.instance.verifies(p.proof)) state.SkipWithError("an honest proof did not verify");
 }
 
+void BM_final_state_tree(benchmark::State& state) {
+  const Prepared& p = prepared(static_cast<std::size_t>(state.range(0)));
+  const ThreadLimit limit(1);
+  for (auto _ : state) benchmark::DoNotOptimize(final_state_tree(p.instance.out).root());
+}
+
 void BM_epoch_half_prove(benchmark::State& state) { prove(state, 1); }
 void BM_epoch_half_verify(benchmark::State& state) { verify(state, 1); }
 void BM_epoch_half_prove_all(benchmark::State& state) { prove(state, available_cores()); }
@@ -59,6 +68,7 @@ void BM_epoch_half_verify_all(benchmark::State& state) { verify(state, available
 
 BENCHMARK(BM_epoch_half_prove)->Arg(5)->Arg(20)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_epoch_half_verify)->Arg(5)->Arg(20)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_final_state_tree)->Arg(5)->Arg(20)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_epoch_half_prove_all)->Arg(80)->Arg(320)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_epoch_half_verify_all)->Arg(80)->Arg(320)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kavori/bgn/threads.hpp"
-#include "kavori/protocol/group_order.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/simulation/simulation.hpp"
 
 using namespace kavori;
@@ -89,7 +89,7 @@ KavoriServer& tally_server(std::size_t n) {
   server = std::make_unique<KavoriServer>();
   const BGN& bgn = server->get_bgn_details();
   std::vector<Curvepoint> pseudonyms;
-  for (std::size_t i = 0; i < n; ++i) pseudonyms.push_back(KavoriServer::elGamalGenerator() * random_nonzero_scalar());
+  for (std::size_t i = 0; i < n; ++i) pseudonyms.push_back(KavoriServer::elGamalGenerator() * ScalarModN::random_nonzero().to_scalar());
   std::sort(pseudonyms.begin(), pseudonyms.end());
   SimulationGenerator generator = make_simulation_generator();
   std::vector<Scalar> plainVotes;
@@ -141,7 +141,7 @@ void BM_protocol_epoch_halves(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   KavoriServer server = tally_server(n);
   std::vector<EGCiphertext> start(n);
-  for (auto& score : start) score = {KavoriServer::elGamalGenerator() * random_nonzero_scalar(), Curvepoint()};
+  for (auto& score : start) score = {KavoriServer::elGamalGenerator() * ScalarModN::random_nonzero().to_scalar(), Curvepoint()};
   const ThreadLimit limit(static_cast<std::size_t>(state.range(1)));
   for (auto _ : state) {
     std::string proof;
@@ -160,7 +160,7 @@ void BM_protocol_register_at(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     KavoriServer server = full;
-    const Curvepoint pseudonym = KavoriServer::elGamalGenerator() * random_nonzero_scalar();
+    const Curvepoint pseudonym = KavoriServer::elGamalGenerator() * ScalarModN::random_nonzero().to_scalar();
     state.ResumeTiming();
     std::string proof;
     server.add_new_client("PROOF", proof, pseudonym);
@@ -210,7 +210,7 @@ const Registered& round_start(std::size_t n, ProofMode proofs = ProofMode::place
   KavoriServer::VoteMatrix votes;
   first.export_updates(tallies, pseudonyms, votes);
   for (std::size_t i = 0; i < n; ++i) first.get_bgn_details().encrypt(tallies[i], starting_score(i));
-  for (auto& server : entity->entity.get_servers()) server.import_updates("PROOF", tallies, pseudonyms, votes);
+  for (auto& server : entity->entity.get_servers()) server.restore_state(tallies, pseudonyms, votes);
   return *entity;
 }
 

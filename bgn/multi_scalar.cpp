@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "detail/point_ops.hpp"
@@ -24,9 +25,11 @@ struct Components<Curvepoint> {
   static Curvepoint make(const Point* sums) { return Curvepoint(sums); }
 };
 
-template <>
-struct Components<twistpoint_fp2_struct> {
-  using Point = twistpoint_fp2_struct;
+// The kit's records themselves, G1's and G2's.
+template <class P>
+  requires std::is_same_v<P, curvepoint_fp_struct> || std::is_same_v<P, twistpoint_fp2_struct>
+struct Components<P> {
+  using Point = P;
   static constexpr std::size_t count = 1;
   static const Point& get(const Point& v, std::size_t) { return v; }
   static Point make(const Point* sums) { return *sums; }
@@ -49,10 +52,14 @@ template <class Value>
 typename Components<Value>::Point component_sum(std::span<const Value> points, std::span<const scalar_t> scalars,
                                                 std::size_t c, std::size_t first, std::size_t last) {
   using C = Components<Value>;
-  std::vector<typename C::Point> records(last - first);
-  for (std::size_t i = first; i < last; ++i) records[i - first] = C::get(points[i], c);
   typename C::Point sum;
-  detail::Kit<typename C::Point>::msm(&sum, records.data(), scalars.data() + first, records.size());
+  if constexpr (std::is_same_v<Value, typename C::Point>) {
+    detail::Kit<Value>::msm(&sum, points.data() + first, scalars.data() + first, last - first);
+  } else {
+    std::vector<typename C::Point> records(last - first);
+    for (std::size_t i = first; i < last; ++i) records[i - first] = C::get(points[i], c);
+    detail::Kit<typename C::Point>::msm(&sum, records.data(), scalars.data() + first, records.size());
+  }
   return sum;
 }
 
@@ -96,6 +103,11 @@ Value multi_mul(std::span<const Value> points, std::span<const scalar_t> scalars
 
 Curvepoint multi_scalar_mul(std::span<const Curvepoint> points, std::span<const scalar_t> scalars,
                             MsmThreads threads) {
+  return multi_mul(points, scalars, threads);
+}
+
+curvepoint_fp_struct multi_scalar_mul(std::span<const curvepoint_fp_struct> points, std::span<const scalar_t> scalars,
+                                      MsmThreads threads) {
   return multi_mul(points, scalars, threads);
 }
 

@@ -40,10 +40,12 @@ void curvepoint_fp_makeaffine_all(curvepoint_fp_struct* pts, size_t count) {
 void curvepoint_fp_scalarmult_vartime(curvepoint_fp_t rop, const curvepoint_fp_t op, const scalar_t k) {
   signed_scalar parts[2];
   scalar_split(parts, k, glv);
-  detail::mul_vartime<detail::jacobian_group<g1>>(rop, op, parts, 2, glv_width);
+  detail::mul_vartime<detail::jacobian_group<g1>, detail::jacobian_table<g1>>(rop, op, parts, 2, glv_width);
 }
 
 int curvepoint_fp_oncurve(const curvepoint_fp_t op) { return detail::oncurve<g1>(op); }
+
+int curvepoint_fp_iseq(const curvepoint_fp_t a, const curvepoint_fp_t b) { return detail::iseq<g1>(a, b); }
 
 KAVORI_KIT_END
 

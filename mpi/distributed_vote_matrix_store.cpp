@@ -90,6 +90,22 @@ std::vector<CurveBipoint> DistributedVoteMatrixStore::tally_fold(const std::vect
   return engine.tally_fold(id, weights);
 }
 
+CurveBipoint DistributedVoteMatrixStore::matrix_fold(const std::vector<ScalarModN>& rows,
+                                                     const std::vector<ScalarModN>& columns) const {
+  flush();
+  return engine.matrix_fold(id, rows, columns);
+}
+
+void DistributedVoteMatrixStore::rerandomize(const ScalarModN& seed) {
+  flush();
+  engine.rerandomize(id, seed);
+}
+
+ScalarModN DistributedVoteMatrixStore::cell_randomness_fold(const ScalarModN& seed, const std::vector<ScalarModN>& rows,
+                                                            const std::vector<ScalarModN>& columns) const {
+  return engine.cell_randomness_fold(id, seed, rows, columns);
+}
+
 void DistributedVoteMatrixStore::assign(const VoteMatrixStore& other) {
   pendingRows.clear();
   if (const auto* distributed = on_engine<DistributedVoteMatrixStore>(other, engine)) {

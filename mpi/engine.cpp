@@ -11,6 +11,7 @@
 #include "kavori/mpi/distributed_vote_matrix_store.hpp"
 #include "kavori/mpi/distributed_vote_row_store.hpp"
 #include "kavori/mpi/fault.hpp"
+#include "kavori/proof/epoch_half_matrices.hpp"
 #include "kavori/proof/tally_proof.hpp"
 
 namespace kavori {
@@ -86,7 +87,7 @@ auto Engine::collective(Work&& work) -> decltype(work()) {
 
 Engine::Announcement Engine::next_announcement() {
   const auto words = decode_words(net.broadcast(Bytes(), 0, 32, "an announcement"), 4, 0, "an announcement");
-  if (words[0] > static_cast<std::uint64_t>(Op::tally_fold)) end_run("rank 0 announced an unknown operation");
+  if (words[0] > static_cast<std::uint64_t>(Op::cell_randomness_fold)) end_run("rank 0 announced an unknown operation");
   return {static_cast<Op>(words[0]), words[1], words[2], words[3]};
 }
 
@@ -169,6 +170,15 @@ void Engine::serve_one(const Announcement& a) {
       break;
     case Op::tally_fold:
       do_tally_fold(a.id, {});
+      break;
+    case Op::matrix_fold:
+      do_matrix_fold(a.id, {}, {});
+      break;
+    case Op::rerandomize_seeded:
+      do_rerandomize(a.id, ScalarModN());
+      break;
+    case Op::cell_randomness_fold:
+      do_cell_randomness_fold(a.id, ScalarModN(), {}, {});
       break;
     case Op::cells:
       do_cells(a.id);
@@ -405,9 +415,7 @@ std::vector<CurveBipoint> Engine::do_tally_fold(std::uint64_t id, const std::vec
   HeldBlock& m = matrix(id);
   const std::size_t n = m.block.rows();
   const int me = net.rank();
-  const Bytes form = net.broadcast(me == 0 ? encode_weights(rootWeights) : Bytes(), 0, n * ScalarModN::byte_size,
-                                   "the folding weights");
-  const std::vector<ScalarModN> weights = me == 0 ? rootWeights : decode_weights(form, n, 0, "the folding weights");
+  const std::vector<ScalarModN> weights = broadcast_scalars(rootWeights, n, "the folding weights");
   const ColumnRange mineRange = column_range(n, net.size(), me);
   std::vector<CurveBipoint> fold =
       m.block.tally_fold(std::span<const ScalarModN>(weights).subspan(mineRange.first, mineRange.count));
@@ -416,6 +424,87 @@ std::vector<CurveBipoint> Engine::do_tally_fold(std::uint64_t id, const std::vec
   for (int q = 1; q < net.size(); ++q)
     fold = tally_add_folds(fold, decode<CurveBipoint>(pieces[static_cast<std::size_t>(q)], n, q, "folds"));
   return fold;
+}
+
+std::vector<ScalarModN> Engine::broadcast_scalars(const std::vector<ScalarModN>& scalars, std::size_t count,
+                                                  std::string_view what) {
+  const bool root = net.rank() == 0;
+  const Bytes form = net.broadcast(root ? encode_weights(scalars) : Bytes(), 0, count * ScalarModN::byte_size, what);
+  return root ? scalars : decode_weights(form, count, 0, what);
+}
+
+// The weights of a half's folds: N for the rows, then N for the columns.
+namespace {
+
+std::vector<ScalarModN> joined(const std::vector<ScalarModN>& a, const std::vector<ScalarModN>& b) {
+  std::vector<ScalarModN> all(a);
+  all.insert(all.end(), b.begin(), b.end());
+  return all;
+}
+
+void require_weights(std::size_t n, const std::vector<ScalarModN>& rows, const std::vector<ScalarModN>& columns) {
+  if (rows.size() != n || columns.size() != n) throw std::invalid_argument("matrix folds take N weights of each kind");
+}
+
+}  // namespace
+
+CurveBipoint Engine::matrix_fold(std::uint64_t id, const std::vector<ScalarModN>& rows,
+                                 const std::vector<ScalarModN>& columns) {
+  require_weights(participants(id), rows, columns);
+  announce(Op::matrix_fold, id);
+  return collective([&] { return do_matrix_fold(id, rows, columns); });
+}
+
+CurveBipoint Engine::do_matrix_fold(std::uint64_t id, const std::vector<ScalarModN>& rootRows,
+                                    const std::vector<ScalarModN>& rootColumns) {
+  HeldBlock& m = matrix(id);
+  const std::size_t n = m.block.rows();
+  const std::vector<ScalarModN> weights = broadcast_scalars(joined(rootRows, rootColumns), 2 * n, "the fold weights");
+  const std::span<const ScalarModN> all(weights);
+  const ColumnRange mine = column_range(n, net.size(), net.rank());
+  const std::vector<CurveBipoint> folds = gather_pieces(
+      net, std::vector<CurveBipoint>{m.block.matrix_fold(all.first(n), all.subspan(n + mine.first, mine.count))},
+      [](int) { return 1; }, form_length<CurveBipoint>(), "matrix folds");
+  CurveBipoint sum;
+  for (const CurveBipoint& f : folds) sum = sum + f;
+  return sum;
+}
+
+void Engine::rerandomize(std::uint64_t id, const ScalarModN& seed) {
+  announce(Op::rerandomize_seeded, id);
+  collective([&] { do_rerandomize(id, seed); });
+}
+
+void Engine::do_rerandomize(std::uint64_t id, const ScalarModN& rootSeed) {
+  HeldBlock& m = matrix(id);
+  const ScalarModN seed = broadcast_scalars({rootSeed}, 1, "the cells' seed")[0];
+  m.block.rerandomize(*m.key, seed, column_range(m.block.rows(), net.size(), net.rank()).first);
+}
+
+ScalarModN Engine::cell_randomness_fold(std::uint64_t id, const ScalarModN& seed, const std::vector<ScalarModN>& rows,
+                                        const std::vector<ScalarModN>& columns) {
+  require_weights(participants(id), rows, columns);
+  announce(Op::cell_randomness_fold, id);
+  return collective([&] { return do_cell_randomness_fold(id, seed, rows, columns); });
+}
+
+ScalarModN Engine::do_cell_randomness_fold(std::uint64_t id, const ScalarModN& rootSeed,
+                                           const std::vector<ScalarModN>& rootRows,
+                                           const std::vector<ScalarModN>& rootColumns) {
+  const std::size_t n = matrix(id).block.rows();
+  const std::vector<ScalarModN> inputs =
+      broadcast_scalars(joined({rootSeed}, joined(rootRows, rootColumns)), 2 * n + 1, "the seed and fold weights");
+  const std::span<const ScalarModN> all(inputs);
+  const ColumnRange mine = column_range(n, net.size(), net.rank());
+  const ScalarModN part =
+      kavori::cell_randomness_fold(all[0], mine.first, all.subspan(1, n), all.subspan(1 + n + mine.first, mine.count));
+  const auto pieces = net.gather(net.rank() == 0 ? Bytes() : encode_weights({part}), 0, ScalarModN::byte_size,
+                                 "re-randomiser folds");
+  if (net.rank() != 0) return {};
+  ScalarModN sum = part;
+  for (int q = 1; q < net.size(); ++q)
+    sum += decode_weights(pieces[static_cast<std::size_t>(q)], 1, q, "re-randomiser folds")[0];
+  return sum;
 }
 
 std::vector<Quadripoint> Engine::column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,

@@ -84,12 +84,13 @@ void append_bipoints(Transcript& t, std::string_view label, std::span<const Bipo
   t.append(label, e);
 }
 
-void append_matrix(Transcript& t, std::string_view label, std::span<const std::vector<CurveBipoint>> matrix) {
-  for (const std::vector<CurveBipoint>& row : matrix) append_bipoints<curvepoint_fp_struct>(t, label, row);
+void append_digests(Transcript& t, std::string_view label, std::span<const Transcript::Digest> digests) {
+  for (const Transcript::Digest& d : digests) t.append_bytes(label, d);
 }
 
-// The transcript of the statement: context, then every list.
-Transcript statement_transcript(const EpochHalfStatement& s) {
+// The transcript of the statement: context, then every list, the matrices
+// as their column digests.
+Transcript statement_transcript(const EpochHalfStatement& s, const EpochHalfMatrices& m) {
   Transcript t(kind);
   t.append_u64("epoch", s.epoch)
       .append_u64("server", s.server)
@@ -103,8 +104,8 @@ Transcript statement_transcript(const EpochHalfStatement& s) {
   append_points(t, "pseudonym out", s.pseudonyms_out);
   append_bipoints(t, "tally in", s.tallies_in);
   append_bipoints(t, "tally out", s.tallies_out);
-  append_matrix(t, "cell in", s.matrix_in);
-  append_matrix(t, "cell out", s.matrix_out);
+  append_digests(t, "column in", m.column_digests(HalfMatrix::in));
+  append_digests(t, "column out", m.column_digests(HalfMatrix::out));
   for (const Scalar& m : s.scores_in) t.append("score in", ScalarModN(m));
   for (const Scalar& m : s.scores_out) t.append("score out", ScalarModN(m));
   if (s.half == EpochHalf::second) {
@@ -116,6 +117,19 @@ Transcript statement_transcript(const EpochHalfStatement& s) {
     t.append_bytes("final state", s.final_state);
   }
   return t;
+}
+
+// `count` of the prover's random values: challenges of the transcript so far
+// with the witness's seed appended (the transcript goes on unchanged).
+// Uniform for a uniform secret seed, and never the same for two transcripts.
+std::vector<ScalarModN> prover_randomness(const Transcript& t, const ScalarModN& seed, std::string_view label,
+                                          std::size_t count) {
+  Transcript secret(t);
+  secret.append("prover seed", seed);
+  std::vector<ScalarModN> r;
+  r.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) r.push_back(secret.challenge(label));
+  return r;
 }
 
 std::vector<ScalarModN> column_weights(Transcript& t, std::string_view first_message, std::size_t n) {
@@ -225,11 +239,11 @@ bool square(std::span<const std::vector<T>> m, std::size_t n) {
 
 // Whether the folded equations hold: the G2 equations of the relation, each
 // with its weight, in one multi-scalar multiplication; its G1 equations and
-// both components of the two matrix steps, expanded into the cells of V and
-// V', in another.
-bool folded_equations_hold(const EpochHalfStatement& s, const Layout& at, const LinearRelation& relation,
-                           const EpochHalfProof& p, const Challenges& ch, const ScalarModN& v,
-                           std::span<const ScalarModN> weights) {
+// both components of the two matrix steps in another, the matrices' terms
+// through their folds.
+bool folded_equations_hold(const EpochHalfStatement& s, const EpochHalfMatrices& m, const Layout& at,
+                           const LinearRelation& relation, const EpochHalfProof& p, const Challenges& ch,
+                           const ScalarModN& v, std::span<const ScalarModN> weights) {
   std::vector<GroupElement> bases;
   std::vector<ScalarModN> scalars;
   std::vector<Curvepoint> g1_bases;
@@ -257,44 +271,32 @@ bool folded_equations_hold(const EpochHalfStatement& s, const Layout& at, const 
   if (!GroupElement(detail::sum_of_multiples(g2_bases, g2_scalars)).is_identity()) return false;
 
   // Component c of the rows step, weight w_rows[c]:
-  //   sum_i z(e'_i) Y_i - z(f) G' - v sum_{r,k} e_r lambda_k V_rk - T_rows;
+  //   sum_i z(e'_i) Y_i - z(f) G' - v F_in - T_rows,
+  //   F_in = sum_{r,k} e_r lambda_k V_rk;
   // of the columns step, weight w_columns[c]:
-  //   sum_{i,k} kappa_i z(lambda'_k) V'_ik + z(y) G' - v sum_i kappa_i Y_i
-  //   - T_columns.
-  const std::size_t n = at.n, cells = n * n, first = g1_bases.size();
+  //   F_out + z(y) G' - v sum_i kappa_i Y_i - T_columns,
+  //   F_out = sum_{i,k} kappa_i z(lambda'_k) V'_ik.
+  const std::size_t n = at.n;
   const std::span<const ScalarModN> w_rows = weights.subspan(relation.equations().size(), 2);
   const std::span<const ScalarModN> w_columns = weights.subspan(relation.equations().size() + 2, 2);
-  std::vector<ScalarModN> in_row(2 * n), out_row(2 * n);
-  for (std::size_t c = 0; c < 2; ++c)
-    for (std::size_t i = 0; i < n; ++i) {
-      in_row[c * n + i] = -(w_rows[c] * v * ch.e[i]);
-      out_row[c * n + i] = w_columns[c] * ch.kappa[i];
-    }
-  g1_bases.resize(first + 4 * cells + 2 * n + 6);
-  g1_scalars.resize(g1_bases.size());
-  auto put = [&](std::size_t slot, const Curvepoint& base, const ScalarModN& scalar) {
-    g1_bases[slot] = base;
-    g1_scalars[slot] = scalar;
+  const CurveBipoint fold_in = m.fold(HalfMatrix::in, ch.e, ch.lambda);
+  const CurveBipoint fold_out =
+      m.fold(HalfMatrix::out, ch.kappa, std::span<const ScalarModN>(p.responses).subspan(at.permuted_weights(), n));
+  auto put = [&](const Curvepoint& base, const ScalarModN& scalar) {
+    g1_bases.push_back(base);
+    g1_scalars.push_back(scalar);
   };
   auto component = [](const CurveBipoint& b, std::size_t c) { return Curvepoint(b[c]); };
-  parallel_for(n, [&](std::size_t i) {
-    for (std::size_t k = 0; k < n; ++k)
-      for (std::size_t c = 0; c < 2; ++c) {
-        const std::size_t slot = first + 2 * (i * n + k) + c;
-        put(slot, component(s.matrix_in[i][k], c), in_row[c * n + i] * ch.lambda[k]);
-        put(slot + 2 * cells, component(s.matrix_out[i][k], c),
-            out_row[c * n + i] * p.responses[at.permuted_weights() + k]);
-      }
-  });
   for (std::size_t c = 0; c < 2; ++c) {
     for (std::size_t i = 0; i < n; ++i)
-      put(first + 4 * cells + 2 * i + c, component(p.compressed_rows[i], c),
+      put(component(p.compressed_rows[i], c),
           w_rows[c] * p.responses[at.permuted() + i] - w_columns[c] * v * ch.kappa[i]);
-    const std::size_t slot = first + 4 * cells + 2 * n + 3 * c;
-    put(slot, component(s.curve_subgroup, c),
+    put(component(s.curve_subgroup, c),
         w_columns[c] * p.responses[Layout::columns] - w_rows[c] * p.responses[Layout::rows]);
-    put(slot + 1, component(p.rows_commitment, c), -w_rows[c]);
-    put(slot + 2, component(p.columns_commitment, c), -w_columns[c]);
+    put(component(fold_in, c), -(w_rows[c] * v));
+    put(component(fold_out, c), w_columns[c]);
+    put(component(p.rows_commitment, c), -w_rows[c]);
+    put(component(p.columns_commitment, c), -w_columns[c]);
   }
   return detail::sum_of_multiples(g1_bases, g1_scalars) == Curvepoint();
 }
@@ -332,15 +334,18 @@ void put_answers(ProofWriter& out, const EpochHalfProof& p) {
 
 }  // namespace
 
-bool EpochHalfStatement::well_formed() const {
+bool EpochHalfStatement::lists_well_formed() const {
   const std::size_t n = size();
   const bool first = half == EpochHalf::first;
   const std::size_t scores = first ? n : 0, elgamal = first ? 0 : n;
   return (half == EpochHalf::first || half == EpochHalf::second) && pseudonyms_out.size() == n &&
-         tallies_in.size() == n && tallies_out.size() == n && square(matrix_in, n) && square(matrix_out, n) &&
-         scores_in.size() == scores && scores_out.size() == scores && key_parts_in.size() == elgamal &&
-         message_parts_in.size() == elgamal && key_parts_out.size() == elgamal &&
-         message_parts_out.size() == elgamal;
+         tallies_in.size() == n && tallies_out.size() == n && scores_in.size() == scores &&
+         scores_out.size() == scores && key_parts_in.size() == elgamal && message_parts_in.size() == elgamal &&
+         key_parts_out.size() == elgamal && message_parts_out.size() == elgamal;
+}
+
+bool EpochHalfStatement::well_formed() const {
+  return lists_well_formed() && square(matrix_in, size()) && square(matrix_out, size());
 }
 
 std::string prove_epoch_half(const EpochHalfStatement& s, const EpochHalfWitness& w) {
@@ -348,20 +353,33 @@ std::string prove_epoch_half(const EpochHalfStatement& s, const EpochHalfWitness
   return detail::prove_epoch_half(s, w, {});
 }
 
+std::string prove_epoch_half(const EpochHalfStatement& s, const EpochHalfWitness& w, const EpochHalfMatrices& m) {
+  require(is_permutation(w.permutation), "prove_epoch_half: the witness does not fit the statement");
+  return detail::prove_epoch_half(s, w, m, {});
+}
+
 std::string detail::prove_epoch_half(const EpochHalfStatement& s, const EpochHalfWitness& w,
                                      const EpochHalfDeviation& deviation) {
   require(s.well_formed(), "prove_epoch_half: the statement is not well formed");
+  require(square<ScalarModN>(w.matrix_randomness, s.size()), "prove_epoch_half: the witness does not fit the statement");
+  return prove_epoch_half(s, w, RowsHalfMatrices(s.matrix_in, s.matrix_out, w.matrix_randomness), deviation);
+}
+
+std::string detail::prove_epoch_half(const EpochHalfStatement& s, const EpochHalfWitness& w,
+                                     const EpochHalfMatrices& m, const EpochHalfDeviation& deviation) {
+  require(s.lists_well_formed() && m.size() == s.size(), "prove_epoch_half: the statement is not well formed");
   const std::size_t n = s.size();
   const Layout at(n, s.half);
-  require(w.permutation.size() == n && w.tally_randomness.size() == n && square<ScalarModN>(w.matrix_randomness, n) &&
+  require(w.permutation.size() == n && w.tally_randomness.size() == n &&
               w.elgamal_randomness.size() == (at.second ? n : 0),
           "prove_epoch_half: the witness does not fit the statement");
 
   const ShuffleBases bases = ShuffleBases::make(n);
+  Transcript t = statement_transcript(s, m);
   EpochHalfProof p;
-  const std::vector<ScalarModN> r = detail::random_scalars(n);
+  const std::vector<ScalarModN> r = prover_randomness(t, w.seed, "commitment randomness", n);
   p.permutation_commitment = detail::commit_rows(bases, w.permutation, deviation.scales, r);
-  const std::vector<ScalarModN> tau = detail::random_scalars(at.second ? n : 0);
+  const std::vector<ScalarModN> tau = prover_randomness(t, w.seed, "randomness blindings", at.second ? n : 0);
   p.randomness_commitments.resize(tau.size());
   parallel_for(tau.size(), [&](std::size_t i) {
     p.randomness_commitments[i] =
@@ -369,22 +387,21 @@ std::string detail::prove_epoch_half(const EpochHalfStatement& s, const EpochHal
   });
   ProofWriter out(kind);
   put_first_message(out, p);
-  Transcript t = statement_transcript(s);
   Challenges ch;
   ch.lambda = column_weights(t, std::string_view(out.bytes()).substr(at.header()), n);
 
   // Y_i = sum_k lambda'_k V'_ik + y_i G'.
   const std::vector<ScalarModN> lambda_permuted =
       detail::permuted(ch.lambda, deviation.columns.empty() ? w.permutation : deviation.columns, deviation.scales);
-  const std::vector<ScalarModN> y = detail::random_scalars(n);
-  p.compressed_rows = detail::compressed_rows(s.matrix_out, lambda_permuted);
+  const std::vector<ScalarModN> y = prover_randomness(t, w.seed, "row blindings", n);
+  p.compressed_rows = m.row_folds(lambda_permuted);
   for (std::size_t i = 0; i < n; ++i) p.compressed_rows[i] = p.compressed_rows[i] + s.curve_subgroup * y[i].to_scalar();
   std::size_t start = out.bytes().size();
   put_bipoints(out, p.compressed_rows);
   row_challenges(t, std::string_view(out.bytes()).substr(start), ch);
 
   const std::vector<ScalarModN> e_permuted = detail::permuted(ch.e, w.permutation, deviation.scales);
-  const std::vector<ScalarModN> b = detail::random_scalars(n);
+  const std::vector<ScalarModN> b = prover_randomness(t, w.seed, "chain randomness", n);
   p.chain = detail::product_chain(bases, e_permuted, b);
   start = out.bytes().size();
   put_points(out, p.chain);
@@ -397,12 +414,11 @@ std::string detail::prove_epoch_half(const EpochHalfStatement& s, const EpochHal
   witness[Layout::c] = acd[1];
   witness[Layout::d] = acd[2];
   witness[Layout::exponent] = w.exponent;
+  // Y_i = sum_c lambda_c V_{pi i, c} + (sum_k lambda'_k sigma_ik + y_i) G'.
+  witness[Layout::rows] = m.randomness_fold(e_permuted, lambda_permuted);
   for (std::size_t i = 0; i < n; ++i) {
     witness[Layout::tallies] += e_permuted[i] * w.tally_randomness[i];
-    // Y_i = sum_c lambda_c V_{pi i, c} + (sum_k lambda'_k sigma_ik + y_i) G'.
-    ScalarModN row = y[i];
-    for (std::size_t k = 0; k < n; ++k) row += lambda_permuted[k] * w.matrix_randomness[i][k];
-    witness[Layout::rows] += e_permuted[i] * row;
+    witness[Layout::rows] += e_permuted[i] * y[i];
     witness[Layout::columns] += ch.kappa[i] * y[i];
     witness[Layout::weights_opening] += r[i] * ch.lambda[i];
     witness[at.chain() + i] = b[i];
@@ -418,7 +434,7 @@ std::string detail::prove_epoch_half(const EpochHalfStatement& s, const EpochHal
     witness[at.products() + 1] += deviation.product_shift * e_permuted[0];
   }
 
-  const std::vector<ScalarModN> nonces = detail::random_scalars(at.witnesses());
+  const std::vector<ScalarModN> nonces = prover_randomness(t, w.seed, "nonces", at.witnesses());
   p.commitments = relation.evaluate(nonces);
   // T_rows = sum_i nonce(e'_i) Y_i - nonce(f) G'.
   std::vector<CurveBipoint> step_bases(p.compressed_rows);
@@ -427,15 +443,10 @@ std::string detail::prove_epoch_half(const EpochHalfStatement& s, const EpochHal
   step_scalars.push_back(-nonces[Layout::rows]);
   p.rows_commitment = detail::sum_of_multiples(std::span<const CurveBipoint>(step_bases), step_scalars);
   // T_columns = sum_{i,k} kappa_i nonce(lambda'_k) V'_ik + nonce(y) G'.
-  step_bases.assign(n * n + 1, s.curve_subgroup);
-  step_scalars.assign(n * n + 1, nonces[Layout::columns]);
-  parallel_for(n, [&](std::size_t i) {
-    for (std::size_t k = 0; k < n; ++k) {
-      step_bases[i * n + k] = s.matrix_out[i][k];
-      step_scalars[i * n + k] = ch.kappa[i] * nonces[at.permuted_weights() + k];
-    }
-  });
-  p.columns_commitment = detail::sum_of_multiples(std::span<const CurveBipoint>(step_bases), step_scalars);
+  p.columns_commitment =
+      m.fold(HalfMatrix::out, ch.kappa,
+             std::span<const ScalarModN>(nonces).subspan(at.permuted_weights(), n)) +
+      s.curve_subgroup * nonces[Layout::columns].to_scalar();
   const ScalarModN v = sigma_challenge(t, relation, p);
   p.responses.resize(nonces.size());
   for (std::size_t j = 0; j < nonces.size(); ++j) p.responses[j] = nonces[j] + v * witness[j];
@@ -444,14 +455,18 @@ std::string detail::prove_epoch_half(const EpochHalfStatement& s, const EpochHal
 }
 
 bool verify_epoch_half(const EpochHalfStatement& s, std::string_view proof) {
+  return s.well_formed() && verify_epoch_half(s, RowsHalfMatrices(s.matrix_in, s.matrix_out), proof);
+}
+
+bool verify_epoch_half(const EpochHalfStatement& s, const EpochHalfMatrices& m, std::string_view proof) {
   try {
-    if (!s.well_formed()) return false;
+    if (!s.lists_well_formed() || m.size() != s.size()) return false;
     const std::size_t n = s.size();
     const Layout at(n, s.half);
     EpochHalfProof p;
     if (!p.read(proof, s.half, n)) return false;
     const ShuffleBases bases = ShuffleBases::make(n);
-    Transcript t = statement_transcript(s);
+    Transcript t = statement_transcript(s, m);
     Challenges ch;
     std::size_t offset = at.header();
     ch.lambda = column_weights(t, proof.substr(offset, at.first_message()), n);
@@ -463,7 +478,7 @@ bool verify_epoch_half(const EpochHalfStatement& s, std::string_view proof) {
     const ScalarModN v = sigma_challenge(t, relation, p);
     for (const ScalarModN& z : p.responses) t.append("response", z);
     const std::vector<ScalarModN> weights = t.weights("batch", relation.equations().size() + 4);
-    return folded_equations_hold(s, at, relation, p, ch, v, weights);
+    return folded_equations_hold(s, m, at, relation, p, ch, v, weights);
   } catch (const std::exception&) {
     return false;
   }

@@ -3,49 +3,12 @@
 #include <stdexcept>
 #include <vector>
 
-
 namespace kavori {
 
 namespace {
 
 void require_same_group(const GroupElement& a, const GroupElement& b) {
   if (a.group() != b.group()) throw std::invalid_argument("GroupElement: elements of different groups");
-}
-
-// The field operations the Jacobian comparison needs, for G1 and G2.
-struct FpOps {
-  using elem = fpe_struct;
-  static constexpr auto mul = fpe_mul;
-  static constexpr auto square = fpe_square;
-  static constexpr auto iszero = fpe_iszero;
-  static constexpr auto iseq = fpe_iseq;
-};
-struct Fp2Ops {
-  using elem = fp2e_struct;
-  static constexpr auto mul = fp2e_mul;
-  static constexpr auto square = fp2e_square;
-  static constexpr auto iszero = fp2e_iszero;
-  static constexpr auto iseq = fp2e_iseq;
-};
-
-// (X1, Y1, Z1) and (X2, Y2, Z2) are the same point exactly when
-// X1 Z2^2 = X2 Z1^2 and Y1 Z2^3 = Y2 Z1^3 (both finite), with no inversion:
-// 6 multiplications and 2 squarings.
-template <class F, class Point>
-bool jacobian_equal(const Point& a, const Point& b) {
-  const bool a_infinite = F::iszero(&a.m_z), b_infinite = F::iszero(&b.m_z);
-  if (a_infinite || b_infinite) return a_infinite && b_infinite;
-  typename F::elem za2, zb2, u1, u2;
-  F::square(&za2, &a.m_z);
-  F::square(&zb2, &b.m_z);
-  F::mul(&u1, &a.m_x, &zb2);
-  F::mul(&u2, &b.m_x, &za2);
-  if (!F::iseq(&u1, &u2)) return false;
-  F::mul(&zb2, &zb2, &b.m_z);
-  F::mul(&za2, &za2, &a.m_z);
-  F::mul(&u1, &a.m_y, &zb2);
-  F::mul(&u2, &b.m_y, &za2);
-  return F::iseq(&u1, &u2);
 }
 
 }  // namespace
@@ -155,9 +118,9 @@ bool GroupElement::operator==(const GroupElement& b) const {
   if (group() != b.group()) return false;
   switch (group()) {
     case Group::g1:
-      return jacobian_equal<FpOps>(g1(), b.g1());
+      return curvepoint_fp_iseq(&g1(), &b.g1());
     case Group::g2:
-      return jacobian_equal<Fp2Ops>(g2(), b.g2());
+      return twistpoint_fp2_iseq(&g2(), &b.g2());
     case Group::gt:
       break;
   }

@@ -27,6 +27,16 @@ GroupElement gt_product(std::span<const GroupElement> bases, std::span<const Sca
   return GroupElement(product);
 }
 
+// The kit's records of the bases, summed by bgn's multi_scalar_mul.
+template <class Point>
+GroupElement point_sum(std::span<const GroupElement> bases, std::span<const scalar_t> words, MsmThreads threads,
+                       const Point& (GroupElement::*record)() const) {
+  std::vector<Point> points;
+  points.reserve(bases.size());
+  for (const GroupElement& base : bases) points.push_back((base.*record)());
+  return GroupElement(multi_scalar_mul(std::span<const Point>(points), words, threads));
+}
+
 }  // namespace
 
 GroupElement sum_of_multiples(Group group, std::span<const GroupElement> bases, std::span<const ScalarModN> scalars,
@@ -35,16 +45,8 @@ GroupElement sum_of_multiples(Group group, std::span<const GroupElement> bases, 
   std::vector<scalar_t> words(scalars.size());
   for (std::size_t i = 0; i < scalars.size(); ++i)
     for (int w = 0; w < 4; ++w) words[i][w] = scalars[i].to_scalar_t()[w];
-  if (group == Group::g1) {
-    std::vector<Curvepoint> points;
-    points.reserve(bases.size());
-    for (const GroupElement& base : bases) points.push_back(base.curvepoint());
-    return GroupElement(*multi_scalar_mul(points, words, threads).point());
-  }
-  std::vector<twistpoint_fp2_struct> points;
-  points.reserve(bases.size());
-  for (const GroupElement& base : bases) points.push_back(base.g2());
-  return GroupElement(multi_scalar_mul(points, words, threads));
+  if (group == Group::g1) return point_sum(bases, words, threads, &GroupElement::g1);
+  return point_sum(bases, words, threads, &GroupElement::g2);
 }
 
 }  // namespace kavori::detail

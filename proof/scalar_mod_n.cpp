@@ -35,6 +35,14 @@ ScalarModN ScalarModN::random() {
   return r;
 }
 
+ScalarModN ScalarModN::random_nonzero() {
+  ScalarModN r;
+  do {
+    r = random();
+  } while (r.is_zero());
+  return r;
+}
+
 std::optional<ScalarModN> ScalarModN::from_bytes(std::span<const std::uint8_t, byte_size> bytes) {
   ScalarModN r;
   for (int i = 0; i < 4; ++i) {

@@ -121,12 +121,4 @@ void permutation_equations(LinearRelation& relation, const PermutationWitnesses&
   relation.equation(last - start * product, {{at.d, h}});
 }
 
-std::vector<CurveBipoint> compressed_rows(std::span<const std::vector<CurveBipoint>> matrix,
-                                          std::span<const ScalarModN> weights) {
-  const std::vector<scalar_t> w = words(weights);
-  std::vector<CurveBipoint> out(matrix.size());
-  parallel_for(matrix.size(), [&](std::size_t i) { out[i] = multi_scalar_mul(std::span<const CurveBipoint>(matrix[i]), w); });
-  return out;
-}
-
 }  // namespace kavori::detail

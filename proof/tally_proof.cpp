@@ -29,16 +29,6 @@ bool sizes_agree(const TallyStatement& statement) {
   return sizes_agree(statement.claim(), n) && (n == 0 || statement.votes.cell);
 }
 
-// Every column's digest, on the library's threads.
-std::vector<Transcript::Digest> column_digests(const VoteMatrixView& votes) {
-  std::vector<Transcript::Digest> digests(votes.size);
-  kavori::parallel_for(votes.size, [&](std::size_t c) {
-    std::vector<CurveBipoint> column(votes.size);
-    for (std::size_t r = 0; r < votes.size; ++r) column[r] = votes.cell(r, c);
-    digests[c] = tally_column_digest(column, c);
-  });
-  return digests;
-}
 
 // sum_c rho_c m_c, the plaintext of the folded sums.
 ScalarModN folded_scores(std::span<const Scalar> scores, std::span<const ScalarModN> weights) {
@@ -119,6 +109,16 @@ Transcript::Digest tally_column_digest(std::span<const CurveBipoint> column, std
   return t.digest();
 }
 
+std::vector<Transcript::Digest> tally_column_digests(const VoteMatrixView& votes) {
+  std::vector<Transcript::Digest> digests(votes.size);
+  kavori::parallel_for(votes.size, [&](std::size_t c) {
+    std::vector<CurveBipoint> column(votes.size);
+    for (std::size_t r = 0; r < votes.size; ++r) column[r] = votes.cell(r, c);
+    digests[c] = tally_column_digest(column, c);
+  });
+  return digests;
+}
+
 std::vector<ScalarModN> tally_folding_weights(const TallyClaim& claim, std::span<const Transcript::Digest> columns,
                                               const TallyContext& context) {
   if (!sizes_agree(claim, columns.size()))
@@ -137,7 +137,7 @@ std::vector<CurveBipoint> tally_fold(const VoteCells& cells, std::size_t rows, s
     std::vector<curvepoint_fp_struct> points(weights.size());
     for (std::size_t i = 0; i < 2; ++i) {
       for (std::size_t c = 0; c < weights.size(); ++c) points[c] = cells(r, c)[i][0];
-      detail::g1_multi_scalar(fold[r][i][0], points, scalars);
+      fold[r][i][0] = detail::g1_sum_of_multiples(points, scalars, MsmThreads::caller);
     }
   });
   return fold;
@@ -166,7 +166,7 @@ std::string prove_tally_from_digests(const TallyClaim& claim, std::span<const Tr
 std::string prove_tally(const TallyStatement& statement, const TallyWitness& witness, const TallyContext& context) {
   if (!sizes_agree(statement))
     throw std::invalid_argument("prove_tally: the tallies, votes, scores and sums must have one entry per participant");
-  return prove_tally_from_digests(statement.claim(), column_digests(statement.votes), witness, context);
+  return prove_tally_from_digests(statement.claim(), tally_column_digests(statement.votes), witness, context);
 }
 
 bool verify_tally_fold(const TallyClaim& claim, std::span<const Transcript::Digest> columns,
@@ -187,7 +187,7 @@ bool verify_tally_fold(const TallyClaim& claim, std::span<const Transcript::Dige
 
 bool verify_tally(const TallyStatement& statement, std::string_view proof, const TallyContext& context) try {
   if (!sizes_agree(statement) || !scores_canonical(statement.scores)) return false;
-  const std::vector<Transcript::Digest> columns = column_digests(statement.votes);
+  const std::vector<Transcript::Digest> columns = tally_column_digests(statement.votes);
   const std::vector<ScalarModN> weights = tally_folding_weights(statement.claim(), columns, context);
   return verify_tally_fold(statement.claim(), columns, tally_fold(statement.votes.cell, statement.votes.size, weights),
                            proof, context);

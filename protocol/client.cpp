@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "kavori/protocol/group_order.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/protocol/server.hpp"
 
 namespace kavori {
@@ -26,7 +26,7 @@ KavoriClient::KavoriClient(const BGNPublicKey& bgnKey, const Curvepoint& blindin
                            const VoteRowStoreFactory& rows, const ProofSettings& proofs)
     : bgnKey(bgnKey),
       blindingGenerator(finite(blindingGenerator)),
-      longTermSecret(random_nonzero_scalar()),
+      longTermSecret(ScalarModN::random_nonzero().to_scalar()),
       encryptedVotes(rows(bgnKey)),
       scoreTable(blindingGenerator),
       proofSettings(proofs) {}
@@ -143,7 +143,7 @@ void KavoriClient::decrypt_score(const EGCiphertext& tally) {
 
 void KavoriClient::find_score(const EGCiphertext& tally) {
   // t = -s^-1 mod n, so keyPart * t = -(F*r) and what is left is H*m.
-  const Scalar unblinding = group_order() - inverse_modulo_order(longTermSecret);
+  const Scalar unblinding = (-ScalarModN(longTermSecret).inverse().value()).to_scalar();
   const auto found = scoreTable.find(tally.messagePart + tally.keyPart * unblinding, scoreLimit);
   if (!found) {
     refusals.refuse(RefusalKind::score_not_found, "Score not found: the tally is no multiple of the blinding generator up to " +

@@ -8,6 +8,7 @@
 
 #include "kavori/bgn/prepared_twist_bipoint.hpp"
 #include "kavori/bgn/threads.hpp"
+#include "kavori/proof/epoch_half_matrices.hpp"
 #include "kavori/proof/tally_proof.hpp"
 
 namespace kavori {
@@ -133,6 +134,24 @@ std::vector<CurveBipoint> ColumnBlock::tally_fold(std::span<const ScalarModN> we
                                 std::to_string(columns()) + " columns");
   return kavori::tally_fold([this](std::size_t r, std::size_t c) -> const CurveBipoint& { return cell(r, c); },
                             rowCount, weights);
+}
+
+CurveBipoint ColumnBlock::matrix_fold(std::span<const ScalarModN> rows, std::span<const ScalarModN> columns) const {
+  if (rows.size() != rowCount || columns.size() != this->columns())
+    throw std::invalid_argument("matrix fold: the weights do not fit the block");
+  return kavori::matrix_fold([this](std::size_t r, std::size_t c) -> const CurveBipoint& { return cell(r, c); },
+                             rowCount, rows, columns);
+}
+
+void ColumnBlock::rerandomize(const BGNPublicKey& key, const ScalarModN& seed, std::size_t first) {
+  const std::size_t width = columns();
+  kavori::parallel_for(rowCount, [&](std::size_t r) {
+    const std::vector<ScalarModN> sigma = cell_randomness(seed, r, first, width);
+    for (std::size_t c = 0; c < width; ++c) {
+      CurveBipoint& x = cells[c * rowCount + r];
+      x = key.rerandomize(x, sigma[c].to_scalar());
+    }
+  });
 }
 
 std::vector<CurveBipoint> ColumnBlock::row_piece(std::size_t row) const {

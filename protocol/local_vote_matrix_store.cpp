@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "kavori/bgn/threads.hpp"
+#include "kavori/proof/epoch_half_matrices.hpp"
 
 namespace kavori {
 
@@ -39,6 +40,13 @@ std::vector<CurveBipoint> LocalVoteMatrixStore::row(std::size_t voter) const { r
 std::vector<Quadripoint> LocalVoteMatrixStore::column_sums(const std::vector<TwistBipoint>& weights,
                                                           PhaseObserver* progress) const {
   return block.column_sums(key, weights, progress);
+}
+
+ScalarModN LocalVoteMatrixStore::cell_randomness_fold(const ScalarModN& seed, const std::vector<ScalarModN>& rows,
+                                                      const std::vector<ScalarModN>& columns) const {
+  if (rows.size() != block.rows() || columns.size() != block.rows())
+    throw std::invalid_argument("cell_randomness_fold: N weights of each kind needed");
+  return kavori::cell_randomness_fold(seed, 0, rows, columns);
 }
 
 void LocalVoteMatrixStore::assign(const VoteMatrixStore& other) {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "kavori/bgn/threads.hpp"
-#include "kavori/protocol/group_order.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "kavori/protocol/local_vote_row_store.hpp"
 #include "kavori/protocol/tally_error.hpp"
@@ -47,7 +47,10 @@ const Curvepoint& KavoriServer::elGamalGenerator() {
   return generator;
 }
 
-const Scalar& KavoriServer::scalarN() { return group_order(); }
+const Scalar& KavoriServer::scalarN() {
+  static const Scalar n(bn_n);
+  return n;
+}
 
 const Scalar& KavoriServer::defaultTally() {
   static const Scalar zero;
@@ -60,8 +63,8 @@ const Scalar& KavoriServer::defaultVote() {
 }
 
 KavoriServer::KavoriServer(const VoteMatrixStoreFactory& store, const ProofSettings& proofs)
-    : blindingGenerator(elGamalGenerator() * random_nonzero_scalar()),
-      currentSeed(random_nonzero_scalar()),
+    : blindingGenerator(elGamalGenerator() * ScalarModN::random_nonzero().to_scalar()),
+      currentSeed(ScalarModN::random_nonzero().to_scalar()),
       voteMatrix(store(bgnDetails.get_public_key())),
       proofSettings(proofs) {}
 
@@ -69,7 +72,7 @@ KavoriServer::KavoriServer(const BGN& bgn, const Curvepoint& blindingGenerator, 
                            const ProofSettings& proofs)
     : bgnDetails(bgn),
       blindingGenerator(blindingGenerator),
-      currentSeed(random_nonzero_scalar()),
+      currentSeed(ScalarModN::random_nonzero().to_scalar()),
       voteMatrix(store(bgnDetails.get_public_key())),
       proofSettings(proofs) {}
 
@@ -232,23 +235,43 @@ void KavoriServer::receive_vote(const std::string& proof, const std::vector<Curv
 }
 
 void KavoriServer::receive_vote(const std::string& proof, const VoteRowStore& votes, const Curvepoint& shortTermPublicKey) {
+  const SentVoteRow row{proof, votes, shortTermPublicKey};
+  receive_votes(std::span(&row, 1));
+}
+
+std::vector<bool> KavoriServer::receive_votes(std::span<const SentVoteRow> rows) {
   refusals.begin();
-  if (!vote_row_holds(proof, votes, shortTermPublicKey)) {
-    refusals.refuse(RefusalKind::votes_proof, "Could not verify votes.");
-    return;
+  std::vector<bool> stored(rows.size(), false);
+  for (std::size_t begin = 0; begin < rows.size();) {
+    // A batch up to the first sender seen twice.
+    std::set<Curvepoint> senders;
+    std::size_t end = begin;
+    while (end < rows.size() && senders.insert(rows[end].pseudonym).second) ++end;
+    const std::vector<bool> holds = vote_rows_hold(rows.subspan(begin, end - begin));
+    for (std::size_t i = begin; i < end; ++i) stored[i] = store_vote(holds[i - begin], rows[i]);
+    begin = end;
   }
-  const auto position = registered_position(shortTermPublicKey);
+  return stored;
+}
+
+bool KavoriServer::store_vote(bool holds, const SentVoteRow& row) {
+  if (!holds) {
+    refusals.refuse(RefusalKind::votes_proof, "Could not verify votes.");
+    return false;
+  }
+  const auto position = registered_position(row.pseudonym);
   if (!position) {
     refusals.refuse(RefusalKind::unregistered_voter, "Vote row not stored: its pseudonym is not registered.");
-    return;
+    return false;
   }
-  if (votes.size() != pseudonyms.size()) {
-    refusals.refuse(RefusalKind::vote_row_length, "Vote row not stored: it has " + std::to_string(votes.size()) +
+  if (row.votes.size() != pseudonyms.size()) {
+    refusals.refuse(RefusalKind::vote_row_length, "Vote row not stored: it has " + std::to_string(row.votes.size()) +
                                                       " votes for " + std::to_string(pseudonyms.size()) +
                                                       " participants.");
-    return;
+    return false;
   }
-  voteMatrix->replace_row_from(*position, votes);
+  voteMatrix->replace_row_from(*position, row.votes);
+  return true;
 }
 
 // Every column is one sum of products of its votes with the previous
@@ -283,7 +306,7 @@ Curvepoint KavoriServer::add_seed_to_generator(std::string& proof, const Curvepo
   if (proofSettings.zero_knowledge()) return add_generator_link(proof, generator, true);
   proof = generate_valid_fresh_generator_proof(proof);
   // The generator cheat: a point of the server's own making.
-  return cheats.fires(Cheat::generator, malicious_server) ? generator * random_nonzero_scalar() : generator * currentSeed;
+  return cheats.fires(Cheat::generator, malicious_server) ? generator * ScalarModN::random_nonzero().to_scalar() : generator * currentSeed;
 }
 
 void KavoriServer::epoch_part_one(std::string& proof, Curvepoint& nextGenerator, std::vector<Scalar>& scores) {
@@ -292,7 +315,7 @@ void KavoriServer::epoch_part_one(std::string& proof, Curvepoint& nextGenerator,
     proof = shuffle_first_half(nextGenerator, scores);
     return;
   }
-  nextSeed = random_nonzero_scalar();
+  nextSeed = ScalarModN::random_nonzero().to_scalar();
   nextGenerator = nextGenerator * nextSeed;
   kavori::parallel_for(pseudonyms.size(),
                        [&](std::size_t i) { pseudonyms[i] = affine_multiple(pseudonyms[i], nextSeed); });
@@ -311,7 +334,7 @@ void KavoriServer::epoch_part_two(std::string& proof, std::vector<EGCiphertext>&
     ++epochNumber;
     return;
   }
-  const Scalar seedRemoval = inverse_modulo_order(currentSeed);
+  const Scalar seedRemoval = ScalarModN(currentSeed).inverse().value().to_scalar();
   kavori::parallel_for(pseudonyms.size(), [&](std::size_t i) {
     pseudonyms[i] = affine_multiple(pseudonyms[i], seedRemoval);
     encryptedScores[i].keyPart = encryptedScores[i].keyPart * seedRemoval;

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "kavori/bgn/threads.hpp"
-#include "kavori/protocol/group_order.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 
 namespace kavori {
 
@@ -120,6 +120,17 @@ void KavoriServerEntity::receive_vote(const std::string& proof, const VoteRowSto
   }
 }
 
+std::vector<bool> KavoriServerEntity::receive_votes(std::span<const SentVoteRow> rows) {
+  refusals.begin();
+  std::vector<bool> stored(rows.size(), true);
+  for (auto& server : servers) {
+    const std::vector<bool> byServer = server.receive_votes(rows);
+    heard_from(server);
+    for (std::size_t i = 0; i < rows.size(); ++i) stored[i] = stored[i] && byServer[i];
+  }
+  return stored;
+}
+
 void KavoriServerEntity::deliver_votes(KavoriClient& client, const Curvepoint& pseudonym, bool isDefault) const {
   std::string proof;
   const auto votes = client.new_vote_row();
@@ -140,7 +151,7 @@ void KavoriServerEntity::deliver_votes(KavoriClient& client, const Curvepoint& p
 }
 
 EGCiphertext KavoriServerEntity::get_default_tally(std::string& proof, const Curvepoint& shortTermPublicKey) const {
-  const Scalar blinding = random_nonzero_scalar();
+  const Scalar blinding = ScalarModN::random_nonzero().to_scalar();
   std::string generatorProof;
   const Curvepoint freshGenerator = get_fresh_generator(generatorProof);
   const EGCiphertext tally{shortTermPublicKey * blinding,
@@ -243,11 +254,11 @@ void KavoriServerEntity::epoch() {
     const Curvepoint blindingGenerator = get_blinding_generator();
     encryptedScores.assign(scores.size(), EGCiphertext());
     kavori::parallel_for(scores.size(), [&](std::size_t i) {
-      const Scalar blinding = random_nonzero_scalar();
+      const Scalar blinding = ScalarModN::random_nonzero().to_scalar();
       if (openings.empty()) {
         bgn.encrypt(tallies[i], scores[i]);
       } else {
-        openings[i] = {scores[i], blinding, random_nonzero_scalar()};
+        openings[i] = {scores[i], blinding, ScalarModN::random_nonzero().to_scalar()};
         tallies[i] = encrypted_tally(openings[i]);
       }
       encryptedScores[i] = {pseudonyms[i] * blinding, nextGenerator * blinding + blindingGenerator * scores[i]};

@@ -8,7 +8,7 @@
 #include "kavori/proof/key_proof.hpp"
 #include "kavori/proof/tally_proof.hpp"
 #include "kavori/proof/vote_row_proof.hpp"
-#include "kavori/protocol/group_order.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server.hpp"
 #include "detail/half_update.hpp"
@@ -104,7 +104,7 @@ Curvepoint KavoriServer::add_generator_link(std::string& proof, const Curvepoint
   const TimedProof timed(ProofTask::proving);
   Curvepoint next = generator * currentSeed;
   // The cheat: a link to a point of the server's own making.
-  if (mayCheat && cheats.fires(Cheat::generator, malicious_server)) next = generator * random_nonzero_scalar();
+  if (mayCheat && cheats.fires(Cheat::generator, malicious_server)) next = generator * ScalarModN::random_nonzero().to_scalar();
   proof += prove_generator_link(generator, next, currentSeed, epochNumber, proof_context().server);
   return next;
 }
@@ -113,16 +113,31 @@ std::string KavoriServer::score_inclusion_proof(std::size_t position) const {
   return stateTree && position < stateTree->participants() ? stateTree->score_path(position) : std::string();
 }
 
-bool KavoriServer::vote_row_holds(const std::string& proof, const VoteRowStore& votes,
-                                  const Curvepoint& pseudonym) const {
-  if (!proofSettings.zero_knowledge()) return verify_vote_proof(proof, votes, pseudonym);
-  const TimedProof timed(ProofTask::verifying);
-  const auto position = registered_position(pseudonym);
-  if (!position || votes.size() != pseudonyms.size()) return false;
-  const std::vector<CurveBipoint> row = votes.cells();
-  const std::vector<CurveBipoint> previous = voteMatrix->row(*position);
-  return verify_vote_row({bgnDetails.get_public_key(), proofSettings.voteValues, freshGenerator, pseudonym, row, previous},
-                         proof, {epochNumber, pseudonyms.size(), pseudonym_order_digest(pseudonyms)});
+std::vector<bool> KavoriServer::vote_rows_hold(std::span<const SentVoteRow> rows) const {
+  std::vector<bool> holds(rows.size(), false);
+  if (!proofSettings.zero_knowledge()) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      holds[i] = verify_vote_proof(rows[i].proof, rows[i].votes, rows[i].pseudonym);
+    return holds;
+  }
+  const TimedProof timed(ProofTask::verifying, rows.size());
+  const VoteRowContext context{epochNumber, pseudonyms.size(), pseudonym_order_digest(pseudonyms)};
+  // The batch copies what it needs; a row of an unregistered sender or of
+  // the wrong length is not added.
+  VoteRowBatchVerifier batch;
+  std::vector<std::size_t> added;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto position = registered_position(rows[i].pseudonym);
+    if (!position || rows[i].votes.size() != pseudonyms.size()) continue;
+    const std::vector<CurveBipoint> row = rows[i].votes.cells();
+    const std::vector<CurveBipoint> previous = voteMatrix->row(*position);
+    batch.add({bgnDetails.get_public_key(), proofSettings.voteValues, freshGenerator, rows[i].pseudonym, row, previous},
+              rows[i].proof, context);
+    added.push_back(i);
+  }
+  const std::vector<bool> each = batch.verify_each();
+  for (std::size_t k = 0; k < added.size(); ++k) holds[added[k]] = each[k];
+  return holds;
 }
 
 std::string KavoriServer::default_row_proof(const std::vector<CurveBipoint>& cells) const {

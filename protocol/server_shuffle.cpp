@@ -2,7 +2,13 @@
 // (kavori/proof/epoch_half_proof.hpp) of the pseudonyms, the previous
 // tallies and the vote matrix, with the scores (first half) or the score
 // ciphertexts (second half), and every other server checks it against its
-// own state when it imports the update.
+// own state when it imports the update. The last server's second half
+// binds the root of the tree over the state the epoch ends with
+// (kavori/proof/state_inclusion.hpp), which each checker computes from what
+// it imports and keeps, to hand out the paths of that state. The
+// matrix is shuffled, proved and checked in its store
+// (store_half_matrices.hpp); only that tree, whose leaves are whole rows,
+// and a cheat read its cells out.
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -14,17 +20,31 @@
 #include "kavori/proof/epoch_half_proof.hpp"
 #include "kavori/proof/relations.hpp"
 #include "kavori/proof/score_proof.hpp"
-#include "kavori/protocol/group_order.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/protocol/proof_work.hpp"
 #include "kavori/protocol/server.hpp"
+#include "kavori/protocol/store_half_matrices.hpp"
 
 namespace kavori {
 
+namespace {
+
+// Moves the cells by the witness's pi (output i is input pi[i], rows and
+// columns) and re-randomises them from its seed; returns them as they were.
+std::unique_ptr<VoteMatrixStore> shuffle_cells(VoteMatrixStore& cells, const EpochHalfWitness& witness) {
+  std::unique_ptr<VoteMatrixStore> input = cells.clone();
+  cells.rebuild(witness.permutation, CurveBipoint());
+  cells.rerandomize(witness.seed);
+  return input;
+}
+
+}  // namespace
+
+// The half's lists but the matrices, which stay in the stores.
 std::optional<EpochHalfData> KavoriServer::half_data(EpochHalf half, std::size_t server) const {
   EpochHalfData d(bgnDetails.get_public_key(), half, halves.epoch, server);
   d.pseudonyms_in = pseudonyms;
   d.tallies_in = previousTallies;
-  d.matrix_in = voteMatrix->cells();
   if (half == EpochHalf::first) {
     d.link_base = halves.generator;
     d.scores_in = halves.scores;
@@ -45,7 +65,6 @@ std::optional<EpochHalfData> KavoriServer::half_data(EpochHalf half, std::size_t
 
 std::string KavoriServer::take_half(EpochHalfLists& out, const std::string& proof, std::optional<FinalStateTree> tree) {
   for (Curvepoint& p : out.pseudonyms) p.make_affine();
-  voteMatrix->set_cells(out.matrix);
   take_over(out.tallies, out.pseudonyms);
   follow_half(proof);
   if (tree) stateTree = std::move(tree);
@@ -61,19 +80,23 @@ void KavoriServer::cheat_on_half(EpochHalfData& half, const EpochHalfWitness& wi
   for (Cheat c : half.half == EpochHalf::first ? std::span<const Cheat>(firstHalf) : std::span<const Cheat>(secondHalf))
     if (n >= 2 && cheats.fires(c, malicious_server)) fired = c;
   if (!fired) return;
+  // The honest lists are kept with the honest cells; a cheat on the matrix
+  // changes a copy of them.
   honestHalf = out;
+  honestHalf->matrix = voteMatrix->cells();
+  VoteMatrixStore::Matrix cells = honestHalf->matrix;
   const BGNPublicKey& key = bgnDetails.get_public_key();
   const std::vector<std::size_t>& pi = witness.permutation;
-  const Scalar other = random_nonzero_scalar();
+  const Scalar other = ScalarModN::random_nonzero().to_scalar();
   switch (*fired) {
     case Cheat::columns:
-      for (auto& row : out.matrix) std::swap(row[0], row[1]);
+      for (auto& row : cells) std::swap(row[0], row[1]);
       break;
     case Cheat::cell:
-      out.matrix[0][0] = out.matrix[0][0] + key.get_bipoint_curvegen();
+      cells[0][0] = cells[0][0] + key.get_bipoint_curvegen();
       break;
     case Cheat::duplicate:
-      for (std::size_t k = 0; k < n; ++k) out.matrix[1][k] = key.rerandomize(out.matrix[0][k]);
+      for (std::size_t k = 0; k < n; ++k) cells[1][k] = key.rerandomize(cells[0][k]);
       break;
     case Cheat::exponent:
       out.pseudonyms[0] = half.pseudonyms_in[pi[0]] * other;
@@ -87,6 +110,7 @@ void KavoriServer::cheat_on_half(EpochHalfData& half, const EpochHalfWitness& wi
     default:
       for (std::size_t i = 0; i < n; ++i) out.key_parts[i] = half.key_parts_in[pi[i]] * other;
   }
+  if (cells != honestHalf->matrix) voteMatrix->set_cells(cells);
 }
 
 bool KavoriServer::redo_half(std::string& proof, std::vector<EGCiphertext>& encryptedScores) {
@@ -94,8 +118,9 @@ bool KavoriServer::redo_half(std::string& proof, std::vector<EGCiphertext>& encr
   EpochHalfLists honest = std::move(*honestHalf);
   honestHalf.reset();
   --halves.next;
+  voteMatrix->set_cells(honest.matrix);
   std::optional<FinalStateTree> tree;
-  if (halves.second) tree = final_state_tree(honest);
+  if (halves.second && ends_epoch(halves.next)) tree = final_state_tree(honest);
   proof = take_half(honest, honestProof, std::move(tree));
   if (halves.second)
     for (std::size_t i = 0; i < honest.key_parts.size(); ++i)
@@ -124,16 +149,18 @@ std::string KavoriServer::shuffle_first_half(Curvepoint& nextGenerator, std::vec
   if (nextGenerator != halves.generator || scores != halves.scores)
     throw std::logic_error("epoch_part_one: not the generator and scores the epoch's halves have reached");
   EpochHalfData half = *half_data(EpochHalf::first, proof_context().server);
-  nextSeed = random_nonzero_scalar();
+  nextSeed = ScalarModN::random_nonzero().to_scalar();
   nextGenerator = nextGenerator * nextSeed;
   half.link_image = nextGenerator;
   std::vector<Curvepoint> moved(pseudonyms.size());
   kavori::parallel_for(moved.size(), [&](std::size_t i) { moved[i] = pseudonyms[i] * nextSeed; });
   const EpochHalfWitness witness =
-      EpochHalfWitness::random(sorting_order(moved), ScalarModN(nextSeed), EpochHalf::first);
-  half.out = shuffle_epoch_half(bgnDetails.get_public_key(), half.statement(), witness);
-  const detail::HalfUpdate update{EpochHalf::first, half.server, nextGenerator, half.out.scores, {},
-                                  prove_epoch_half(half.statement(), witness)};
+      EpochHalfWitness::random(sorting_order(moved), ScalarModN(nextSeed), EpochHalf::first, false);
+  half.out = shuffle_epoch_half_lists(bgnDetails.get_public_key(), half.statement(), witness);
+  const std::unique_ptr<VoteMatrixStore> input = shuffle_cells(*voteMatrix, witness);
+  const detail::HalfUpdate update{
+      EpochHalf::first, half.server, nextGenerator, half.out.scores, {},
+      prove_epoch_half(half.statement(), witness, StoreHalfMatrices(*input, *voteMatrix, witness.seed))};
   honestProof = detail::write_half_update(update);
   cheat_on_half(half, witness);
 
@@ -148,15 +175,26 @@ std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encrypt
     throw std::logic_error("epoch_part_two: not the score ciphertexts the epoch's halves have reached");
   std::optional<EpochHalfData> half = half_data(EpochHalf::second, self);
   if (!half) throw std::logic_error("epoch_part_two: no fresh-generator chain taken");
-  const Scalar seedRemoval = inverse_modulo_order(currentSeed);
+  const Scalar seedRemoval = ScalarModN(currentSeed).inverse().value().to_scalar();
   std::vector<Curvepoint> moved(pseudonyms.size());
   kavori::parallel_for(moved.size(), [&](std::size_t i) { moved[i] = pseudonyms[i] * seedRemoval; });
   const EpochHalfWitness witness =
-      EpochHalfWitness::random(sorting_order(moved), ScalarModN(seedRemoval), EpochHalf::second);
-  half->out = shuffle_epoch_half(bgnDetails.get_public_key(), half->statement(), witness);
-  FinalStateTree tree = final_state_tree(half->out);
-  half->final_state = tree.root();
-  detail::HalfUpdate update{EpochHalf::second, self, Curvepoint(), {}, {}, prove_epoch_half(half->statement(), witness)};
+      EpochHalfWitness::random(sorting_order(moved), ScalarModN(seedRemoval), EpochHalf::second, false);
+  half->out = shuffle_epoch_half_lists(bgnDetails.get_public_key(), half->statement(), witness);
+  const std::unique_ptr<VoteMatrixStore> input = shuffle_cells(*voteMatrix, witness);
+  // The tree of the state the epoch ends with (its rows read out of the
+  // store), made by the last server.
+  std::optional<FinalStateTree> tree;
+  auto final_tree = [&] {
+    half->out.matrix = voteMatrix->cells();
+    tree = final_state_tree(half->out);
+    half->final_state = tree->root();
+  };
+  const bool last = ends_epoch(self);
+  if (last) final_tree();
+  detail::HalfUpdate update{
+      EpochHalf::second, self, Curvepoint(), {}, {},
+      prove_epoch_half(half->statement(), witness, StoreHalfMatrices(*input, *voteMatrix, witness.seed))};
   // The update hands on the ciphertexts too: a cheat changes them with the
   // state, and the proof (of the honest half) is sent all the same.
   auto ciphertexts = [&] {
@@ -169,9 +207,11 @@ std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encrypt
   cheat_on_half(*half, witness);
   const bool cheated = honestHalf.has_value();
   const std::string proof = cheated ? ciphertexts() : honestProof;
+  // The cheater's own tree is of the state it took.
+  if (last && cheated) final_tree();
 
   encryptedScores = update.ciphertexts;
-  return take_half(half->out, proof, cheated ? final_state_tree(half->out) : std::move(tree));
+  return take_half(half->out, proof, std::move(tree));
 }
 
 bool KavoriServer::half_update_accepted(std::string_view proof, const std::vector<TwistBipoint>& tallies,
@@ -188,21 +228,25 @@ bool KavoriServer::half_update_accepted(std::string_view proof, const std::vecto
   if (!half) return false;
   half->out.pseudonyms = pseudonymsOut;
   half->out.tallies = tallies;
-  half->out.matrix = matrix.cells();
+  const StoreHalfMatrices matrices(*voteMatrix, matrix);
   if (update->half == EpochHalf::first) {
     half->link_image = update->generator;
     half->out.scores = update->scores;
-    return verify_epoch_half(half->statement(), update->shuffle);
+    return verify_epoch_half(half->statement(), matrices, update->shuffle);
   }
   for (const EGCiphertext& c : update->ciphertexts) {
     half->out.key_parts.push_back(c.keyPart);
     half->out.message_parts.push_back(c.messagePart);
   }
-  // The root of the state as this server imports it: the proof holds only
-  // if the prover's was the same.
-  FinalStateTree tree = final_state_tree(half->out);
-  half->final_state = tree.root();
-  if (!verify_epoch_half(half->statement(), update->shuffle)) return false;
+  // The last half: the root of the state as this server imports it, so
+  // that the proof holds only if the prover's was the same.
+  std::optional<FinalStateTree> tree;
+  if (ends_epoch(update->server)) {
+    half->out.matrix = matrix.cells();
+    tree = final_state_tree(half->out);
+    half->final_state = tree->root();
+  }
+  if (!verify_epoch_half(half->statement(), matrices, update->shuffle)) return false;
   checkedTree = std::move(tree);
   return true;
 }

@@ -26,7 +26,10 @@ OutputFile::OutputFile(std::string target, std::string kind) : path(std::move(ta
     return;
   }
   const std::filesystem::path where(path);
-  temporary = (where.parent_path() / ("." + where.filename().string() + ".XXXXXX")).string();
+  std::filesystem::path name = ".";
+  name += where.filename();
+  name += ".XXXXXX";
+  temporary = (where.parent_path() / name).string();
   descriptor = mkostemp(temporary.data(), O_CLOEXEC);
   if (descriptor < 0) fail(errno);
   // mkstemp makes the file private; a report gets the mode of any new file.

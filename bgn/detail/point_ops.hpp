@@ -29,10 +29,10 @@ struct Kit<curvepoint_fp_struct> {
   static constexpr auto negate = curvepoint_fp_neg;
   static constexpr auto is_zero = fpe_iszero;
   static constexpr auto is_one = fpe_isone;
-  static constexpr auto is_equal = fpe_iseq;
   static constexpr auto make_affine = curvepoint_fp_makeaffine;
   static constexpr auto make_affine_all = curvepoint_fp_makeaffine_all;
   static constexpr auto on_curve = curvepoint_fp_oncurve;
+  static constexpr auto same_point = curvepoint_fp_iseq;
   static constexpr auto msm = curvepoint_fp_msm_vartime;
   // E(F_p) has prime order n: every point of the curve lies in G1.
   static int in_group(const curvepoint_fp_struct*) { return 1; }
@@ -48,10 +48,10 @@ struct Kit<twistpoint_fp2_struct> {
   static constexpr auto negate = twistpoint_fp2_neg;
   static constexpr auto is_zero = fp2e_iszero;
   static constexpr auto is_one = fp2e_isone;
-  static constexpr auto is_equal = fp2e_iseq;
   static constexpr auto make_affine = twistpoint_fp2_makeaffine;
   static constexpr auto make_affine_all = twistpoint_fp2_makeaffine_all;
   static constexpr auto on_curve = twistpoint_fp2_oncurve;
+  static constexpr auto same_point = twistpoint_fp2_iseq;
   static constexpr auto msm = twistpoint_fp2_msm_vartime;
   static constexpr auto in_group = twistpoint_fp2_ingroup;
 };
@@ -76,15 +76,11 @@ Point affine_copy(const Point& a) {
 }
 
 // Points at infinity are equal to each other only, whatever their stored x
-// and y; finite points are equal when their affine coordinates are.
+// and y; finite points are equal when their affine coordinates are (the
+// kit's comparison, without inversions).
 template <class Point>
 bool equal(const Point& a, const Point& b) {
-  const bool a_infinite = at_infinity(a);
-  const bool b_infinite = at_infinity(b);
-  if (a_infinite || b_infinite) return a_infinite && b_infinite;
-  const Point a_affine = affine_copy(a);
-  const Point b_affine = affine_copy(b);
-  return Kit<Point>::is_equal(&a_affine.m_x, &b_affine.m_x) && Kit<Point>::is_equal(&a_affine.m_y, &b_affine.m_y);
+  return Kit<Point>::same_point(&a, &b);
 }
 
 // 0 at infinity, else the hash of the affine x and y.

@@ -176,7 +176,7 @@ std::string rank_panels(const std::vector<SweepRow>& rows) {
 // "1,000" and "10,000" for the extrapolation's labels.
 std::string grouped(std::size_t n) {
   std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
   return digits;
 }
 

@@ -29,5 +29,7 @@ struct EpochHalfDeviation {
 // prove_epoch_half without its check that the witness's permutation is one.
 std::string prove_epoch_half(const EpochHalfStatement& statement, const EpochHalfWitness& witness,
                              const EpochHalfDeviation& deviation);
+std::string prove_epoch_half(const EpochHalfStatement& statement, const EpochHalfWitness& witness,
+                             const EpochHalfMatrices& matrices, const EpochHalfDeviation& deviation);
 
 }  // namespace kavori::detail

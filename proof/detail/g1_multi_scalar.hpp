@@ -1,8 +1,8 @@
-// Sums of many multiples in G1 on the library's threads: the kit's
-// multi-scalar multiplication (kavori/kit/msm.hpp, Pippenger's buckets for
-// many terms) over pieces of the terms, one piece a task, and the pieces'
-// sums added. The sums are exact points, so the result does not depend on
-// the number of threads.
+// Sums of many multiples in G1 from the kit's records, with the scalars'
+// four-word form and the split form of 128-bit weights that the proofs'
+// folded checks use. The sum itself is bgn's multi_scalar_mul (the kit's
+// multi-scalar multiplication, in ranges on the library's threads), so the
+// result does not depend on the number of threads.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <span>
 
 #include "kavori/bgn/kit.hpp"
+#include "kavori/bgn/multi_scalar.hpp"
 #include "kavori/proof/scalar_mod_n.hpp"
 
 namespace kavori::detail {
@@ -34,14 +35,11 @@ inline ScalarWords words_of(const ScalarModN& s) {
 // instead of two of about 128 bits, so their terms cost half.
 ScalarModN split_weight(const ScalarModN& w);
 
-// sum_i scalars[i] points[i] over one thread, the kit's function on
-// ScalarWords.
-void g1_multi_scalar(curvepoint_fp_struct& rop, std::span<const curvepoint_fp_struct> points,
-                     std::span<const ScalarWords> scalars);
-
-// The same sum in pieces on the library's threads (the point at infinity
-// for no terms); the two spans have the same length.
+// sum_i scalars[i] points[i] (the point at infinity for no terms): bgn's
+// multi_scalar_mul on ScalarWords, on the library's threads unless `threads`
+// says the calling thread; the two spans have the same length.
 curvepoint_fp_struct g1_sum_of_multiples(std::span<const curvepoint_fp_struct> points,
-                                         std::span<const ScalarWords> scalars);
+                                         std::span<const ScalarWords> scalars,
+                                         MsmThreads threads = MsmThreads::library);
 
 }  // namespace kavori::detail

@@ -1,10 +1,9 @@
 // The pieces of Terelius and Wikstrom's proof of a shuffle that do not
 // depend on what is shuffled (permutation_commitment.hpp): the challenge
-// vector applied to the permutation, the product chain, the equations that
-// make the commitment one to a permutation matrix, and the compression of
-// the vectors of a matrix. Following the verifier description of Wikstrom,
-// "How to implement a stand-alone verifier for the Verificatum mix-net"
-// (2011), written additively.
+// vector applied to the permutation, the product chain, and the equations
+// that make the commitment one to a permutation matrix. Following the
+// verifier description of Wikstrom, "How to implement a stand-alone
+// verifier for the Verificatum mix-net" (2011), written additively.
 #pragma once
 
 #include <cstddef>
@@ -63,11 +62,6 @@ void opening_equation(LinearRelation& relation, std::size_t opening, std::size_t
 void permutation_equations(LinearRelation& relation, const PermutationWitnesses& at, const ShuffleBases& bases,
                            std::span<const Curvepoint> commitment, std::span<const ScalarModN> e,
                            std::span<const Curvepoint> chain);
-
-// sum_k weights[k] M_ik for every row i of the matrix: one multi-scalar
-// multiplication per row, the rows on the library's threads.
-std::vector<CurveBipoint> compressed_rows(std::span<const std::vector<CurveBipoint>> matrix,
-                                          std::span<const ScalarModN> weights);
 
 // sum_i scalars[i] points[i] by one multi-scalar multiplication.
 Curvepoint sum_of_multiples(std::span<const Curvepoint> points, std::span<const ScalarModN> scalars);

@@ -117,24 +117,56 @@ TYPED_TEST(MultiScalarTest, LengthsMustMatch) {
   EXPECT_THROW(multi_scalar_mul(std::span<const TypeParam>(points), t.kit, MsmThreads::library), std::invalid_argument);
 }
 
-// The kit's G2 records, against the kit's split multiplication.
-TEST(MultiScalarTwistRecords, MatchesSumOfMultiples) {
-  const std::size_t k = 30;
+// The kit's G1 and G2 records, which are summed in place, against the kit's
+// own multiplications: on the calling thread, and in 1, 2 and 3 ranges.
+template <class Point>
+struct Records;
+
+template <>
+struct Records<curvepoint_fp_struct> {
+  static constexpr const curvepoint_fp_struct* generator = bn_curvegen;
+  static constexpr auto set_neutral = curvepoint_fp_setneutral, mul = curvepoint_fp_scalarmult_vartime;
+  static constexpr auto add = curvepoint_fp_add_vartime, same = curvepoint_fp_iseq;
+};
+
+template <>
+struct Records<twistpoint_fp2_struct> {
+  static constexpr const twistpoint_fp2_struct* generator = bn_twistgen;
+  static constexpr auto set_neutral = twistpoint_fp2_setneutral, mul = twistpoint_fp2_scalarmult_g2_vartime;
+  static constexpr auto add = twistpoint_fp2_add_vartime, same = twistpoint_fp2_iseq;
+};
+
+template <class Point>
+class MultiScalarRecordsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { set_thread_limit(std::thread::hardware_concurrency()); }
+};
+
+using RecordTypes = ::testing::Types<curvepoint_fp_struct, twistpoint_fp2_struct>;
+TYPED_TEST_SUITE(MultiScalarRecordsTest, RecordTypes);
+
+TYPED_TEST(MultiScalarRecordsTest, MatchesSumOfMultiplesInEveryRange) {
+  using R = Records<TypeParam>;
+  const std::size_t k = 3 * 1024 + 5;
   const Terms t(k, 24);
-  std::vector<twistpoint_fp2_struct> points(k);
-  twistpoint_fp2_struct expected, term;
-  twistpoint_fp2_setneutral(&expected);
+  std::vector<TypeParam> points(k);
+  TypeParam expected, term;
+  R::set_neutral(&expected);
   for (std::size_t i = 0; i < k; ++i) {
     const scalar_t seed = {i * 104729 + 1, 0, 0, 0};
-    twistpoint_fp2_scalarmult_g2_vartime(&points[i], bn_twistgen, seed);
-    twistpoint_fp2_scalarmult_vartime(&term, &points[i], t.kit[i]);
-    twistpoint_fp2_add_vartime(&expected, &expected, &term);
+    R::mul(&points[i], R::generator, seed);
+    R::mul(&term, &points[i], t.kit[i]);
+    R::add(&expected, &expected, &term);
   }
-  const twistpoint_fp2_struct sum = multi_scalar_mul(std::span<const twistpoint_fp2_struct>(points), t.kit);
-  const twistpoint_fp2_struct threaded =
-      multi_scalar_mul(std::span<const twistpoint_fp2_struct>(points), t.kit, MsmThreads::library);
-  EXPECT_TRUE(TwistBipoint::equal(&sum, &expected));
-  EXPECT_TRUE(TwistBipoint::equal(&threaded, &expected));
+  const TypeParam sum = multi_scalar_mul(std::span<const TypeParam>(points), t.kit);
+  EXPECT_TRUE(R::same(&sum, &expected));
+  for (const std::size_t threads : {1u, 2u, 3u}) {
+    set_thread_limit(threads);
+    const TypeParam threaded = multi_scalar_mul(std::span<const TypeParam>(points), t.kit, MsmThreads::library);
+    EXPECT_TRUE(R::same(&threaded, &expected)) << threads;
+  }
+  EXPECT_THROW(multi_scalar_mul(std::span<const TypeParam>(points).first(k - 1), t.kit, MsmThreads::library),
+               std::invalid_argument);
 }
 
 }  // namespace

@@ -134,6 +134,14 @@ TEST(ScalarTest, StreamOutputFollowsTheStreamFormat) {
   EXPECT_EQ(out.str(), "255 ff 0xff");
 }
 
+// "0" before the digits, appended (GCC 12 warns -Wrestrict, falsely, where
+// a literal is added before a temporary string).
+std::string leading_zero(const std::string& digits) {
+  std::string text = "0";
+  text += digits;
+  return text;
+}
+
 // Input is canonical: decimal below p, whatever the stream's base, with an
 // optional sign; p - 1 is the largest value read.
 TEST(ScalarTest, StreamInputIsCanonicalDecimal) {
@@ -141,7 +149,7 @@ TEST(ScalarTest, StreamInputIsCanonicalDecimal) {
     std::string text;
     mpz_class value;
   } cases[] = {{"0", 0}, {"-0", 0}, {"+17", 17}, {"  42", 42}, {mpz_class(p - 1).get_str(), p - 1},
-               {"0" + mpz_class(p - 1).get_str().substr(1), mpz_class("0" + mpz_class(p - 1).get_str().substr(1), 10)}};
+               {leading_zero(mpz_class(p - 1).get_str().substr(1)), mpz_class(mpz_class(p - 1).get_str().substr(1), 10)}};
   for (const auto& c : cases) {
     Scalar s;
     std::istringstream in(c.text);
@@ -157,7 +165,7 @@ TEST(ScalarTest, StreamInputIsCanonicalDecimal) {
 TEST(ScalarTest, StreamInputOutsideTheCanonicalRangeFailsAndKeepsTheTarget) {
   const std::vector<std::string> texts = {"-1", p.get_str(), mpz_class(p + n).get_str(), two_256.get_str(),
                                           mpz_class(two_256 * 7).get_str(), "", "xyz", "+", "-",
-                                          "0" + mpz_class(p - 1).get_str()};
+                                          leading_zero(mpz_class(p - 1).get_str())};
   for (const std::string& text : texts) {
     Scalar s(mpz_class(99));
     std::istringstream in(text);

@@ -17,6 +17,7 @@ struct G1 {
   static constexpr auto add = curvepoint_fp_add_vartime;
   static constexpr auto mul = curvepoint_fp_scalarmult_vartime;
   static constexpr auto oncurve = curvepoint_fp_oncurve;
+  static constexpr auto iseq = curvepoint_fp_iseq;
   static constexpr auto coord_eq = fpe_iseq;
   static void words(std::vector<words_t>& out, const point& p) {
     for (const fpe_struct* c : {&p.m_x, &p.m_y}) fpe_get_words(out.emplace_back().data(), c);

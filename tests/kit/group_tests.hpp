@@ -1,7 +1,7 @@
 // Tests shared by G1 and G2: reference vectors, the group law in every case,
 // and scalar multiplication against plain double-and-add. A group is described
 // by a traits struct G with the kit's operations (set, setneutral, dbl, add,
-// neg, makeaffine, mul, oncurve), its generator, the coordinate comparison
+// neg, makeaffine, mul, oncurve, iseq), its generator, the coordinate comparison
 // coord_eq, the name of its reference records (kind) and words(), which appends
 // the plain words of the affine coordinates in the order of those records.
 #pragma once
@@ -229,7 +229,55 @@ TYPED_TEST_P(GroupTest, OncurveAcceptsAndRejects) {
   EXPECT_TRUE(G::oncurve(&infinity));
 }
 
+// iseq compares points, not representations: the same point with different
+// z is equal, a point and its negative (same x) or another multiple are not,
+// and points at infinity equal each other whatever their x and y (a zeroed
+// record too), never a finite point.
+TYPED_TEST_P(GroupTest, IseqComparesPointsNotRepresentations) {
+  using G = TypeParam;
+  const point_t<G> g = generator<G>();
+  point_t<G> p, p_affine, p_other, minus_p, q, o, infinity;
+  G::dbl(&p, &g);  // 2g, z != 1
+  p_affine = p;
+  G::makeaffine(&p_affine);
+  G::add(&q, &p, &g);  // 3g
+  G::neg(&minus_p, &g);
+  G::add(&p_other, &q, &minus_p);  // 2g again, another z
+  G::neg(&minus_p, &p);
+  G::setneutral(&o);
+  infinity = p;
+  infinity.m_z = o.m_z;
+  const point_t<G> zero{};  // a zeroed record: infinity with x = y = 0
+  struct Case {
+    const point_t<G>* a;
+    const point_t<G>* b;
+    bool equal;
+  };
+  int case_index = 0;
+  for (const Case& c : std::vector<Case>{{&p, &p, true},
+                                         {&p, &p_affine, true},
+                                         {&p_other, &p, true},
+                                         {&p_affine, &p_other, true},
+                                         {&p, &minus_p, false},
+                                         {&p_affine, &minus_p, false},
+                                         {&p, &q, false},
+                                         {&g, &p_affine, false},
+                                         {&o, &infinity, true},
+                                         {&o, &p, false},
+                                         {&p, &o, false},
+                                         {&infinity, &p_affine, false},
+                                         {&p_affine, &infinity, false},
+                                         {&zero, &o, true},
+                                         {&zero, &p, false},
+                                         {&p_affine, &zero, false}}) {
+    SCOPED_TRACE(testing::Message() << "case " << case_index++);
+    EXPECT_EQ(G::iseq(c.a, c.b), c.equal ? 1 : 0);
+    EXPECT_EQ(G::iseq(c.b, c.a), c.equal ? 1 : 0);
+  }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(GroupTest, ReproducesReferenceMultiples, AdditionCoversEveryCase,
-                            ScalarMultMatchesDoubleAndAdd, OncurveAcceptsAndRejects);
+                            ScalarMultMatchesDoubleAndAdd, OncurveAcceptsAndRejects,
+                            IseqComparesPointsNotRepresentations);
 
 }  // namespace kavori_test

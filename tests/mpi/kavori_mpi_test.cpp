@@ -120,7 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(IdentityCase{1, zk}, IdentityCase{2, zk}, IdentityCase{3, zk}, IdentityCase{4, zk},
                     IdentityCase{2, zk + " --cheat tally"}, IdentityCase{3, zk + " --cheat vote-range"},
                     IdentityCase{4, zk + " --cheat generator"}, IdentityCase{3, scored + " --cheat score"},
-                    IdentityCase{2, scored + " --cheat replay-row"}),
+                    IdentityCase{2, scored + " --cheat replay-row"},
+                    // The halves' cheats on the spread matrix, and a zk run
+                    // with fewer columns than ranks.
+                    IdentityCase{2, zk + " --cheat columns"}, IdentityCase{3, zk + " --cheat cell"},
+                    IdentityCase{4, zk + " --cheat duplicate"}, IdentityCase{3, zk + " --cheat seed"},
+                    IdentityCase{4, "--clients 3 --servers 3 --rounds 2 --initial-score 2 --scores --proofs zk"}),
     [](const testing::TestParamInfo<IdentityCase>& info) {
       return std::to_string(info.param.ranks) + "_ranks_" + std::to_string(info.index);
     });

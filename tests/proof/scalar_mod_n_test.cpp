@@ -96,15 +96,39 @@ TEST(ScalarModN, CanonicalBytesRefuseValuesFromN) {
     EXPECT_FALSE(ScalarModN::from_bytes(be_bytes(x)).has_value()) << x;
 }
 
+// Both draws lie below n and vary; the one for secrets never gives 0.
 TEST(ScalarModN, RandomValuesAreBelowNAndVary) {
-  const ScalarModN first = ScalarModN::random();
-  bool varied = false;
-  for (int i = 0; i < 16; ++i) {
-    const ScalarModN r = ScalarModN::random();
-    EXPECT_LT(value(r), n);
-    varied = varied || r != first;
+  for (const bool nonzero : {false, true}) {
+    SCOPED_TRACE(nonzero);
+    const auto draw = nonzero ? &ScalarModN::random_nonzero : &ScalarModN::random;
+    const ScalarModN first = draw();
+    bool varied = false;
+    for (int i = 0; i < 32; ++i) {
+      const ScalarModN r = draw();
+      EXPECT_LT(value(r), n);
+      if (nonzero) {
+        EXPECT_FALSE(r.is_zero());
+      }
+      varied = varied || r != first;
+    }
+    EXPECT_TRUE(varied);
   }
-  EXPECT_TRUE(varied);
+}
+
+// A Scalar's inverse is taken mod n through its ScalarModN value, not mod p:
+// the product with the Scalar is 1 mod n, and 0 and n have none.
+TEST(ScalarModN, InversesOfScalarsAreModuloNNotModuloP) {
+  for (const Scalar& s : {Scalar(mpz_class(1)), Scalar(mpz_class(2)), ScalarModN::random_nonzero().to_scalar(),
+                          Scalar(mpz_class(n - 1)), Scalar(mpz_class(n + 1))}) {
+    const auto inverse = ScalarModN(s).inverse();
+    ASSERT_TRUE(inverse.has_value()) << s.value();
+    const mpz_class i = inverse->to_scalar().value();
+    EXPECT_GT(i, 0);
+    EXPECT_LT(i, n);
+    EXPECT_EQ(mpz_class(s.value() * i % n), 1) << s.value();
+  }
+  EXPECT_FALSE(ScalarModN(Scalar()).inverse().has_value());
+  EXPECT_FALSE(ScalarModN(Scalar(mpz_class(n))).inverse().has_value());
 }
 
 }  // namespace

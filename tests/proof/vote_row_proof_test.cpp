@@ -100,6 +100,17 @@ TEST(VoteRowProof, CompleteForEveryKindOfRow) {
     EXPECT_TRUE(verify_vote_row(statement_of(row), proof, context)) << c.name;
     EXPECT_NE(proof, "PROOF");
   }
+  // A participant registered after the client's row was delivered: the
+  // verifier stores more cells than the client was given, and the client
+  // fills the new positions with fresh encryptions of the default vote.
+  {
+    const Row row = make_row({std::nullopt, 0, 0}, 1);
+    Row stored = row;
+    VoteCellOpening ignored;
+    for (int i = 0; i < 2; ++i) stored.previous.push_back(encrypt_vote(key(), 3, ignored));
+    const VoteRowContext context = context_for(3);
+    EXPECT_TRUE(verify_vote_row(statement_of(stored), proof_of(row, context), context)) << "registered since";
+  }
   // V = 1 leaves a single vote value, 0.
   const Row row = make_row({0, 0}, 2);
   VoteRowStatement statement = statement_of(row);
@@ -119,10 +130,12 @@ TEST(VoteRowProof, ProverRefusesInputsOutsideTheStatement) {
   EXPECT_THROW(prove_vote_row(statement_of(row), {row.secret, row.openings}, context_for(3)), std::invalid_argument);
 }
 
-// Offsets into a row's proof for V = 4: the header and the Schnorr proof,
-// then 618 bytes a cell, 98 a branch (two commitments, the response).
-constexpr std::size_t cell_proof_size = 5 * 98 + 4 * 32, cells_start = 14 + 33 + 32;
-std::size_t response_at(std::size_t cell, std::size_t branch) { return cells_start + cell * cell_proof_size + branch * 98 + 66; }
+// Offsets into a row's proof for V = 4: the header, the count of cells
+// given and the Schnorr proof, then 453 bytes a cell, 65 a branch (the
+// commitment, the response).
+constexpr std::size_t header_size = 14, given_at = header_size, schnorr_at = given_at + 32;
+constexpr std::size_t cell_proof_size = 5 * 65 + 4 * 32, cells_start = schnorr_at + 33 + 32;
+std::size_t response_at(std::size_t cell, std::size_t branch) { return cells_start + cell * cell_proof_size + branch * 65 + 33; }
 
 // The cheats a client can make, each with an honest prover's best effort:
 // the proof is made for the statement the servers check, with the
@@ -166,6 +179,14 @@ TEST(VoteRowProof, RefusesEveryCheat) {
     copied.pseudonym = row.pseudonym;
     const std::string spliced = proof.substr(0, cells_start) + proof_of(other, context).substr(cells_start);
     EXPECT_FALSE(verify_vote_row(statement_of(copied), spliced, context)) << "another's cells under one's pseudonym";
+  }
+  // Cells of the channel's making (with valid proofs of their own) under
+  // the owner's proof of its secret.
+  {
+    Row forged = other;
+    forged.pseudonym = row.pseudonym;
+    const std::string spliced = proof.substr(0, cells_start) + proof_of(forged, context).substr(cells_start);
+    EXPECT_FALSE(verify_vote_row(statement_of(forged), spliced, context)) << "other cells under the owner's secret";
   }
   // Two clients' proofs swapped.
   const std::string other_proof = proof_of(other, context);
@@ -259,19 +280,22 @@ TEST(VoteRowProof, RefusesNonCanonicalAndInvalidFields) {
   const Row row = make_row({1, 2}, 2);
   const VoteRowContext context = context_for(2);
   const std::string proof = proof_of(row, context);
-  const std::size_t header = 14, schnorr = 33 + 32, first_response = header + schnorr + 66;
+  const std::size_t first_response = response_at(0, 0);
   const mpz_class& n = malformed_elements::group_order();
   const auto with = [&](std::size_t at, const std::string& bytes) { return malformed_elements::replaced(proof, at, bytes); };
   std::vector<std::pair<std::string, std::string>> cases = malformed_elements::cut_and_padded(proof);
   cases.insert(cases.end(), {
-      {"one cell short", proof.substr(0, proof.size() - (5 * 98 + 4 * 32))},
-      {"Schnorr response n", with(header + 33, be32(n))},
-      {"Schnorr response n + 1", with(header + 33, be32(n + 1))},
+      {"one cell short", proof.substr(0, proof.size() - cell_proof_size)},
+      {"given count n", with(given_at, be32(n))},
+      {"given count 2^64", with(given_at, be32(mpz_class(1) << 64))},
+      {"given count beyond the cells stored", with(given_at, be32(3))},
+      {"Schnorr response n", with(schnorr_at + 33, be32(n))},
+      {"Schnorr response n + 1", with(schnorr_at + 33, be32(n + 1))},
       {"cell response n", with(first_response, be32(n))},
       {"cell response 2^256 - 1", with(first_response, std::string(32, '\xff'))},
       {"last challenge n", with(proof.size() - 32, be32(n))},
-      {"commitment off the curve", with(header + schnorr + 1, be32(malformed_elements::x_with_square(false)))},
-      {"Schnorr commitment x = p", with(header + 1, be32(fp_reference::p))},
+      {"commitment off the curve", with(cells_start + 1, be32(malformed_elements::x_with_square(false)))},
+      {"Schnorr commitment x = p", with(schnorr_at + 1, be32(fp_reference::p))},
       {"other kind", with(6, "vote-rox")},
       {"other version", with(4, std::string(1, '\x02'))},
   });
@@ -287,8 +311,8 @@ std::string shifted_response(std::string proof, std::size_t at, const ScalarModN
 }
 
 // Moves that keep every cell's own proof intact: each cell is bound to its
-// position, and the equations of different cells do not cancel in the
-// batch's sum.
+// position, and the equations of different cells, or of one cell's
+// branches, do not cancel in the batch's sum.
 TEST(VoteRowProof, RefusesCellsMovedAndErrorsThatCancel) {
   const Row row = make_row({1, 3}, 0);
   const VoteRowContext context = context_for(2);
@@ -304,10 +328,14 @@ TEST(VoteRowProof, RefusesCellsMovedAndErrorsThatCancel) {
   const ScalarModN d = ScalarModN::random();
   const std::string cancelling = shifted_response(shifted_response(proof, response_at(0, 2), d), response_at(1, 2), -d);
   EXPECT_FALSE(verify_vote_row(statement_of(row), cancelling, context)) << "errors that cancel";
+  // The same within one cell: each branch's equation has a weight of its
+  // own.
+  const std::string within = shifted_response(shifted_response(proof, response_at(0, 0), d), response_at(0, 3), -d);
+  EXPECT_FALSE(verify_vote_row(statement_of(row), within, context)) << "errors that cancel in one cell";
 }
 
 // A batch accepts exactly when every row in it verifies alone, on one
-// thread and on all.
+// thread and on all, and finds exactly the rows that do not.
 TEST(VoteRowProof, BatchRefusesExactlyWhenOneRowFails) {
   const VoteRowContext context = context_for(3);
   std::vector<Row> rows;
@@ -316,31 +344,77 @@ TEST(VoteRowProof, BatchRefusesExactlyWhenOneRowFails) {
     rows.push_back(make_row({static_cast<std::uint64_t>(i), std::nullopt, 3}, 3));
     proofs.push_back(proof_of(rows.back(), context));
   }
-  const auto batch = [&](const std::vector<std::string>& p) {
+  const auto verifier_of = [&](const std::vector<std::string>& p) {
     VoteRowBatchVerifier verifier;
     for (std::size_t i = 0; i < rows.size(); ++i) verifier.add(statement_of(rows[i]), p[i], context);
     EXPECT_EQ(verifier.size(), rows.size());
-    return verifier.verify();
+    return verifier;
+  };
+  const auto batch = [&](const std::vector<std::string>& p) { return verifier_of(p).verify(); };
+  // Which rows hold, as each alone says, and as the batch finds them.
+  const auto alone = [&](const std::vector<std::string>& p) {
+    std::vector<bool> holds;
+    for (std::size_t i = 0; i < rows.size(); ++i) holds.push_back(verify_vote_row(statement_of(rows[i]), p[i], context));
+    return holds;
   };
   EXPECT_TRUE(batch(proofs));
+  EXPECT_EQ(verifier_of(proofs).verify_each(), std::vector<bool>(rows.size(), true));
   EXPECT_TRUE(VoteRowBatchVerifier().verify());
+  EXPECT_TRUE(VoteRowBatchVerifier().verify_each().empty());
   const unsigned seed = std::random_device()();
   std::mt19937 random(seed);
+  const ScalarModN d(1);
   for (int trial = 0; trial < 12; ++trial) {
     std::vector<std::string> bad = proofs;
     const std::size_t which = random() % bad.size(), at = random() % bad[which].size();
     bad[which][at] = static_cast<char>(bad[which][at] ^ (1 + random() % 255));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      EXPECT_EQ(verify_vote_row(statement_of(rows[i]), bad[i], context), i != which) << "seed " << seed;
+    // Every other trial, a second row goes bad in its equations only.
+    if (trial % 2 == 1) bad[(which + 1) % bad.size()] = shifted_response(bad[(which + 1) % bad.size()], response_at(1, 4), d);
+    const std::vector<bool> expected = alone(bad);
+    EXPECT_FALSE(expected[which]) << "seed " << seed;
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), true), trial % 2 == 1 ? 1 : 2) << "seed " << seed;
     kavori::set_thread_limit(1);
     const bool one_thread = batch(bad);
+    const std::vector<bool> each_one_thread = verifier_of(bad).verify_each();
     kavori::set_thread_limit(kavori::available_cores());
     EXPECT_FALSE(one_thread) << "seed " << seed << " row " << which << " byte " << at;
     EXPECT_FALSE(batch(bad)) << "seed " << seed << " row " << which << " byte " << at;
+    EXPECT_EQ(each_one_thread, expected) << "seed " << seed << " row " << which << " byte " << at;
+    EXPECT_EQ(verifier_of(bad).verify_each(), expected) << "seed " << seed << " row " << which << " byte " << at;
   }
   // Two rows' proofs swapped inside one batch.
   std::swap(proofs[0], proofs[1]);
   EXPECT_FALSE(batch(proofs));
+}
+
+// A row checked in parts, as processes that each hold some columns would:
+// the parts hold exactly when the row does.
+TEST(VoteRowProof, PartsOfARowHoldExactlyWhenTheRowDoes) {
+  const Row row = make_row({1, std::nullopt, 3, std::nullopt, 0}, 5);
+  const VoteRowContext context = context_for(5);
+  const std::string proof = proof_of(row, context);
+  const auto parts = [&](const std::string& p, std::vector<VoteRowPart> list) {
+    VoteRowBatchVerifier verifier;
+    for (const VoteRowPart& part : list) {
+      VoteRowStatement s = statement_of(row);
+      const std::size_t first = std::min(part.first, row.previous.size());
+      s.previous = std::span(row.previous).subspan(first, std::min(part.count, row.previous.size() - first));
+      verifier.add(s, p, context, part);
+    }
+    return verifier.verify();
+  };
+  EXPECT_TRUE(parts(proof, {{0, 2, 5, true}, {2, 3, 5, false}}));
+  EXPECT_TRUE(parts(proof, {{4, 1, 5, false}}));
+  // A bad cell, or a bad proof of the secret, in the part that checks it.
+  const std::string bad_cell = shifted_response(proof, response_at(3, 1), ScalarModN(1));
+  EXPECT_FALSE(parts(bad_cell, {{2, 3, 5, false}}));
+  EXPECT_TRUE(parts(bad_cell, {{0, 2, 5, true}})) << "the part without the bad cell";
+  const std::string bad_secret = shifted_response(proof, schnorr_at + 33, ScalarModN(1));
+  EXPECT_FALSE(parts(bad_secret, {{4, 1, 5, true}}));
+  // Parts outside the row, and fewer cells stored than the proof's count.
+  EXPECT_FALSE(parts(proof, {{4, 2, 5, false}}));
+  EXPECT_FALSE(parts(proof, {{6, 0, 5, false}}));
+  EXPECT_FALSE(parts(proof, {{0, 1, 4, false}}));
 }
 
 }  // namespace

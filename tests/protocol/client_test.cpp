@@ -27,7 +27,7 @@ class ClientTest : public testing::Test {
 
   // (P*r, F*r + H*m) for the client's pseudonym P.
   EGCiphertext score_ciphertext(unsigned long m, const Curvepoint& pseudonym) const {
-    const Scalar r = random_nonzero_scalar();
+    const Scalar r = ScalarModN::random_nonzero().to_scalar();
     return {pseudonym * r, fresh * r + H * scalar(m)};
   }
   EGCiphertext score_ciphertext(unsigned long m) const {

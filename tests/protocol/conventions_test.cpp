@@ -10,7 +10,6 @@
 #include "tests/protocol/fixtures.hpp"
 #include "kavori/protocol/eg_ciphertext.hpp"
 #include "kavori/protocol/client.hpp"
-#include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/server.hpp"
 #include "kavori/protocol/server_entity.hpp"
 
@@ -94,25 +93,4 @@ TEST(Constants, HoldTheGeneratorTheGroupOrderAndZeroDefaults) {
   const EGCiphertext empty;
   EXPECT_EQ(empty.keyPart, Curvepoint());
   EXPECT_EQ(empty.messagePart, Curvepoint());
-}
-
-TEST(GroupOrder, InversesAreModuloNNotModuloP) {
-  const mpz_class& n = group_order().value();
-  for (const Scalar& s : {kavori_test::scalar(1), kavori_test::scalar(2), random_nonzero_scalar(),
-                          Scalar(mpz_class(n - 1))}) {
-    const mpz_class inverse = inverse_modulo_order(s).value();
-    EXPECT_GT(inverse, 0);
-    EXPECT_LT(inverse, n);
-    EXPECT_EQ(mpz_class(s.value() * inverse % n), 1);
-  }
-  EXPECT_THROW(inverse_modulo_order(Scalar()), std::invalid_argument);
-  EXPECT_THROW(inverse_modulo_order(group_order()), std::invalid_argument);
-}
-
-TEST(GroupOrder, RandomSecretsLieInOneToN) {
-  for (int i = 0; i < 32; ++i) {
-    const mpz_class s = random_nonzero_scalar().value();
-    EXPECT_GT(s, 0);
-    EXPECT_LT(s, group_order().value());
-  }
 }

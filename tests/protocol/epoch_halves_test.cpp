@@ -138,7 +138,7 @@ TEST(ZeroKnowledgeHalves, EveryHalfOfAnEpochIsCheckedAndTakenByTheOtherServer) {
   const std::vector<Curvepoint> moved = state_of(pair.first).pseudonyms;
   std::vector<EGCiphertext> ciphertexts;
   for (std::size_t i = 0; i < moved.size(); ++i) {
-    const Scalar lambda = random_nonzero_scalar();
+    const Scalar lambda = ScalarModN::random_nonzero().to_scalar();
     ciphertexts.push_back({moved[i] * lambda, generator * lambda + pair.first.get_blinding_generator() * scores[i]});
   }
   for (KavoriServer* server : servers) server->begin_second_halves(ciphertexts, generator);
@@ -234,7 +234,7 @@ TEST(ZeroKnowledgeHalves, TheSecondHalvesBeginFromProvedTalliesAndCiphertexts) {
     std::vector<std::string> proofs;
     const BGNPublicKey& k = pair.first.get_bgn_details().get_public_key();
     for (std::size_t i = 0; i < scores.size(); ++i) {
-      const Scalar lambda = random_nonzero_scalar(), rho = random_nonzero_scalar();
+      const Scalar lambda = ScalarModN::random_nonzero().to_scalar(), rho = ScalarModN::random_nonzero().to_scalar();
       const Scalar m = std::string(change) == "another score" && i == 2 ? scores[i] + scalar(1) : scores[i];
       ciphertexts.push_back({update.pseudonyms[i] * lambda,
                              generator * lambda + pair.first.get_blinding_generator() * m});
@@ -283,6 +283,36 @@ TEST(ZeroKnowledgeHalves, AFirstHalfsTalliesAndCellsMatchNoInput) {
 }  // namespace
 
 namespace {
+
+// A half is made only from where the epoch's halves stand: another
+// generator, other scores or other ciphertexts than they have reached are
+// the caller's mistake, and nothing changes.
+TEST(ZeroKnowledgeHalves, AHalfFromElsewhereThanTheHalvesReachedIsRefused) {
+  for (const char* change : {"generator", "scores", "ciphertexts"}) {
+    SCOPED_TRACE(change);
+    Pair pair;
+    const ServerState before = state_of(pair.first);
+    Curvepoint generator = KavoriServer::elGamalGenerator();
+    std::vector<Scalar> scores = pair.scores;
+    std::string proof;
+    if (std::string(change) == "ciphertexts") {
+      pair.first.epoch_part_one(proof, generator, scores);
+      const std::vector<Curvepoint> moved = state_of(pair.first).pseudonyms;
+      std::vector<EGCiphertext> ciphertexts;
+      for (const Curvepoint& p : moved) ciphertexts.push_back({p, generator});
+      pair.first.begin_second_halves(ciphertexts, generator);
+      ciphertexts[1].messagePart = ciphertexts[1].messagePart + generator;
+      const ServerState afterFirst = state_of(pair.first);
+      EXPECT_THROW(pair.first.epoch_part_two(proof, ciphertexts), std::logic_error);
+      EXPECT_EQ(state_of(pair.first), afterFirst);
+      continue;
+    }
+    if (std::string(change) == "generator") generator = generator + generator;
+    if (std::string(change) == "scores") scores[0] = scores[0] + scalar(1);
+    EXPECT_THROW(pair.first.epoch_part_one(proof, generator, scores), std::logic_error);
+    EXPECT_EQ(state_of(pair.first), before);
+  }
+}
 
 // A zero-knowledge server never takes the placeholder update, in either
 // form, before any epoch has begun as after (the test above); a placeholder

@@ -12,8 +12,8 @@
 
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/threads.hpp"
+#include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/protocol/client.hpp"
-#include "kavori/protocol/group_order.hpp"
 #include "kavori/protocol/refusal.hpp"
 #include "kavori/protocol/server.hpp"
 
@@ -23,7 +23,7 @@ namespace kavori_test {
 
 inline Scalar scalar(unsigned long value) { return Scalar(mpz_class(value)); }
 
-inline Curvepoint random_point() { return KavoriServer::elGamalGenerator() * random_nonzero_scalar(); }
+inline Curvepoint random_point() { return KavoriServer::elGamalGenerator() * ScalarModN::random_nonzero().to_scalar(); }
 
 inline Curvepoint pseudonym_of(const KavoriClient& client) {
   std::string proof;

@@ -237,7 +237,7 @@ TEST_F(ServerTest, BothHalvesMoveEveryPseudonymToTheNewFreshGenerator) {
   std::string proof;
   const Curvepoint fresh = server.add_seed_to_generator(proof, KavoriServer::elGamalGenerator());
   EXPECT_EQ(proof, "PROOF");
-  const std::vector<Scalar> secrets = {random_nonzero_scalar(), random_nonzero_scalar(), random_nonzero_scalar()};
+  const std::vector<Scalar> secrets = {ScalarModN::random_nonzero().to_scalar(), ScalarModN::random_nonzero().to_scalar(), ScalarModN::random_nonzero().to_scalar()};
   for (const auto& secret : secrets) {
     std::string proofOut;
     server.add_new_client("PROOF", proofOut, fresh * secret);
@@ -263,7 +263,7 @@ TEST_F(ServerTest, BothHalvesMoveEveryPseudonymToTheNewFreshGenerator) {
   std::vector<EGCiphertext> encrypted;
   std::vector<Scalar> blindings;
   for (std::size_t i = 0; i < scores.size(); ++i) {
-    blindings.push_back(random_nonzero_scalar());
+    blindings.push_back(ScalarModN::random_nonzero().to_scalar());
     encrypted.push_back({middle.pseudonyms[i] * blindings[i], next * blindings[i] + H * scores[i]});
   }
   server.epoch_part_two(proof, encrypted);
@@ -275,7 +275,7 @@ TEST_F(ServerTest, BothHalvesMoveEveryPseudonymToTheNewFreshGenerator) {
   for (std::size_t i = 0; i < after.pseudonyms.size(); ++i) {
     const std::size_t k = owner(after.pseudonyms[i], next);
     ASSERT_LT(k, secrets.size());
-    const Scalar unblinding = group_order() - inverse_modulo_order(secrets[k]);
+    const Scalar unblinding = (-ScalarModN(secrets[k]).inverse().value()).to_scalar();
     EXPECT_EQ(encrypted[i].messagePart + encrypted[i].keyPart * unblinding, H * scalar(k + 1));
   }
 }

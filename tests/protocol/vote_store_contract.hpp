@@ -13,11 +13,14 @@
 
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/prepared_twist_bipoint.hpp"
+#include "kavori/proof/epoch_half_matrices.hpp"
 #include "kavori/proof/tally_proof.hpp"
 #include "kavori/protocol/column_block.hpp"
 #include "kavori/protocol/local_vote_matrix_store.hpp"
 #include "kavori/protocol/local_vote_row_store.hpp"
 #include "kavori/protocol/server.hpp"
+#include "kavori/protocol/store_half_matrices.hpp"
+#include "tests/proof/epoch_half_instance.hpp"
 
 namespace kavori_test {
 
@@ -119,6 +122,19 @@ class VoteStoreContract {
                                               ScalarModN(5)};
     const VoteMatrixView whole = VoteMatrixView::of_rows(held);
     expect(store->tally_fold(foldWeights) == tally_fold(whole.cell, 5, foldWeights), "the fold of the rows");
+    // An epoch half's reads, against the proof layer's over the whole
+    // matrix and the re-randomisers listed.
+    const std::vector<ScalarModN> rowWeights{ScalarModN(6), ScalarModN(7), ScalarModN(8), ScalarModN(9),
+                                             ScalarModN(10)};
+    expect(store->matrix_fold(rowWeights, foldWeights) == matrix_fold(whole.cell, 5, rowWeights, foldWeights),
+           "the matrix fold");
+    const ScalarModN seed = ScalarModN::random();
+    ScalarModN folded;
+    for (std::size_t r = 0; r < 5; ++r) {
+      const std::vector<ScalarModN> sigma = cell_randomness(seed, r, 0, 5);
+      for (std::size_t c = 0; c < 5; ++c) folded += rowWeights[r] * foldWeights[c] * sigma[c];
+    }
+    expect(store->cell_randomness_fold(seed, rowWeights, foldWeights) == folded, "the fold of the re-randomisers");
 
     const auto copy = store->clone();
     store->rerandomize();
@@ -132,6 +148,50 @@ class VoteStoreContract {
     assigned->set_cells(cells);
     assigned->assign(*copy);
     expect(assigned->cells() == after, "cells assigned from a matrix of the same kind");
+
+    const Matrix unseeded = store->cells();
+    store->rerandomize(seed);
+    const Matrix seeded = store->cells();
+    bool fromSeed = true;
+    for (std::size_t r = 0; r < 5; ++r) {
+      const std::vector<ScalarModN> sigma = cell_randomness(seed, r, 0, 5);
+      for (std::size_t c = 0; c < 5; ++c)
+        fromSeed = fromSeed && seeded[r][c] == key.rerandomize(unseeded[r][c], sigma[c].to_scalar());
+    }
+    expect(fromSeed && plain(seeded) == model, "every cell re-randomised from the seed");
+  }
+
+  // Epoch halves of 5 participants (more columns than some runs have
+  // ranks) with their matrices in stores: shuffled there to the cells of
+  // the half over lists, proved to the same bytes, and checked to the same
+  // verdicts, a changed cell of either matrix refused.
+  void half(const VoteMatrixStoreFactory& make) {
+    namespace instance = epoch_half_instance;
+    const BGNPublicKey& key = instance::key_pair().get_public_key();
+    for (const EpochHalf which : {EpochHalf::first, EpochHalf::second}) {
+      const std::string name = which == EpochHalf::first ? "first half: " : "second half: ";
+      auto check = [&](bool holds, const std::string& what) { expect(holds, name + what); };
+      const instance::Instance in = instance::make(5, which);
+      const auto input = make(key);
+      input->set_cells(in.matrix_in);
+      const auto output = input->clone();
+      output->rebuild(in.witness.permutation, CurveBipoint());
+      output->rerandomize(in.witness.seed);
+      check(output->cells() == in.out.matrix, "the cells shuffled in the store");
+      const EpochHalfStatement s = in.statement();
+      const std::string proof = in.prove();
+      check(prove_epoch_half(s, in.witness, StoreHalfMatrices(*input, *output, in.witness.seed)) == proof,
+            "the proof bytes");
+      check(verify_epoch_half(s, StoreHalfMatrices(*input, *output), proof), "the proof checked");
+      for (VoteMatrixStore* changed : {input.get(), output.get()}) {
+        Matrix cells = changed->cells();
+        const Matrix kept = cells;
+        cells[4][3] = cells[4][3] + key.get_bipoint_curvegen();
+        changed->set_cells(cells);
+        check(!verify_epoch_half(s, StoreHalfMatrices(*input, *output), proof), "a changed cell refused");
+        changed->set_cells(kept);
+      }
+    }
   }
 
   // A row taken from a matrix, its cells round tripped, votes made from a

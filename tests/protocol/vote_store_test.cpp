@@ -21,6 +21,11 @@ TEST(LocalVoteStores, KeepTheMatrixContract) {
   contract(bgn).matrix(LocalVoteMatrixStore::factory());
 }
 
+TEST(LocalVoteStores, KeepTheEpochHalfContract) {
+  BGN bgn;
+  contract(bgn).half(LocalVoteMatrixStore::factory());
+}
+
 TEST(LocalVoteStores, KeepTheRowContract) {
   BGN bgn;
   contract(bgn).row(LocalVoteRowStore::factory(), LocalVoteMatrixStore::factory());

@@ -58,8 +58,11 @@ inline std::vector<std::string> first_cpus(std::size_t count) {
   std::vector<std::string> lists;
   if (sched_getaffinity(0, sizeof mask, &mask) != 0) return lists;
   std::string list;
-  for (int cpu = 0; cpu < CPU_SETSIZE && lists.size() < count; ++cpu)
-    if (CPU_ISSET(cpu, &mask)) lists.push_back(list += (list.empty() ? "" : ",") + std::to_string(cpu));
+  for (int cpu = 0; cpu < CPU_SETSIZE && lists.size() < count; ++cpu) {
+    if (!CPU_ISSET(cpu, &mask)) continue;
+    if (!list.empty()) list += ',';
+    lists.push_back(list += std::to_string(cpu));
+  }
   return lists;
 }
 

@@ -42,6 +42,10 @@ void curvepoint_fp_scalarmult_vartime(curvepoint_fp_t rop, const curvepoint_fp_t
 // 1 if op is on E or at infinity, else 0 (any z).
 int curvepoint_fp_oncurve(const curvepoint_fp_t op);
 
+// 1 if a and b are the same point, whatever their z (points at infinity are
+// all equal), else 0; no inversion.
+int curvepoint_fp_iseq(const curvepoint_fp_t a, const curvepoint_fp_t b);
+
 KAVORI_KIT_END
 
 }  // namespace kavori

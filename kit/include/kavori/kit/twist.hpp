@@ -49,6 +49,10 @@ int twistpoint_fp2_oncurve(const twistpoint_fp2_t op);
 // 1 if op (on E') lies in G2, i.e. n * op is infinity.
 int twistpoint_fp2_ingroup(const twistpoint_fp2_t op);
 
+// 1 if a and b are the same point, whatever their z (points at infinity are
+// all equal), else 0; no inversion.
+int twistpoint_fp2_iseq(const twistpoint_fp2_t a, const twistpoint_fp2_t b);
+
 KAVORI_KIT_END
 
 }  // namespace kavori

@@ -41,6 +41,10 @@ class DistributedVoteMatrixStore final : public VoteMatrixStore {
   // Every rank digests and folds its own columns.
   std::vector<Transcript::Digest> tally_column_digests() const override;
   std::vector<CurveBipoint> tally_fold(const std::vector<ScalarModN>& weights) const override;
+  CurveBipoint matrix_fold(const std::vector<ScalarModN>& rows, const std::vector<ScalarModN>& columns) const override;
+  void rerandomize(const ScalarModN& seed) override;
+  ScalarModN cell_randomness_fold(const ScalarModN& seed, const std::vector<ScalarModN>& rows,
+                                  const std::vector<ScalarModN>& columns) const override;
   void assign(const VoteMatrixStore& other) override;
   Matrix cells() const override;
   void set_cells(const Matrix& matrix) override;

@@ -82,6 +82,15 @@ class Engine {
   // gathers the digests and adds up the folds.
   std::vector<Transcript::Digest> tally_column_digests(std::uint64_t id);
   std::vector<CurveBipoint> tally_fold(std::uint64_t id, const std::vector<ScalarModN>& weights);
+  // An epoch half's matrix work (VoteMatrixStore): every rank folds, or
+  // re-randomises from the seed rank 0 sends, its own columns; rank 0 adds
+  // up the folds. The seed is the server's secret, sent only to the ranks
+  // that hold its cells.
+  CurveBipoint matrix_fold(std::uint64_t id, const std::vector<ScalarModN>& rows,
+                           const std::vector<ScalarModN>& columns);
+  void rerandomize(std::uint64_t id, const ScalarModN& seed);
+  ScalarModN cell_randomness_fold(std::uint64_t id, const ScalarModN& seed, const std::vector<ScalarModN>& rows,
+                                  const std::vector<ScalarModN>& columns);
   // Every rank's operation counts, added up.
   kavori::OperationCounts operation_counts();
   // Every rank's memory figures, by rank.
@@ -128,8 +137,11 @@ class Engine {
     take_row,
     replace_row_from,
     tally_column_digests,
-    // The last: next_announcement refuses any beyond it.
     tally_fold,
+    matrix_fold,
+    rerandomize_seeded,
+    // The last: next_announcement refuses any beyond it.
+    cell_randomness_fold,
   };
   struct Announcement {
     Op op;
@@ -175,6 +187,14 @@ class Engine {
   Matrix do_cells(std::uint64_t id);
   std::vector<Transcript::Digest> do_tally_column_digests(std::uint64_t id);
   std::vector<CurveBipoint> do_tally_fold(std::uint64_t id, const std::vector<ScalarModN>& weights);
+  CurveBipoint do_matrix_fold(std::uint64_t id, const std::vector<ScalarModN>& rows,
+                              const std::vector<ScalarModN>& columns);
+  void do_rerandomize(std::uint64_t id, const ScalarModN& seed);
+  ScalarModN do_cell_randomness_fold(std::uint64_t id, const ScalarModN& seed, const std::vector<ScalarModN>& rows,
+                                     const std::vector<ScalarModN>& columns);
+  // Rank 0's scalars (count of them) on every rank.
+  std::vector<ScalarModN> broadcast_scalars(const std::vector<ScalarModN>& scalars, std::size_t count,
+                                            std::string_view what);
   void do_set_cells(std::uint64_t id, std::size_t participants, const Matrix& matrix);
   kavori::OperationCounts do_operation_counts();
   std::vector<CurveBipoint> do_row_cells(std::uint64_t row);

@@ -16,11 +16,11 @@
 //                M'_i = M_{pi[i]} + rho_i F'              (the ElGamal score
 //                ciphertexts: seed removed from the key part, both parts
 //                re-randomised with the same rho_i, each with its own base).
-// A second half's statement also names the root of the tree over the state
-// it hands on (state_inclusion.hpp: the pseudonyms, rows and ciphertexts
-// out), hashed with the rest: a verifier computes the root from the lists
-// it imports, so an accepted proof is about that root, and the last half's
-// is the digest of the state the epoch ends with.
+// A second half's statement also names a digest, hashed with the rest: for
+// the epoch's last half, the root of the tree over the state it hands on
+// (state_inclusion.hpp: the pseudonyms, rows and ciphertexts out), which a
+// verifier computes from the lists it imports, so that an accepted proof is
+// about the digest of the state the epoch ends with; zero for the others.
 // First half: x = s, the new seed, and the link is F_{j+1} = s F_j. Second
 // half: x = s^-1 for the seed s whose link F_{j+1} = s F_j the previous
 // epoch proved, so the link here is F_j = x F_{j+1}.
@@ -65,6 +65,14 @@
 // equations and every cell of V and V' (4N^2 + O(N) terms), one over the G2
 // tally equations, 128-bit weights drawn after the whole proof.
 //
+// The transcript takes the matrices as the digests of their columns
+// (tally_column_digest), and everything the proof reads of them is a sum
+// over columns (epoch_half_matrices.hpp), so the cells may be spread over
+// processes by columns. Every random value of the prover comes from the
+// witness's seed (the cells' re-randomisers alone, the others with the
+// transcript so far): a proof is a function of its statement and witness,
+// the same wherever its matrices are held.
+//
 // Proof string (encoding.hpp), kind "epoch-half": u (N G1 points), R (N G1
 // points, second half only), Y (N bipoints, two G1 points each), B (N G1
 // points), the commitments of the G1 and G2 equations, the two commitments
@@ -85,6 +93,7 @@
 #include "kavori/bgn/curvepoint.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/scalar.hpp"
+#include "kavori/proof/epoch_half_matrices.hpp"
 #include "kavori/proof/group_element.hpp"
 #include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/proof/transcript.hpp"
@@ -111,13 +120,16 @@ struct EpochHalfStatement {
   // F', the base of the message parts.
   Curvepoint message_base;
   std::span<const Curvepoint> key_parts_in, message_parts_in, key_parts_out, message_parts_out;
-  // The root of the tree over the second half's outputs.
+  // The last second half's root of the tree over its outputs.
   Transcript::Digest final_state{};
 
   std::size_t size() const { return pseudonyms_in.size(); }
   // Every list of its half has size() entries, every matrix row too, and
   // the other half's lists are empty.
   bool well_formed() const;
+  // The same but for the matrices, which a proof over EpochHalfMatrices
+  // does not read from here.
+  bool lists_well_formed() const;
 };
 
 // What the server knows: pi and x, and every re-randomiser it used.
@@ -125,13 +137,20 @@ struct EpochHalfWitness {
   std::vector<std::size_t> permutation;
   ScalarModN exponent;
   std::vector<ScalarModN> tally_randomness;
+  // sigma[i][k]; a prover over EpochHalfMatrices reads them from there.
   std::vector<std::vector<ScalarModN>> matrix_randomness;
   // The second half's rho_i.
   std::vector<ScalarModN> elgamal_randomness;
+  // The secret from which the cells' re-randomisers (cell_randomness) and
+  // the prover's random values are drawn.
+  ScalarModN seed;
 
-  // The witness for pi and x with every re-randomiser uniform, for lists of
-  // permutation.size() participants.
-  static EpochHalfWitness random(std::vector<std::size_t> permutation, const ScalarModN& exponent, EpochHalf half);
+  // The witness for pi and x with a uniform seed and every other
+  // re-randomiser uniform, for lists of permutation.size() participants;
+  // matrix_randomness lists the seed's, unless listCells is false (a
+  // prover whose matrices are held elsewhere).
+  static EpochHalfWitness random(std::vector<std::size_t> permutation, const ScalarModN& exponent, EpochHalf half,
+                                 bool listCells = true);
 };
 
 // The lists an honest half publishes.
@@ -149,6 +168,10 @@ struct EpochHalfLists {
 // inputs.
 EpochHalfLists shuffle_epoch_half(const BGNPublicKey& key, const EpochHalfStatement& inputs,
                                   const EpochHalfWitness& witness);
+// The same but for the matrix (left empty): the inputs' matrix is not read,
+// nor the witness's matrix_randomness.
+EpochHalfLists shuffle_epoch_half_lists(const BGNPublicKey& key, const EpochHalfStatement& inputs,
+                                        const EpochHalfWitness& witness);
 
 // The proof string. std::invalid_argument if the statement is not well
 // formed or the witness does not fit it; a witness that does not satisfy it
@@ -157,6 +180,13 @@ std::string prove_epoch_half(const EpochHalfStatement& statement, const EpochHal
 // Whether proof proves the statement. Never throws: false for a statement
 // that is not well formed and for any proof string that is not one.
 bool verify_epoch_half(const EpochHalfStatement& statement, std::string_view proof);
+// The same with the matrices read from `matrices` (the statement's are not
+// read): the same proof string, and the same verdict, for the same cells.
+// The prover's matrices give the output's re-randomisers.
+std::string prove_epoch_half(const EpochHalfStatement& statement, const EpochHalfWitness& witness,
+                             const EpochHalfMatrices& matrices);
+bool verify_epoch_half(const EpochHalfStatement& statement, const EpochHalfMatrices& matrices,
+                       std::string_view proof);
 
 // The fields of a proof string, as its strict reader finds them.
 struct EpochHalfProof {

@@ -37,6 +37,10 @@ class ScalarModN {
   // Uniform in [0, n), from the kit's random source (scalar_setrandom, the
   // operating system's device); never from the simulation's generator.
   static ScalarModN random();
+  // Uniform in [1, n), for secrets that must be invertible: seeds, long-term
+  // secrets and blinding factors (a draw of 0, probability 1/n, is drawn
+  // again).
+  static ScalarModN random_nonzero();
   // The 32 bytes as a big-endian integer; nullopt unless it is below n (the
   // canonical form).
   static std::optional<ScalarModN> from_bytes(std::span<const std::uint8_t, byte_size> bytes);

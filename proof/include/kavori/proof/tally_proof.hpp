@@ -143,6 +143,9 @@ bool verify_tally(const TallyStatement& statement, std::string_view proof, const
 //      only step 1, then prove_tally_from_digests.
 // The digest of column `index`: its N cells in row order.
 Transcript::Digest tally_column_digest(std::span<const CurveBipoint> column, std::size_t index);
+// Every column's digest of a whole matrix, in column order, on the library's
+// threads.
+std::vector<Transcript::Digest> tally_column_digests(const VoteMatrixView& votes);
 // The N weights; std::invalid_argument unless columns, tallies and scores
 // all have N entries.
 std::vector<ScalarModN> tally_folding_weights(const TallyClaim& claim, std::span<const Transcript::Digest> columns,

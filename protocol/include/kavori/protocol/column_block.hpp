@@ -64,6 +64,15 @@ class ColumnBlock {
   std::vector<Transcript::Digest> tally_column_digests(std::size_t first) const;
   std::vector<CurveBipoint> tally_fold(std::span<const ScalarModN> weights) const;
 
+  // An epoch half's reads and re-randomisation of the block
+  // (kavori/proof/epoch_half_matrices.hpp), on the library's threads, the
+  // block's first column being column `first` of the matrix: the fold
+  // sum_{r,c} rows[r] columns[c] cell[r][c] (one weight per column of the
+  // block), and every cell re-randomised by cell_randomness(seed, r,
+  // first + c).
+  CurveBipoint matrix_fold(std::span<const ScalarModN> rows, std::span<const ScalarModN> columns) const;
+  void rerandomize(const BGNPublicKey& key, const ScalarModN& seed, std::size_t first);
+
   // The block's piece of row r: one cell per column, in column order.
   std::vector<CurveBipoint> row_piece(std::size_t row) const;
   // Replaces the block's piece of row r (one cell per column).

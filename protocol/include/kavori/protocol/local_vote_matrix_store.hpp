@@ -30,6 +30,12 @@ class LocalVoteMatrixStore final : public VoteMatrixStore {
   std::vector<CurveBipoint> tally_fold(const std::vector<ScalarModN>& weights) const override {
     return block.tally_fold(weights);
   }
+  CurveBipoint matrix_fold(const std::vector<ScalarModN>& rows, const std::vector<ScalarModN>& columns) const override {
+    return block.matrix_fold(rows, columns);
+  }
+  void rerandomize(const ScalarModN& seed) override { block.rerandomize(key, seed, 0); }
+  ScalarModN cell_randomness_fold(const ScalarModN& seed, const std::vector<ScalarModN>& rows,
+                                  const std::vector<ScalarModN>& columns) const override;
   void assign(const VoteMatrixStore& other) override;
   Matrix cells() const override;
   void set_cells(const Matrix& matrix) override;

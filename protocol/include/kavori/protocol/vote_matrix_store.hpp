@@ -66,6 +66,17 @@ class VoteMatrixStore {
   virtual std::vector<Transcript::Digest> tally_column_digests() const = 0;
   virtual std::vector<CurveBipoint> tally_fold(const std::vector<ScalarModN>& weights) const = 0;
 
+  // What an epoch half's proof reads and changes of the cells
+  // (kavori/proof/epoch_half_matrices.hpp), done where they are: the fold
+  // sum_{r,c} rows[r] columns[c] [r][c] (N weights each, else
+  // std::invalid_argument); every cell [r][c] re-randomised by
+  // cell_randomness(seed, r, c); and the fold of those re-randomisers by
+  // the same weights, which reads no cell.
+  virtual CurveBipoint matrix_fold(const std::vector<ScalarModN>& rows, const std::vector<ScalarModN>& columns) const = 0;
+  virtual void rerandomize(const ScalarModN& seed) = 0;
+  virtual ScalarModN cell_randomness_fold(const ScalarModN& seed, const std::vector<ScalarModN>& rows,
+                                          const std::vector<ScalarModN>& columns) const = 0;
+
   // The cells of another store, of any kind, for the same key.
   virtual void assign(const VoteMatrixStore& other) = 0;
   // A copy of all cells, row by row, and its converse.
