@@ -320,14 +320,20 @@ inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
           : "rdx", "cc");
 }
 
+// A reduction of t in memory: its words in registers x0..x7, a carry word
+// top, and the two registers of a row, lo and hi.
+#define FP_REDC_INPUT(t)                                                       \
+  uint64_t x0 = t[0], x1 = t[1], x2 = t[2], x3 = t[3], x4 = t[4], x5 = t[5], x6 = t[6], x7 = t[7], top = 0, lo, hi
+#define FP_REDC_REGISTERS                                                      \
+  [x0] "+r"(x0), [x1] "+r"(x1), [x2] "+r"(x2), [x3] "+r"(x3), [x4] "+r"(x4), [x5] "+r"(x5), [x6] "+r"(x6),       \
+      [x7] "+r"(x7), [top] "+r"(top), [lo] "=&r"(lo), [hi] "=&r"(hi)
+
 // Montgomery reduction (REDC) of t < 2^512: returns the carry word of
 // (t + m p) / 2^256 < 2^256 + p, the low four words in r.
 inline uint64_t redc(uint64_t r[4], const uint64_t t[8]) {
-  uint64_t x0 = t[0], x1 = t[1], x2 = t[2], x3 = t[3], x4 = t[4], x5 = t[5], x6 = t[6], x7 = t[7], top = 0, lo,
-           hi;
+  FP_REDC_INPUT(t);
   __asm__(FP_REDC(FP_CARRY(top), FP_CARRY(top))
-          : [x0] "+r"(x0), [x1] "+r"(x1), [x2] "+r"(x2), [x3] "+r"(x3), [x4] "+r"(x4), [x5] "+r"(x5), [x6] "+r"(x6),
-            [x7] "+r"(x7), [top] "+r"(top), [lo] "=&r"(lo), [hi] "=&r"(hi)
+          : FP_REDC_REGISTERS
           : FP_REDC_CONSTANTS
           : "rdx", "cc");
   r[0] = x4;
@@ -400,11 +406,9 @@ inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
 // (t + m p < p 2^256 + 2^128 p after the first), so only it keeps a carry
 // word.
 inline void redc_once(uint64_t r[4], const uint64_t t[8]) {
-  uint64_t x0 = t[0], x1 = t[1], x2 = t[2], x3 = t[3], x4 = t[4], x5 = t[5], x6 = t[6], x7 = t[7], top = 0, lo,
-           hi;
+  FP_REDC_INPUT(t);
   __asm__(FP_REDC(, FP_CARRY(top)) FP_SUBTRACT_P(x4, x5, x6, x7, x0, x1, x2, x3, "sbbq $0, %[top]\n\t")
-          : [x0] "+r"(x0), [x1] "+r"(x1), [x2] "+r"(x2), [x3] "+r"(x3), [x4] "+r"(x4), [x5] "+r"(x5), [x6] "+r"(x6),
-            [x7] "+r"(x7), [top] "+r"(top), [lo] "=&r"(lo), [hi] "=&r"(hi)
+          : FP_REDC_REGISTERS
           : FP_REDC_CONSTANTS
           : "rdx", "cc");
   r[0] = x0;
@@ -516,6 +520,8 @@ inline void mont_square(uint64_t r[4], const uint64_t a[4]) {
 #undef FP_CARRY
 #undef FP_PRODUCT_ROW
 #undef FP_STORE
+#undef FP_REDC_INPUT
+#undef FP_REDC_REGISTERS
 #undef FP_NEW
 #undef FP_PRODUCT_FIRST_ROW
 #undef FP_REDC_HIGH
