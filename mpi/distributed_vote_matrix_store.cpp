@@ -106,6 +106,11 @@ ScalarModN DistributedVoteMatrixStore::cell_randomness_fold(const ScalarModN& se
   return engine.cell_randomness_fold(id, seed, rows, columns);
 }
 
+bool DistributedVoteMatrixStore::vote_row_holds(std::size_t voter, const VoteRowClaim& claim) const {
+  flush();
+  return engine.vote_row_holds(id, voter, claim);
+}
+
 void DistributedVoteMatrixStore::assign(const VoteMatrixStore& other) {
   pendingRows.clear();
   if (const auto* distributed = on_engine<DistributedVoteMatrixStore>(other, engine)) {

@@ -87,7 +87,7 @@ auto Engine::collective(Work&& work) -> decltype(work()) {
 
 Engine::Announcement Engine::next_announcement() {
   const auto words = decode_words(net.broadcast(Bytes(), 0, 32, "an announcement"), 4, 0, "an announcement");
-  if (words[0] > static_cast<std::uint64_t>(Op::cell_randomness_fold)) end_run("rank 0 announced an unknown operation");
+  if (words[0] > static_cast<std::uint64_t>(Op::vote_row_holds)) end_run("rank 0 announced an unknown operation");
   return {static_cast<Op>(words[0]), words[1], words[2], words[3]};
 }
 
@@ -179,6 +179,9 @@ void Engine::serve_one(const Announcement& a) {
       break;
     case Op::cell_randomness_fold:
       do_cell_randomness_fold(a.id, ScalarModN(), {}, {});
+      break;
+    case Op::vote_row_holds:
+      do_vote_row_holds(a.id, a.other, {});
       break;
     case Op::cells:
       do_cells(a.id);
@@ -505,6 +508,61 @@ ScalarModN Engine::do_cell_randomness_fold(std::uint64_t id, const ScalarModN& r
   for (int q = 1; q < net.size(); ++q)
     sum += decode_weights(pieces[static_cast<std::size_t>(q)], 1, q, "re-randomiser folds")[0];
   return sum;
+}
+
+bool Engine::vote_row_holds(std::uint64_t id, std::size_t voter, const VoteRowClaim& claim) {
+  const std::size_t n = participants(id);
+  if (voter >= n || claim.row.size() != n || claim.context.participants != n) return false;
+  announce(Op::vote_row_holds, id, voter);
+  return collective([&] { return do_vote_row_holds(id, voter, claim); });
+}
+
+bool Engine::do_vote_row_holds(std::uint64_t id, std::size_t voter, const VoteRowClaim& rootClaim) {
+  HeldBlock& m = matrix(id);
+  const std::size_t n = m.block.rows();
+  const int me = net.rank();
+  const bool root = me == 0;
+  if (voter >= n) end_run("rank 0 named voter " + std::to_string(voter) + " of " + std::to_string(n));
+  // V, the epoch and the proof's length; the order digest; F and P; the
+  // row; the proof.
+  const auto words = decode_words(
+      net.broadcast(root ? encode_words({rootClaim.voteValues, rootClaim.context.epoch, rootClaim.proof.size()})
+                         : Bytes(),
+                    0, 24, "a vote row's context"),
+      3, 0, "a vote row's context");
+  const Bytes orderForm =
+      net.broadcast(root ? encode_digests({rootClaim.context.order}) : Bytes(), 0, Transcript::digest_size,
+                    "a vote row's order");
+  const std::vector<Curvepoint> named{rootClaim.freshGenerator, rootClaim.pseudonym};
+  const Bytes namedForm =
+      net.broadcast(root ? encode(named) : Bytes(), 0, 2 * form_length<Curvepoint>(), "a vote row's F and P");
+  const std::vector<CurveBipoint> sent(rootClaim.row.begin(), rootClaim.row.end());
+  const Bytes rowForm = net.broadcast(root ? encode(sent) : Bytes(), 0, n * form_length<CurveBipoint>(), "a vote row");
+  const Bytes proof = net.broadcast(root ? Bytes(rootClaim.proof) : Bytes(), 0, words[2], "a vote row's proof");
+  const Transcript::Digest order =
+      root ? rootClaim.context.order : decode_digests(orderForm, 1, 0, "a vote row's order")[0];
+  const std::vector<Curvepoint> fp = root ? named : decode<Curvepoint>(namedForm, 2, 0, "a vote row's F and P");
+  const std::vector<CurveBipoint> row = root ? sent : decode<CurveBipoint>(rowForm, n, 0, "a vote row");
+
+  // This rank's part: the cells of its columns, and on rank 0 the proof of
+  // the secret.
+  const ColumnRange mine = column_range(n, net.size(), me);
+  bool holds = true;
+  if (mine.count > 0 || root) {
+    const std::vector<CurveBipoint> previous = m.block.row_piece(voter);
+    VoteRowBatchVerifier verifier;
+    verifier.add({*m.key, words[0], fp[0], fp[1], row, previous}, proof, {words[1], n, order},
+                 {mine.first, mine.count, n, root});
+    holds = verifier.verify();
+  }
+  const auto verdicts = net.gather(root ? Bytes() : Bytes(1, holds ? '\1' : '\0'), 0, 1, "vote row verdicts");
+  if (!root) return holds;
+  for (int q = 1; q < net.size(); ++q) {
+    const Bytes& v = verdicts[static_cast<std::size_t>(q)];
+    if (v != Bytes(1, '\0') && v != Bytes(1, '\1')) end_run("rank " + std::to_string(q) + " sent no verdict on a vote row");
+    holds = holds && v[0] == '\1';
+  }
+  return holds;
 }
 
 std::vector<Quadripoint> Engine::column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,

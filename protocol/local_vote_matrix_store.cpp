@@ -49,6 +49,13 @@ ScalarModN LocalVoteMatrixStore::cell_randomness_fold(const ScalarModN& seed, co
   return kavori::cell_randomness_fold(seed, 0, rows, columns);
 }
 
+bool LocalVoteMatrixStore::vote_row_holds(std::size_t voter, const VoteRowClaim& claim) const {
+  if (voter >= block.rows() || claim.row.size() != block.rows()) return false;
+  const std::vector<CurveBipoint> previous = block.row_piece(voter);
+  return verify_vote_row({key, claim.voteValues, claim.freshGenerator, claim.pseudonym, claim.row, previous},
+                         claim.proof, claim.context);
+}
+
 void LocalVoteMatrixStore::assign(const VoteMatrixStore& other) {
   if (const auto* local = dynamic_cast<const LocalVoteMatrixStore*>(&other))
     block = local->block;

@@ -120,9 +120,8 @@ bool KavoriServer::vote_row_holds(const std::string& proof, const VoteRowStore& 
   const auto position = registered_position(pseudonym);
   if (!position || votes.size() != pseudonyms.size()) return false;
   const std::vector<CurveBipoint> row = votes.cells();
-  const std::vector<CurveBipoint> previous = voteMatrix->row(*position);
-  return verify_vote_row({bgnDetails.get_public_key(), proofSettings.voteValues, freshGenerator, pseudonym, row, previous},
-                         proof, {epochNumber, pseudonyms.size(), pseudonym_order_digest(pseudonyms)});
+  return voteMatrix->vote_row_holds(*position, {proofSettings.voteValues, freshGenerator, pseudonym, row, proof,
+                                                {epochNumber, pseudonyms.size(), pseudonym_order_digest(pseudonyms)}});
 }
 
 std::string KavoriServer::default_row_proof(const std::vector<CurveBipoint>& cells) const {

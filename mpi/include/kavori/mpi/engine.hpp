@@ -91,6 +91,11 @@ class Engine {
   void rerandomize(std::uint64_t id, const ScalarModN& seed);
   ScalarModN cell_randomness_fold(std::uint64_t id, const ScalarModN& seed, const std::vector<ScalarModN>& rows,
                                   const std::vector<ScalarModN>& columns);
+  // A vote row's check (VoteMatrixStore::vote_row_holds): rank 0 sends the
+  // claim, every rank checks the cells of its columns against its piece of
+  // the stored row (rank 0 the proof of the secret too), rank 0 gathers the
+  // verdicts.
+  bool vote_row_holds(std::uint64_t id, std::size_t voter, const VoteRowClaim& claim);
   // Every rank's operation counts, added up.
   kavori::OperationCounts operation_counts();
   // Every rank's memory figures, by rank.
@@ -140,8 +145,9 @@ class Engine {
     tally_fold,
     matrix_fold,
     rerandomize_seeded,
-    // The last: next_announcement refuses any beyond it.
     cell_randomness_fold,
+    // The last: next_announcement refuses any beyond it.
+    vote_row_holds,
   };
   struct Announcement {
     Op op;
@@ -192,6 +198,7 @@ class Engine {
   void do_rerandomize(std::uint64_t id, const ScalarModN& seed);
   ScalarModN do_cell_randomness_fold(std::uint64_t id, const ScalarModN& seed, const std::vector<ScalarModN>& rows,
                                      const std::vector<ScalarModN>& columns);
+  bool do_vote_row_holds(std::uint64_t id, std::size_t voter, const VoteRowClaim& claim);
   // Rank 0's scalars (count of them) on every rank.
   std::vector<ScalarModN> broadcast_scalars(const std::vector<ScalarModN>& scalars, std::size_t count,
                                             std::string_view what);
