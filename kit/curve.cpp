@@ -40,7 +40,7 @@ void curvepoint_fp_makeaffine_all(curvepoint_fp_struct* pts, size_t count) {
 void curvepoint_fp_scalarmult_vartime(curvepoint_fp_t rop, const curvepoint_fp_t op, const scalar_t k) {
   signed_scalar parts[2];
   scalar_split(parts, k, glv);
-  detail::mul_vartime<detail::jacobian_group<g1>>(rop, op, parts, 2, glv_width);
+  detail::mul_vartime<detail::jacobian_group<g1>, detail::jacobian_table<g1>>(rop, op, parts, 2, glv_width);
 }
 
 int curvepoint_fp_oncurve(const curvepoint_fp_t op) { return detail::oncurve<g1>(op); }

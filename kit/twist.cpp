@@ -12,8 +12,11 @@ KAVORI_KIT_BEGIN
 
 namespace {
 
-// Window widths: four parts of 66 bits, or one of 256 bits.
-constexpr int gls_width = 4;
+// Window widths for four parts of 66 bits, or one of 256 bits, chosen by
+// measurement (BM_g2_scalarmult, BM_g2_scalarmult_generic) and by the
+// operation count: each further table entry costs about what one addition
+// saved does.
+constexpr int gls_width = 5;
 constexpr int generic_width = 5;
 
 }  // namespace
@@ -41,13 +44,13 @@ void twistpoint_fp2_makeaffine_all(twistpoint_fp2_struct* pts, size_t count) {
 // path multiplies by the full four-word k, unsplit and unreduced.
 void twistpoint_fp2_scalarmult_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k) {
   const signed_scalar whole = {{k[0], k[1], k[2], k[3]}, 0};
-  detail::mul_vartime<detail::jacobian_group<g2>>(rop, op, &whole, 1, generic_width);
+  detail::mul_vartime<detail::jacobian_group<g2>, detail::jacobian_table<g2>>(rop, op, &whole, 1, generic_width);
 }
 
 void twistpoint_fp2_scalarmult_g2_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k) {
   signed_scalar parts[4];
   scalar_split(parts, k, detail::frobenius_lattice);
-  detail::mul_vartime<detail::jacobian_group<g2>>(rop, op, parts, 4, gls_width);
+  detail::mul_vartime<detail::jacobian_group<g2>, detail::jacobian_table<g2>>(rop, op, parts, 4, gls_width);
 }
 
 int twistpoint_fp2_oncurve(const twistpoint_fp2_t op) { return detail::oncurve<g2>(op); }

@@ -35,6 +35,10 @@ struct g2 {
     fp2e_conjugate(&rop->m_z, &op->m_z);
     fp2e_setzero(&rop->m_t);
   }
+
+  // psi keeps a common z of a table only if z is in F_p: lambda = conj(z)
+  // takes z to its norm z conj(z).
+  static void scale_for_endo(elem* lambda, const elem* z) { fp2e_conjugate(lambda, z); }
 };
 
 KAVORI_KIT_END

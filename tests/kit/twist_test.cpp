@@ -137,5 +137,22 @@ TEST(G2Membership, GenericScalarMultHoldsOutsideG2) {
   }
 }
 
+// A point of order 13 (13 divides the cofactor): its odd multiples meet
+// (13 op = infinity) within the generic multiplication's table, which must
+// then fall back to a narrower one. Every scalar, 13 and its multiples
+// included, against double-and-add.
+TEST(G2Membership, GenericScalarMultHoldsForAPointOfOrder13) {
+  const mpz_class cofactor_over_13 = (2 * mpz_of(bn_p) - mpz_of(bn_n)) / 13;
+  const twistpoint_fp2_struct r =
+      reference_mul<G2>(reference_mul<G2>(point_outside_g2(), mpz_words(cofactor_over_13)), words_of(bn_n));
+  ASSERT_FALSE(is_infinity<G2>(r));
+  ASSERT_TRUE(is_infinity<G2>(reference_mul<G2>(r, {13, 0, 0, 0})));
+  std::vector<words_t> ks = edge_scalars();
+  for (uint64_t k = 4; k <= 27; ++k) ks.push_back({k, 0, 0, 0});
+  for (const words_t& k : ks)
+    EXPECT_TRUE(same_point<G2>(times<G2>(r, k), reference_mul<G2>(r, k))) << k[3] << " " << k[2] << " " << k[1] << " "
+                                                                          << k[0];
+}
+
 }  // namespace
 }  // namespace kavori_test

@@ -74,11 +74,39 @@ inline constexpr scalar_lattice frobenius_lattice = {
 
 // A group written multiplicatively or additively, for mul_vartime: G::elem,
 // and set, twice (rop = 2 op), sum (rop = a + b, any aliasing), neg,
-// setneutral, isneutral, normalize (brings a table to the form in which sum is
-// cheapest) and endo (an endomorphism that keeps that form).
+// setneutral and isneutral.
 //
-// The points of a curve in Jacobian coordinates, F as in kavori/kit/detail/jacobian.hpp with
-// F::endo mapping points with z = 1 to points with z = 1.
+// A table of odd multiples for mul_vartime, built by the group's own
+// operations: op, 3 op, ..., (2 size - 1) op by repeated sums with 2 op,
+// brought at once by G::normalize to the form in which sum is cheapest, and
+// their images under G::endo (an endomorphism that keeps that form) for the
+// other parts. build(op, count, size) fills count rows of size entries and
+// says whether it could, entry(part, index) is (2 index + 1) endo^part(op)
+// in the form sum takes, and finish(rop) turns a sum of entries into the
+// group element it stands for.
+template <class G>
+struct odd_multiple_table {
+  using elem = typename G::elem;
+  static constexpr int max_size = 1 << (max_width - 2);
+  elem rows[max_parts][max_size];
+
+  bool build(const elem* op, int count, int size) {
+    elem twice;
+    G::set(&rows[0][0], op);
+    G::twice(&twice, op);
+    for (int i = 1; i < size; ++i) G::sum(&rows[0][i], &rows[0][i - 1], &twice);
+    G::template normalize<max_size>(rows[0], size);
+    for (int j = 1; j < count; ++j)
+      for (int i = 0; i < size; ++i) G::endo(&rows[j][i], &rows[j - 1][i]);
+    return true;
+  }
+  const elem* entry(int part, int index) const { return &rows[part][index]; }
+  void finish(elem*) const {}
+};
+
+// The points of a curve in Jacobian coordinates, F as in
+// kavori/kit/detail/jacobian.hpp with F::endo mapping points with z = 1 to
+// points with z = 1.
 template <class F>
 struct jacobian_group {
   using elem = detail::point<F>;
@@ -88,32 +116,59 @@ struct jacobian_group {
   static void neg(elem* rop, const elem* op) { detail::neg<F>(rop, op); }
   static void setneutral(elem* rop) { detail::setneutral<F>(rop); }
   static int isneutral(const elem* op) { return detail::isinfinity<F>(op); }
-  template <int max_count>
-  static void normalize(elem* table, int count) {
-    typename F::elem prefix[max_count];
-    detail::makeaffine_all<F>(table, prefix, count);
+};
+
+// The table for jacobian_group: the odd multiples with one z
+// (detail::odd_multiples), so that they are affine points of an isomorphic
+// curve and every addition of the main loop is a mixed one, with no
+// inversion; the result is brought back by one multiplication of its z. The
+// endomorphism must commute with that isomorphism: it does for G1's
+// (x, y) -> (beta x, y), and for G2's psi, which conjugates, once z is in F_p,
+// so there F::scale_for_endo(lambda, z) gives the lambda that takes z there
+// (conj(z): z conj(z) is a norm).
+template <class F>
+struct jacobian_table {
+  using elem = detail::point<F>;
+  static constexpr int max_size = 1 << (max_width - 2);
+  elem rows[max_parts][max_size];
+  typename F::elem z;
+
+  bool build(const elem* op, int count, int size) {
+    if (!detail::odd_multiples<F, max_size>(rows[0], &z, op, size)) return false;
+    if constexpr (requires(typename F::elem* r, const typename F::elem* a) { F::scale_for_endo(r, a); }) {
+      if (count > 1) {
+        typename F::elem lambda;
+        F::scale_for_endo(&lambda, &z);
+        detail::rescale<F>(rows[0], size, &lambda);
+        F::mul(&z, &z, &lambda);
+      }
+    }
+    for (int j = 1; j < count; ++j)
+      for (int i = 0; i < size; ++i) F::endo(&rows[j][i], &rows[j - 1][i]);
+    return true;
   }
-  static void endo(elem* rop, const elem* op) { F::endo(rop, op); }
+  const elem* entry(int part, int index) const { return &rows[part][index]; }
+  void finish(elem* rop) const { F::mul(&rop->m_z, &rop->m_z, &z); }
 };
 
 // rop = sum_j parts[j] * endo^j(op), j < count, by interleaved width-w NAF
-// (Moeller's interleaving): one table of the odd multiples op, 3 op, ...,
-// (2^(w-1) - 1) op, normalized at once, its images under G::endo for the
-// other parts, and one shared chain of doublings with one addition per
-// nonzero digit. Correct for every element and every part (including zero and
-// multiples of the element's order); rop may alias op.
-template <class G>
+// (Moeller's interleaving): a Table of the odd multiples op, 3 op, ...,
+// (2^(w-1) - 1) op and their images under the endomorphism for the other
+// parts, and one shared chain of doublings with one addition per nonzero
+// digit. A table that cannot be built at width w (Table::build returns
+// false: a jacobian_table for a point of tiny order) is built at width 2,
+// the point alone, which always succeeds. Correct for every element and
+// every part (including zero and multiples of the element's order); rop may
+// alias op.
+template <class G, class Table = odd_multiple_table<G>>
 void mul_vartime(typename G::elem* rop, const typename G::elem* op, const signed_scalar* parts, int count, int w) {
   using elem = typename G::elem;
-  constexpr int max_table = 1 << (max_width - 2);
-  const int table_size = 1 << (w - 2);
-  elem table[max_parts][max_table], twice, term;
-  G::set(&table[0][0], op);
-  G::twice(&twice, op);
-  for (int i = 1; i < table_size; ++i) G::sum(&table[0][i], &table[0][i - 1], &twice);
-  G::template normalize<max_table>(table[0], table_size);
-  for (int j = 1; j < count; ++j)
-    for (int i = 0; i < table_size; ++i) G::endo(&table[j][i], &table[j - 1][i]);
+  if (G::isneutral(op)) return G::setneutral(rop);
+  Table table;
+  if (!table.build(op, count, 1 << (w - 2))) {
+    w = 2;
+    table.build(op, count, 1);
+  }
 
   signed char digits[max_parts][257];
   int length[max_parts], top = 0;
@@ -122,13 +177,14 @@ void mul_vartime(typename G::elem* rop, const typename G::elem* op, const signed
     if (length[j] > top) top = length[j];
   }
 
+  elem term;
   G::setneutral(rop);
   for (int i = top - 1; i >= 0; --i) {
     if (!G::isneutral(rop)) G::twice(rop, rop);
     for (int j = 0; j < count; ++j) {
       const int digit = i < length[j] ? digits[j][i] : 0;
       if (digit == 0) continue;
-      const elem* entry = &table[j][(digit < 0 ? -digit : digit) / 2];
+      const elem* entry = table.entry(j, (digit < 0 ? -digit : digit) / 2);
       if ((digit < 0) != (parts[j].negative != 0)) {
         G::neg(&term, entry);
         entry = &term;
@@ -136,6 +192,7 @@ void mul_vartime(typename G::elem* rop, const typename G::elem* op, const signed
       G::sum(rop, rop, entry);
     }
   }
+  table.finish(rop);
 }
 
 }  // namespace detail

@@ -56,32 +56,38 @@ void neg(point<F>* rop, const point<F>* op) {
   F::setzero(&rop->m_t);
 }
 
-// dbl-2009-l (EFD, a = 0): 2M + 5S. The point at infinity doubles to itself
-// because Z3 = 2 Y1 Z1.
+// 2 op by dbl-2009-l (EFD, a = 0) with 4XY^2 taken as X (2Y^2) doubled,
+// not as a difference of squares: 3M + 4S and three fewer additions than the
+// 2M + 5S form. If same_z is given, it receives op again with the z of 2 op
+// (Meloni's co-Z doubling): the scaling by 2Y is (4XY^2, 8Y^4, 2YZ), two
+// values the doubling computes anyway. The point at infinity doubles to
+// itself because Z3 = 2 Y1 Z1.
 template <class F>
-void dbl(point<F>* rop, const point<F>* op) {
-  elem<F> a, b, c, d, e, f;
+void dbl(point<F>* rop, const point<F>* op, point<F>* same_z = nullptr) {
+  elem<F> a, b, d, c, e, f;
   F::square(&a, &op->m_x);
   F::square(&b, &op->m_y);
-  F::square(&c, &b);
-  F::add(&d, &op->m_x, &b);
-  F::square(&d, &d);
-  F::sub(&d, &d, &a);
-  F::sub(&d, &d, &c);
+  F::dbl(&b, &b);
+  F::mul(&d, &op->m_x, &b);
   F::dbl(&d, &d);
+  F::square(&c, &b);
+  F::dbl(&c, &c);
   F::triple(&e, &a);
   F::square(&f, &e);
   F::mul(&rop->m_z, &op->m_y, &op->m_z);
   F::dbl(&rop->m_z, &rop->m_z);
   F::sub(&rop->m_x, &f, &d);
   F::sub(&rop->m_x, &rop->m_x, &d);
-  F::sub(&d, &d, &rop->m_x);
-  F::mul(&rop->m_y, &e, &d);
-  F::dbl(&c, &c);
-  F::dbl(&c, &c);
-  F::dbl(&c, &c);
+  F::sub(&f, &d, &rop->m_x);
+  F::mul(&rop->m_y, &e, &f);
   F::sub(&rop->m_y, &rop->m_y, &c);
   F::setzero(&rop->m_t);
+  if (same_z) {
+    F::set(&same_z->m_x, &d);
+    F::set(&same_z->m_y, &c);
+    F::set(&same_z->m_z, &rop->m_z);
+    F::setzero(&same_z->m_t);
+  }
 }
 
 // The common tail of add-2007-bl and madd-2007-bl: given U1 = X1 Z2^2,
@@ -106,7 +112,9 @@ void add_tail(point<F>* rop, const elem<F>* u1, const elem<F>* s1, const elem<F>
 }
 
 // a + b for every pair of points. General operands take add-2007-bl
-// (11M + 5S); when one operand has z = 1, madd-2007-bl (7M + 4S). Equal
+// (11M + 5S); when one operand has z = 1, madd-2007-bl with its
+// Z3 = (Z1 + H)^2 - Z1Z1 - HH taken as the product 2 Z1 H (8M + 3S, four
+// fewer additions, and one operation fewer as the tail squares 2H). Equal
 // operands (H = 0, r = 0) are doubled, opposite ones (H = 0, r != 0) give the
 // point at infinity. rop may alias a or b.
 template <class F>
@@ -139,11 +147,8 @@ void add(point<F>* rop, const point<F>* a, const point<F>* b) {
   // Z3 first: a and b are not read again after it, so rop may alias them.
   elem<F> z3;
   if (mixed) {
-    F::add(&z3, &a->m_z, &h);
-    F::square(&z3, &z3);
-    F::sub(&z3, &z3, &z1z1);
-    F::square(&z2z2, &h);
-    F::sub(&z3, &z3, &z2z2);
+    F::mul(&z3, &a->m_z, &h);
+    F::dbl(&z3, &z3);
   } else {
     F::add(&z3, &a->m_z, &b->m_z);
     F::square(&z3, &z3);
@@ -153,6 +158,88 @@ void add(point<F>* rop, const point<F>* a, const point<F>* b) {
   }
   add_tail<F>(rop, &u1, &s1, &h, &r);
   F::set(&rop->m_z, &z3);
+}
+
+// Meloni's co-Z addition (ZADDU, "New point addition formulae for ECC
+// applications", WAIFI 2007): for p and q with one z and p != +-q, writes
+// sum = p + q and p again, both with the z of the sum, z h for
+// h = x_q - x_p, which is written to ratio (4M + 2S). If p = +-q, ratio is
+// zero and the rest unspecified. z is neither read nor written, and t of p is
+// left as it is.
+template <class F>
+void zaddu(point<F>* sum, point<F>* p, const point<F>* q, elem<F>* ratio) {
+  elem<F> hh, w1, w2, r, a1;
+  F::sub(ratio, &q->m_x, &p->m_x);
+  F::square(&hh, ratio);
+  F::mul(&w1, &p->m_x, &hh);
+  F::mul(&w2, &q->m_x, &hh);
+  F::sub(&r, &q->m_y, &p->m_y);
+  F::sub(&a1, &w2, &w1);
+  F::mul(&a1, &p->m_y, &a1);
+  F::square(&sum->m_x, &r);
+  F::sub(&sum->m_x, &sum->m_x, &w1);
+  F::sub(&sum->m_x, &sum->m_x, &w2);
+  F::sub(&hh, &w1, &sum->m_x);
+  F::mul(&sum->m_y, &r, &hh);
+  F::sub(&sum->m_y, &sum->m_y, &a1);
+  F::setzero(&sum->m_t);
+  F::set(&p->m_x, &w1);
+  F::set(&p->m_y, &a1);
+}
+
+// (lambda^2 x, lambda^3 y) for every point of pts[0 .. count), the same points
+// once z is multiplied by lambda; z itself is not touched (1S + 1M, then 2M
+// per point).
+template <class F>
+void rescale(point<F>* pts, int count, const elem<F>* lambda) {
+  elem<F> l2, l3;
+  F::square(&l2, lambda);
+  F::mul(&l3, &l2, lambda);
+  for (int i = 0; i < count; ++i) {
+    F::mul(&pts[i].m_x, &pts[i].m_x, &l2);
+    F::mul(&pts[i].m_y, &pts[i].m_y, &l3);
+  }
+}
+
+// The odd multiples op, 3 op, ..., (2 size - 1) op of a finite point op
+// (1 <= size <= max_size) with one z and no inversion, by Longa and Miri's
+// precomputation ("New composite operations and precomputation scheme for
+// elliptic curve cryptosystems over prime fields", PKC 2008): a co-Z
+// doubling gives 2 op and op with one z, each co-Z addition of 2 op gives the
+// next multiple and 2 op again with the next z, and every earlier entry is
+// then scaled to the last z by the product of the later ratios. 1 doubling,
+// then (4M + 2S) + (4M + 1S) per further entry.
+//
+// On return table[i] is (x_i, y_i, 1) and *z the common z: (x_i, y_i) is
+// (2i + 1) op on the isomorphic curve y^2 = x^3 + b z^6, on which the
+// doubling and the additions above, which never read b, hold as they are.
+// Sums of entries computed there are brought back by multiplying their z by
+// *z. Returns false if two multiples meet (2 op = +-(2i + 1) op, which needs
+// op of order at most 2 size + 1); the table is then unspecified.
+template <class F, int max_size>
+bool odd_multiples(point<F>* table, elem<F>* z, const point<F>* op, int size) {
+  if (size == 1) {
+    set<F>(&table[0], op);
+    F::set(z, &op->m_z);
+    F::setone(&table[0].m_z);
+    return true;
+  }
+  point<F> twice;
+  elem<F> ratio[max_size];
+  dbl<F>(&twice, op, &table[0]);
+  for (int i = 1; i < size; ++i) {
+    zaddu<F>(&table[i], &twice, &table[i - 1], &ratio[i]);
+    if (F::iszero(&ratio[i])) return false;
+  }
+  elem<F> later;
+  F::set(&later, &ratio[size - 1]);
+  for (int i = size - 2; i >= 0; --i) {
+    rescale<F>(&table[i], 1, &later);
+    if (i > 0) F::mul(&later, &later, &ratio[i]);
+  }
+  F::mul(z, &twice.m_z, &later);
+  for (int i = 0; i < size; ++i) F::setone(&table[i].m_z);
+  return true;
 }
 
 // (x/z^2, y/z^3, 1): 1I + 3M + 1S. The point at infinity stays as it is.
