@@ -210,7 +210,7 @@ const Registered& round_start(std::size_t n, ProofMode proofs = ProofMode::place
   KavoriServer::VoteMatrix votes;
   first.export_updates(tallies, pseudonyms, votes);
   for (std::size_t i = 0; i < n; ++i) first.get_bgn_details().encrypt(tallies[i], starting_score(i));
-  for (auto& server : entity->entity.get_servers()) server.import_updates("PROOF", tallies, pseudonyms, votes);
+  for (auto& server : entity->entity.get_servers()) server.restore_state(tallies, pseudonyms, votes);
   return *entity;
 }
 

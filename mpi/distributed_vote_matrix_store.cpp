@@ -106,9 +106,10 @@ ScalarModN DistributedVoteMatrixStore::cell_randomness_fold(const ScalarModN& se
   return engine.cell_randomness_fold(id, seed, rows, columns);
 }
 
-bool DistributedVoteMatrixStore::vote_row_holds(std::size_t voter, const VoteRowClaim& claim) const {
+std::vector<bool> DistributedVoteMatrixStore::vote_rows_hold(std::span<const VoteRowClaim> claims,
+                                                             const VoteRowContext& context) const {
   flush();
-  return engine.vote_row_holds(id, voter, claim);
+  return engine.vote_rows_hold(id, claims, context);
 }
 
 void DistributedVoteMatrixStore::assign(const VoteMatrixStore& other) {

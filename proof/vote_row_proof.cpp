@@ -224,7 +224,6 @@ struct RowCheck {
   ScalarModN rho, secret_challenge;
   LinearProof secret;
   Transcript::Digest binding{};
-  std::vector<ScalarModN> weights;
 };
 
 RowCheck check_row(const RowItem& item) {
@@ -259,69 +258,166 @@ RowCheck check_row(const RowItem& item) {
   return check;
 }
 
+// A cell's proof as read, with the challenge of every branch.
+struct CellProof {
+  const CurveBipoint* previous = nullptr;
+  std::vector<GroupElement> commitments;
+  std::vector<ScalarModN> responses, challenges;
+};
+
+// Reads the cell's proof and recomputes its challenges; nullopt if it does
+// not read.
+std::optional<CellProof> read_cell(const RowItem& item, const RowCheck& check, std::size_t position) {
+  const std::size_t branches = item.vote_values + 1;
+  std::string_view bytes =
+      std::string_view(item.proof).substr(cells_offset() + position * cell_size(branches), cell_size(branches));
+  CellProof cell;
+  if (position < check.given) cell.previous = &item.previous[position - item.part.first];
+  std::string commitment_bytes;
+  commitment_bytes.reserve(branches * g1_encoded_size);
+  for (std::size_t b = 0; b < branches; ++b) {
+    const std::string_view commitment = bytes.substr(b * branch_size, g1_encoded_size);
+    const auto point = decode(Group::g1, commitment);
+    const auto response = decode_scalar(bytes.substr(b * branch_size + g1_encoded_size, scalar_size));
+    if (!point || !response) return std::nullopt;
+    commitment_bytes.append(commitment);
+    cell.commitments.push_back(*point);
+    cell.responses.push_back(*response);
+  }
+  bytes.remove_prefix(branches * branch_size);
+  for (std::size_t b = 0; b + 1 < branches; ++b) {
+    const auto challenge = decode_scalar(bytes.substr(b * scalar_size, scalar_size));
+    if (!challenge) return std::nullopt;
+    cell.challenges.push_back(*challenge);
+  }
+  // The commitments enter as read: a form that decodes is the one
+  // canonical form of its point.
+  Transcript t = cell_transcript(check.transcript, position, cell.previous);
+  t.append_bytes("commitments", commitment_bytes);
+  ScalarModN last = t.challenge("challenge");
+  for (const ScalarModN& c : cell.challenges) last -= c;
+  cell.challenges.push_back(last);
+  return cell;
+}
+
 // The weighted equations of one cell into fold: for every branch b,
 // w_b (z_b H - c_b X_b - T_b) with H = A1 + rho B1 and X_b = D - b E or D -
 // D_old, D = C0 + rho C1, E = G0 + rho G1: the cell's and the old cell's
 // terms and the commitments' (short weights) into fold; the coefficients
 // of A1 and G0 (common to the row, B1's and G1's being rho times theirs)
-// into generators. False if the cell's proof does not read.
-bool fold_cell(const RowItem& item, const RowCheck& check, std::size_t position, detail::G1Fold& fold,
-               std::array<ScalarModN, 2>& generators) {
-  const std::size_t branches = item.vote_values + 1;
-  std::string_view bytes =
-      std::string_view(item.proof).substr(cells_offset() + position * cell_size(branches), cell_size(branches));
-  const CurveBipoint* previous =
-      position < check.given ? &item.previous[position - item.part.first] : nullptr;
-  std::string commitment_bytes;
-  commitment_bytes.reserve(branches * g1_encoded_size);
-  std::vector<GroupElement> commitments;
-  std::vector<ScalarModN> responses, challenges;
+// added to generators.
+void fold_cell(const CellProof& cell, const CurveBipoint& sent, const ScalarModN& rho,
+               std::span<const ScalarModN> weights, detail::G1Fold& fold, std::array<ScalarModN, 2>& generators) {
+  const std::size_t branches = cell.commitments.size();
+  ScalarModN on_cell, on_previous;
   for (std::size_t b = 0; b < branches; ++b) {
-    const std::string_view commitment = bytes.substr(b * branch_size, g1_encoded_size);
-    const auto point = decode(Group::g1, commitment);
-    const auto response = decode_scalar(bytes.substr(b * branch_size + g1_encoded_size, scalar_size));
-    if (!point || !response) return false;
-    commitment_bytes.append(commitment);
-    commitments.push_back(*point);
-    responses.push_back(*response);
-  }
-  bytes.remove_prefix(branches * branch_size);
-  for (std::size_t b = 0; b + 1 < branches; ++b) {
-    const auto challenge = decode_scalar(bytes.substr(b * scalar_size, scalar_size));
-    if (!challenge) return false;
-    challenges.push_back(*challenge);
-  }
-  // The commitments enter as read: a form that decodes is the one
-  // canonical form of its point.
-  Transcript t = cell_transcript(check.transcript, position, previous);
-  t.append_bytes("commitments", commitment_bytes);
-  ScalarModN last = t.challenge("challenge");
-  for (const ScalarModN& c : challenges) last -= c;
-  challenges.push_back(last);
-
-  const std::span<const ScalarModN> weights =
-      std::span(check.weights).subspan(1 + (position - item.part.first) * branches, branches);
-  const ScalarModN& rho = check.rho;
-  ScalarModN on_subgroup, on_cell, on_generator, on_previous;
-  for (std::size_t b = 0; b < branches; ++b) {
-    const ScalarModN wc = weights[b] * challenges[b];
-    on_subgroup += weights[b] * responses[b];
+    const ScalarModN wc = weights[b] * cell.challenges[b];
+    generators[0] += weights[b] * cell.responses[b];
     on_cell -= wc;
     if (b + 1 == branches)
       on_previous += wc;
     else
-      on_generator += wc * ScalarModN(b);
-    fold.add_short(commitments[b].g1(), -weights[b]);
+      generators[1] += wc * ScalarModN(b);
+    fold.add_short(cell.commitments[b].g1(), -weights[b]);
   }
-  const CurveBipoint& cell = item.row[position];
-  fold.add(part(cell, 0), on_cell);
-  fold.add(part(cell, 1), rho * on_cell);
-  if (previous) {
-    fold.add(part(*previous, 0), on_previous);
-    fold.add(part(*previous, 1), rho * on_previous);
+  fold.add(part(sent, 0), on_cell);
+  fold.add(part(sent, 1), rho * on_cell);
+  if (cell.previous) {
+    fold.add(part(*cell.previous, 0), on_previous);
+    fold.add(part(*cell.previous, 1), rho * on_previous);
   }
-  generators = {on_subgroup, on_generator};
-  return true;
+}
+
+// The rows of a batch once read: their checks and their cells' proofs.
+struct ReadRows {
+  std::vector<RowCheck> checks;
+  std::vector<std::vector<CellProof>> cells;
+  // Whether each row read.
+  std::vector<char> read;
+};
+
+// Every row and every cell read, on the library's threads.
+ReadRows read_rows(const std::vector<RowItem>& items) {
+  ReadRows out;
+  out.checks.resize(items.size());
+  out.cells.resize(items.size());
+  out.read.assign(items.size(), 0);
+  kavori::parallel_for(items.size(), [&](std::size_t r) {
+    out.checks[r] = check_row(items[r]);
+    out.read[r] = out.checks[r].ok;
+    if (out.read[r]) out.cells[r].resize(items[r].part.count);
+  });
+  std::vector<std::pair<std::size_t, std::size_t>> cells;
+  for (std::size_t r = 0; r < items.size(); ++r)
+    for (std::size_t i = 0; i < out.cells[r].size(); ++i) cells.emplace_back(r, i);
+  std::vector<char> cells_read(cells.size(), 0);
+  kavori::parallel_for(cells.size(), [&](std::size_t k) {
+    const auto [r, i] = cells[k];
+    auto cell = read_cell(items[r], out.checks[r], items[r].part.first + i);
+    if (!cell) return;
+    out.cells[r][i] = std::move(*cell);
+    cells_read[k] = 1;
+  });
+  for (std::size_t k = 0; k < cells.size(); ++k)
+    if (!cells_read[k]) out.read[cells[k].first] = 0;
+  return out;
+}
+
+// Whether the equations of the rows `which` (all read) hold together: one
+// random linear combination with weights drawn from every one's binding, a
+// stream per row (the Schnorr equation's weight, then V + 1 a cell).
+bool rows_hold(const std::vector<RowItem>& items, const ReadRows& read, std::span<const std::size_t> which) {
+  Transcript batch("vote-row/batch");
+  batch.append_u64("rows", which.size());
+  for (std::size_t r : which) batch.append_bytes("row", read.checks[r].binding);
+  std::vector<std::pair<std::size_t, std::size_t>> cells;
+  for (std::size_t j = 0; j < which.size(); ++j)
+    for (std::size_t i = 0; i < items[which[j]].part.count; ++i) cells.emplace_back(j, i);
+
+  std::vector<std::vector<ScalarModN>> weights(which.size());
+  std::vector<detail::G1Fold> row_folds(which.size());
+  kavori::parallel_for(which.size(), [&](std::size_t j) {
+    const RowItem& item = items[which[j]];
+    const RowCheck& check = read.checks[which[j]];
+    Transcript t(batch);
+    t.append_u64("row", j);
+    weights[j] = t.weights("equations", 1 + (item.vote_values + 1) * item.part.count);
+    for (ScalarModN& w : weights[j]) w = detail::split_weight(w);
+    if (!item.part.secret) return;
+    // The Schnorr equation z F - c P - T = 0.
+    const ScalarModN& w = weights[j][0];
+    row_folds[j].add_common(*item.fresh_generator.point(), w * check.secret.responses[0]);
+    row_folds[j].add(*item.pseudonym.point(), -(w * check.secret_challenge));
+    row_folds[j].add_short(check.secret.commitments[0].g1(), -w);
+  });
+  std::vector<detail::G1Fold> cell_folds(cells.size());
+  std::vector<std::array<ScalarModN, 2>> generators(cells.size());
+  kavori::parallel_for(cells.size(), [&](std::size_t k) {
+    const auto [j, i] = cells[k];
+    const std::size_t r = which[j], branches = items[r].vote_values + 1;
+    fold_cell(read.cells[r][i], items[r].row[items[r].part.first + i], read.checks[r].rho,
+              std::span(weights[j]).subspan(1 + i * branches, branches), cell_folds[k], generators[k]);
+  });
+  detail::G1Fold fold;
+  for (std::size_t j = 0, k = 0; j < which.size(); ++j) {
+    const RowItem& item = items[which[j]];
+    std::array<ScalarModN, 2> on{};
+    for (std::size_t end = k + item.part.count; k < end; ++k) {
+      on[0] += generators[k][0];
+      on[1] += generators[k][1];
+      fold.append(cell_folds[k]);
+    }
+    // A1 and B1, G0 and G1: common to every row under the key.
+    const ScalarModN& rho = read.checks[which[j]].rho;
+    const CurveBipoint subgroup = item.key.get_bipoint_curve_subgroup_gen();
+    const CurveBipoint generator = item.key.get_bipoint_curvegen();
+    fold.add_common(part(subgroup, 0), on[0]);
+    fold.add_common(part(subgroup, 1), rho * on[0]);
+    fold.add_common(part(generator, 0), on[1]);
+    fold.add_common(part(generator, 1), rho * on[1]);
+    fold.append(row_folds[j]);
+  }
+  return fold.vanishes();
 }
 
 }  // namespace
@@ -411,69 +507,39 @@ void VoteRowBatchVerifier::add(const VoteRowStatement& statement, std::string_vi
 
 std::size_t VoteRowBatchVerifier::size() const { return rows->items.size(); }
 
-// Two passes on the library's threads: every row's statement, transcript and
-// proof of its secret; then, with weights drawn from every row's binding,
-// every cell's equations folded into one sum.
 bool VoteRowBatchVerifier::verify() const try {
-  const std::vector<RowItem>& items = rows->items;
-  std::vector<RowCheck> checks(items.size());
-  kavori::parallel_for(items.size(), [&](std::size_t r) { checks[r] = check_row(items[r]); });
-  Transcript batch("vote-row/batch");
-  batch.append_u64("rows", items.size());
-  for (const RowCheck& check : checks) {
-    if (!check.ok) return false;
-    batch.append_bytes("row", check.binding);
-  }
-  std::vector<std::pair<std::size_t, std::size_t>> cells;
-  for (std::size_t r = 0; r < items.size(); ++r)
-    for (std::size_t i = 0; i < items[r].part.count; ++i) cells.emplace_back(r, items[r].part.first + i);
-
-  // A weight stream per row, so that no weight is known before every proof
-  // is fixed: the Schnorr equation's, then V + 1 a cell.
-  std::vector<detail::G1Fold> row_folds(items.size());
-  kavori::parallel_for(items.size(), [&](std::size_t r) {
-    const RowItem& item = items[r];
-    RowCheck& check = checks[r];
-    Transcript t(batch);
-    t.append_u64("row", r);
-    check.weights = t.weights("equations", 1 + (item.vote_values + 1) * item.part.count);
-    for (ScalarModN& w : check.weights) w = detail::split_weight(w);
-    if (!item.part.secret) return;
-    // The Schnorr equation z F - c P - T = 0.
-    const ScalarModN& w = check.weights[0];
-    row_folds[r].add_common(*item.fresh_generator.point(), w * check.secret.responses[0]);
-    row_folds[r].add(*item.pseudonym.point(), -(w * check.secret_challenge));
-    row_folds[r].add_short(check.secret.commitments[0].g1(), -w);
-  });
-  std::vector<detail::G1Fold> cell_folds(cells.size());
-  std::vector<std::array<ScalarModN, 2>> generators(cells.size());
-  std::vector<char> cells_ok(cells.size(), 0);
-  kavori::parallel_for(cells.size(), [&](std::size_t k) {
-    const auto [r, i] = cells[k];
-    cells_ok[k] = fold_cell(items[r], checks[r], i, cell_folds[k], generators[k]);
-  });
-  if (std::find(cells_ok.begin(), cells_ok.end(), 0) != cells_ok.end()) return false;
-  detail::G1Fold fold;
-  for (std::size_t r = 0, k = 0; r < items.size(); ++r) {
-    std::array<ScalarModN, 2> on{};
-    for (std::size_t end = k + items[r].part.count; k < end; ++k) {
-      on[0] += generators[k][0];
-      on[1] += generators[k][1];
-      fold.append(cell_folds[k]);
-    }
-    // A1 and B1, G0 and G1: common to every row under the key.
-    const ScalarModN& rho = checks[r].rho;
-    const CurveBipoint subgroup = items[r].key.get_bipoint_curve_subgroup_gen();
-    const CurveBipoint generator = items[r].key.get_bipoint_curvegen();
-    fold.add_common(part(subgroup, 0), on[0]);
-    fold.add_common(part(subgroup, 1), rho * on[0]);
-    fold.add_common(part(generator, 0), on[1]);
-    fold.add_common(part(generator, 1), rho * on[1]);
-    fold.append(row_folds[r]);
-  }
-  return fold.vanishes();
+  const ReadRows read = read_rows(rows->items);
+  if (std::find(read.read.begin(), read.read.end(), 0) != read.read.end()) return false;
+  std::vector<std::size_t> all(rows->items.size());
+  for (std::size_t r = 0; r < all.size(); ++r) all[r] = r;
+  return rows_hold(rows->items, read, all);
 } catch (...) {
   return false;
+}
+
+// The rows that read are folded together; if that fails, each of them is
+// folded alone (its cells are not read again), as verify_vote_row would.
+std::vector<bool> VoteRowBatchVerifier::verify_each() const {
+  const std::vector<RowItem>& items = rows->items;
+  std::vector<bool> holds(items.size(), false);
+  try {
+    const ReadRows read = read_rows(items);
+    std::vector<std::size_t> candidates;
+    for (std::size_t r = 0; r < items.size(); ++r)
+      if (read.read[r]) candidates.push_back(r);
+    if (rows_hold(items, read, candidates)) {
+      for (std::size_t r : candidates) holds[r] = true;
+      return holds;
+    }
+    std::vector<char> alone(candidates.size(), 0);
+    kavori::parallel_for(candidates.size(), [&](std::size_t j) {
+      alone[j] = rows_hold(items, read, std::span(&candidates[j], 1));
+    }, 1);
+    for (std::size_t j = 0; j < candidates.size(); ++j) holds[candidates[j]] = alone[j] != 0;
+  } catch (...) {
+    holds.assign(items.size(), false);
+  }
+  return holds;
 }
 
 }  // namespace kavori

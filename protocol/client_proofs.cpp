@@ -48,11 +48,17 @@ std::string KavoriClient::make_proved_votes(std::vector<CurveBipoint>& out, cons
   const std::vector<CurveBipoint> stored = encryptedVotes->cells();
   std::vector<VoteCellOpening> openings(votes.size());
   out.assign(votes.size(), CurveBipoint());
+  // A position past the row it was given (a participant registered since)
+  // holds the default vote at the servers: unless it votes there, the client
+  // sends a fresh encryption of that, proved as a vote.
+  static const std::uint64_t defaultVote = KavoriServer::defaultVote().value().get_ui();
   kavori::parallel_for(votes.size(), [&](std::size_t i) {
     if (replace[i])
       out[i] = encrypt_vote(bgnKey, votes[i].value().get_ui(), openings[i]);
+    else if (i < stored.size())
+      out[i] = keep_vote(bgnKey, stored[i], openings[i]);
     else
-      out[i] = keep_vote(bgnKey, i < stored.size() ? stored[i] : CurveBipoint(), openings[i]);
+      out[i] = encrypt_vote(bgnKey, defaultVote, openings[i]);
   });
   return prove_vote_row({bgnKey, proofSettings.voteValues, freshGenerator, pseudonym, out, stored},
                         {longTermSecret, openings}, {epochNumber, votes.size(), pseudonymOrder});

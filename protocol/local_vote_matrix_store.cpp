@@ -49,11 +49,22 @@ ScalarModN LocalVoteMatrixStore::cell_randomness_fold(const ScalarModN& seed, co
   return kavori::cell_randomness_fold(seed, 0, rows, columns);
 }
 
-bool LocalVoteMatrixStore::vote_row_holds(std::size_t voter, const VoteRowClaim& claim) const {
-  if (voter >= block.rows() || claim.row.size() != block.rows()) return false;
-  const std::vector<CurveBipoint> previous = block.row_piece(voter);
-  return verify_vote_row({key, claim.voteValues, claim.freshGenerator, claim.pseudonym, claim.row, previous},
-                         claim.proof, claim.context);
+std::vector<bool> LocalVoteMatrixStore::vote_rows_hold(std::span<const VoteRowClaim> claims,
+                                                       const VoteRowContext& context) const {
+  const std::size_t n = block.rows();
+  VoteRowBatchVerifier batch;
+  std::vector<std::size_t> added;
+  for (std::size_t i = 0; i < claims.size(); ++i) {
+    const VoteRowClaim& c = claims[i];
+    if (c.voter >= n || c.row.size() != n || context.participants != n) continue;
+    const std::vector<CurveBipoint> previous = block.row_piece(c.voter);
+    batch.add({key, c.voteValues, c.freshGenerator, c.pseudonym, c.row, previous}, c.proof, context);
+    added.push_back(i);
+  }
+  const std::vector<bool> each = batch.verify_each();
+  std::vector<bool> holds(claims.size(), false);
+  for (std::size_t k = 0; k < added.size(); ++k) holds[added[k]] = each[k];
+  return holds;
 }
 
 void LocalVoteMatrixStore::assign(const VoteMatrixStore& other) {

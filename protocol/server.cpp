@@ -235,23 +235,43 @@ void KavoriServer::receive_vote(const std::string& proof, const std::vector<Curv
 }
 
 void KavoriServer::receive_vote(const std::string& proof, const VoteRowStore& votes, const Curvepoint& shortTermPublicKey) {
+  const SentVoteRow row{proof, votes, shortTermPublicKey};
+  receive_votes(std::span(&row, 1));
+}
+
+std::vector<bool> KavoriServer::receive_votes(std::span<const SentVoteRow> rows) {
   refusals.begin();
-  if (!vote_row_holds(proof, votes, shortTermPublicKey)) {
-    refusals.refuse(RefusalKind::votes_proof, "Could not verify votes.");
-    return;
+  std::vector<bool> stored(rows.size(), false);
+  for (std::size_t begin = 0; begin < rows.size();) {
+    // A batch up to the first sender seen twice.
+    std::set<Curvepoint> senders;
+    std::size_t end = begin;
+    while (end < rows.size() && senders.insert(rows[end].pseudonym).second) ++end;
+    const std::vector<bool> holds = vote_rows_hold(rows.subspan(begin, end - begin));
+    for (std::size_t i = begin; i < end; ++i) stored[i] = store_vote(holds[i - begin], rows[i]);
+    begin = end;
   }
-  const auto position = registered_position(shortTermPublicKey);
+  return stored;
+}
+
+bool KavoriServer::store_vote(bool holds, const SentVoteRow& row) {
+  if (!holds) {
+    refusals.refuse(RefusalKind::votes_proof, "Could not verify votes.");
+    return false;
+  }
+  const auto position = registered_position(row.pseudonym);
   if (!position) {
     refusals.refuse(RefusalKind::unregistered_voter, "Vote row not stored: its pseudonym is not registered.");
-    return;
+    return false;
   }
-  if (votes.size() != pseudonyms.size()) {
-    refusals.refuse(RefusalKind::vote_row_length, "Vote row not stored: it has " + std::to_string(votes.size()) +
+  if (row.votes.size() != pseudonyms.size()) {
+    refusals.refuse(RefusalKind::vote_row_length, "Vote row not stored: it has " + std::to_string(row.votes.size()) +
                                                       " votes for " + std::to_string(pseudonyms.size()) +
                                                       " participants.");
-    return;
+    return false;
   }
-  voteMatrix->replace_row_from(*position, votes);
+  voteMatrix->replace_row_from(*position, row.votes);
+  return true;
 }
 
 // Every column is one sum of products of its votes with the previous

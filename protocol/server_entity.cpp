@@ -120,6 +120,17 @@ void KavoriServerEntity::receive_vote(const std::string& proof, const VoteRowSto
   }
 }
 
+std::vector<bool> KavoriServerEntity::receive_votes(std::span<const SentVoteRow> rows) {
+  refusals.begin();
+  std::vector<bool> stored(rows.size(), true);
+  for (auto& server : servers) {
+    const std::vector<bool> byServer = server.receive_votes(rows);
+    heard_from(server);
+    for (std::size_t i = 0; i < rows.size(); ++i) stored[i] = stored[i] && byServer[i];
+  }
+  return stored;
+}
+
 void KavoriServerEntity::deliver_votes(KavoriClient& client, const Curvepoint& pseudonym, bool isDefault) const {
   std::string proof;
   const auto votes = client.new_vote_row();

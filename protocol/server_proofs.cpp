@@ -113,15 +113,32 @@ std::string KavoriServer::score_inclusion_proof(std::size_t position) const {
   return stateTree && position < stateTree->participants() ? stateTree->score_path(position) : std::string();
 }
 
-bool KavoriServer::vote_row_holds(const std::string& proof, const VoteRowStore& votes,
-                                  const Curvepoint& pseudonym) const {
-  if (!proofSettings.zero_knowledge()) return verify_vote_proof(proof, votes, pseudonym);
-  const TimedProof timed(ProofTask::verifying);
-  const auto position = registered_position(pseudonym);
-  if (!position || votes.size() != pseudonyms.size()) return false;
-  const std::vector<CurveBipoint> row = votes.cells();
-  return voteMatrix->vote_row_holds(*position, {proofSettings.voteValues, freshGenerator, pseudonym, row, proof,
-                                                {epochNumber, pseudonyms.size(), pseudonym_order_digest(pseudonyms)}});
+std::vector<bool> KavoriServer::vote_rows_hold(std::span<const SentVoteRow> rows) const {
+  std::vector<bool> holds(rows.size(), false);
+  if (!proofSettings.zero_knowledge()) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      holds[i] = verify_vote_proof(rows[i].proof, rows[i].votes, rows[i].pseudonym);
+    return holds;
+  }
+  const TimedProof timed(ProofTask::verifying, rows.size());
+  // A row of an unregistered sender or of the wrong length is not checked;
+  // the others are checked together where the matrix's cells are.
+  std::vector<std::vector<CurveBipoint>> cells;
+  cells.reserve(rows.size());
+  std::vector<VoteRowClaim> claims;
+  std::vector<std::size_t> added;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto position = registered_position(rows[i].pseudonym);
+    if (!position || rows[i].votes.size() != pseudonyms.size()) continue;
+    cells.push_back(rows[i].votes.cells());
+    claims.push_back({*position, proofSettings.voteValues, freshGenerator, rows[i].pseudonym, cells.back(),
+                      rows[i].proof});
+    added.push_back(i);
+  }
+  const std::vector<bool> each =
+      voteMatrix->vote_rows_hold(claims, {epochNumber, pseudonyms.size(), pseudonym_order_digest(pseudonyms)});
+  for (std::size_t k = 0; k < added.size(); ++k) holds[added[k]] = each[k];
+  return holds;
 }
 
 std::string KavoriServer::default_row_proof(const std::vector<CurveBipoint>& cells) const {

@@ -2,10 +2,10 @@
 // (kavori/proof/epoch_half_proof.hpp) of the pseudonyms, the previous
 // tallies and the vote matrix, with the scores (first half) or the score
 // ciphertexts (second half), and every other server checks it against its
-// own state when it imports the update. A second half's proof binds the
-// root of the tree over the state it hands on (kavori/proof/
-// state_inclusion.hpp), which each checker computes from what it imports and
-// keeps, to hand out the paths of the state the epoch ended with. The
+// own state when it imports the update. The last server's second half
+// binds the root of the tree over the state the epoch ends with
+// (kavori/proof/state_inclusion.hpp), which each checker computes from what
+// it imports and keeps, to hand out the paths of that state. The
 // matrix is shuffled, proved and checked in its store
 // (store_half_matrices.hpp); only that tree, whose leaves are whole rows,
 // and a cheat read its cells out.
@@ -120,7 +120,7 @@ bool KavoriServer::redo_half(std::string& proof, std::vector<EGCiphertext>& encr
   --halves.next;
   voteMatrix->set_cells(honest.matrix);
   std::optional<FinalStateTree> tree;
-  if (halves.second) tree = final_state_tree(honest);
+  if (halves.second && ends_epoch(halves.next)) tree = final_state_tree(honest);
   proof = take_half(honest, honestProof, std::move(tree));
   if (halves.second)
     for (std::size_t i = 0; i < honest.key_parts.size(); ++i)
@@ -182,9 +182,16 @@ std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encrypt
       EpochHalfWitness::random(sorting_order(moved), ScalarModN(seedRemoval), EpochHalf::second, false);
   half->out = shuffle_epoch_half_lists(bgnDetails.get_public_key(), half->statement(), witness);
   const std::unique_ptr<VoteMatrixStore> input = shuffle_cells(*voteMatrix, witness);
-  half->out.matrix = voteMatrix->cells();
-  FinalStateTree tree = final_state_tree(half->out);
-  half->final_state = tree.root();
+  // The tree of the state the epoch ends with (its rows read out of the
+  // store), made by the last server.
+  std::optional<FinalStateTree> tree;
+  auto final_tree = [&] {
+    half->out.matrix = voteMatrix->cells();
+    tree = final_state_tree(half->out);
+    half->final_state = tree->root();
+  };
+  const bool last = ends_epoch(self);
+  if (last) final_tree();
   detail::HalfUpdate update{
       EpochHalf::second, self, Curvepoint(), {}, {},
       prove_epoch_half(half->statement(), witness, StoreHalfMatrices(*input, *voteMatrix, witness.seed))};
@@ -200,9 +207,11 @@ std::string KavoriServer::shuffle_second_half(std::vector<EGCiphertext>& encrypt
   cheat_on_half(*half, witness);
   const bool cheated = honestHalf.has_value();
   const std::string proof = cheated ? ciphertexts() : honestProof;
+  // The cheater's own tree is of the state it took.
+  if (last && cheated) final_tree();
 
   encryptedScores = update.ciphertexts;
-  return take_half(half->out, proof, cheated ? final_state_tree(half->out) : std::move(tree));
+  return take_half(half->out, proof, std::move(tree));
 }
 
 bool KavoriServer::half_update_accepted(std::string_view proof, const std::vector<TwistBipoint>& tallies,
@@ -225,15 +234,18 @@ bool KavoriServer::half_update_accepted(std::string_view proof, const std::vecto
     half->out.scores = update->scores;
     return verify_epoch_half(half->statement(), matrices, update->shuffle);
   }
-  half->out.matrix = matrix.cells();
   for (const EGCiphertext& c : update->ciphertexts) {
     half->out.key_parts.push_back(c.keyPart);
     half->out.message_parts.push_back(c.messagePart);
   }
-  // The root of the state as this server imports it: the proof holds only
-  // if the prover's was the same.
-  FinalStateTree tree = final_state_tree(half->out);
-  half->final_state = tree.root();
+  // The last half: the root of the state as this server imports it, so
+  // that the proof holds only if the prover's was the same.
+  std::optional<FinalStateTree> tree;
+  if (ends_epoch(update->server)) {
+    half->out.matrix = matrix.cells();
+    tree = final_state_tree(half->out);
+    half->final_state = tree->root();
+  }
   if (!verify_epoch_half(half->statement(), matrices, update->shuffle)) return false;
   checkedTree = std::move(tree);
   return true;

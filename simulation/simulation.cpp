@@ -1,5 +1,6 @@
 #include "kavori/simulation/simulation.hpp"
 
+#include <memory>
 #include <string>
 
 #include "kavori/bgn/private_key.hpp"
@@ -41,6 +42,12 @@ std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEnt
   // The rows go out in the servers' pseudonym order.
   const ParticipantPositions positions(entity, pseudonyms);
   std::vector<DrawnRow> drawn(n);
+  // Every row is made, then the servers take them all at once, so that
+  // each checks their proofs in one batch.
+  std::vector<std::string> proofs(n);
+  std::vector<std::unique_ptr<VoteRowStore>> encrypted(n);
+  std::vector<SentVoteRow> sent;
+  sent.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     DrawnRow& row = drawn[i];
     row.position = positions.position(i);
@@ -52,14 +59,13 @@ std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEnt
     }
     shuffle(generator, row.replace);
     const PlainVoteRow plain = positions.row(votes, row.replace);
-    std::string votesProof;
-    const auto encrypted = clients[i].new_vote_row();
-    clients[i].make_votes(votesProof, *encrypted, plain.votes, plain.replace);
+    encrypted[i] = clients[i].new_vote_row();
+    clients[i].make_votes(proofs[i], *encrypted[i], plain.votes, plain.replace);
     const bool foreign = foreignRow && i == 0 && n > 1;
-    entity.receive_vote(votesProof, *encrypted, pseudonyms[foreign ? 1 : i]);
-    const auto& refusal = entity.last_refusal();
-    row.accepted = !foreign && !refusal;
+    sent.push_back({proofs[i], *encrypted[i], pseudonyms[foreign ? 1 : i]});
   }
+  const std::vector<bool> stored = entity.receive_votes(sent);
+  for (std::size_t i = 0; i < n; ++i) drawn[i].accepted = stored[i] && !(foreignRow && i == 0 && n > 1);
   return drawn;
 }
 

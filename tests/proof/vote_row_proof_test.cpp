@@ -335,7 +335,7 @@ TEST(VoteRowProof, RefusesCellsMovedAndErrorsThatCancel) {
 }
 
 // A batch accepts exactly when every row in it verifies alone, on one
-// thread and on all.
+// thread and on all, and finds exactly the rows that do not.
 TEST(VoteRowProof, BatchRefusesExactlyWhenOneRowFails) {
   const VoteRowContext context = context_for(3);
   std::vector<Row> rows;
@@ -344,27 +344,43 @@ TEST(VoteRowProof, BatchRefusesExactlyWhenOneRowFails) {
     rows.push_back(make_row({static_cast<std::uint64_t>(i), std::nullopt, 3}, 3));
     proofs.push_back(proof_of(rows.back(), context));
   }
-  const auto batch = [&](const std::vector<std::string>& p) {
+  const auto verifier_of = [&](const std::vector<std::string>& p) {
     VoteRowBatchVerifier verifier;
     for (std::size_t i = 0; i < rows.size(); ++i) verifier.add(statement_of(rows[i]), p[i], context);
     EXPECT_EQ(verifier.size(), rows.size());
-    return verifier.verify();
+    return verifier;
+  };
+  const auto batch = [&](const std::vector<std::string>& p) { return verifier_of(p).verify(); };
+  // Which rows hold, as each alone says, and as the batch finds them.
+  const auto alone = [&](const std::vector<std::string>& p) {
+    std::vector<bool> holds;
+    for (std::size_t i = 0; i < rows.size(); ++i) holds.push_back(verify_vote_row(statement_of(rows[i]), p[i], context));
+    return holds;
   };
   EXPECT_TRUE(batch(proofs));
+  EXPECT_EQ(verifier_of(proofs).verify_each(), std::vector<bool>(rows.size(), true));
   EXPECT_TRUE(VoteRowBatchVerifier().verify());
+  EXPECT_TRUE(VoteRowBatchVerifier().verify_each().empty());
   const unsigned seed = std::random_device()();
   std::mt19937 random(seed);
+  const ScalarModN d(1);
   for (int trial = 0; trial < 12; ++trial) {
     std::vector<std::string> bad = proofs;
     const std::size_t which = random() % bad.size(), at = random() % bad[which].size();
     bad[which][at] = static_cast<char>(bad[which][at] ^ (1 + random() % 255));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      EXPECT_EQ(verify_vote_row(statement_of(rows[i]), bad[i], context), i != which) << "seed " << seed;
+    // Every other trial, a second row goes bad in its equations only.
+    if (trial % 2 == 1) bad[(which + 1) % bad.size()] = shifted_response(bad[(which + 1) % bad.size()], response_at(1, 4), d);
+    const std::vector<bool> expected = alone(bad);
+    EXPECT_FALSE(expected[which]) << "seed " << seed;
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), true), trial % 2 == 1 ? 1 : 2) << "seed " << seed;
     kavori::set_thread_limit(1);
     const bool one_thread = batch(bad);
+    const std::vector<bool> each_one_thread = verifier_of(bad).verify_each();
     kavori::set_thread_limit(kavori::available_cores());
     EXPECT_FALSE(one_thread) << "seed " << seed << " row " << which << " byte " << at;
     EXPECT_FALSE(batch(bad)) << "seed " << seed << " row " << which << " byte " << at;
+    EXPECT_EQ(each_one_thread, expected) << "seed " << seed << " row " << which << " byte " << at;
+    EXPECT_EQ(verifier_of(bad).verify_each(), expected) << "seed " << seed << " row " << which << " byte " << at;
   }
   // Two rows' proofs swapped inside one batch.
   std::swap(proofs[0], proofs[1]);

@@ -22,7 +22,8 @@ namespace {
 std::vector<KavoriClient> register_clients(KavoriServerEntity& entity, std::size_t count) {
   std::vector<KavoriClient> clients;
   for (std::size_t i = 0; i < count; ++i) {
-    clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator());
+    clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator(), LocalVoteRowStore::factory(),
+                         entity.get_proof_settings());
     entity.add_new_client(clients.back());
   }
   return clients;
@@ -195,10 +196,19 @@ TEST(ServerEntity, DeliveryBeforeAnyEpochAndAfterALateRegistration) {
 // Kept votes follow their participants across a registration after an
 // epoch: positions stay as the epoch left them, the newcomer comes last, so
 // a row delivered after the epoch still holds each vote at its participant's
-// position and the stored votes are the ones the voter meant.
-TEST(ServerEntity, KeptVotesFollowTheirParticipantsAfterALateRegistration) {
-  KavoriServerEntity entity(2);
+// position and the stored votes are the ones the voter meant. In
+// zero-knowledge mode the voter's row was delivered before the newcomer
+// came: its proof keeps the cells it was given and shows a default vote for
+// the newcomer, and every server takes it.
+class LateRegistration : public testing::TestWithParam<ProofMode> {};
+
+TEST_P(LateRegistration, KeptVotesFollowTheirParticipants) {
+  KavoriServerEntity entity(2, scalar(1), LocalVoteMatrixStore::factory(), ProofSettings{GetParam(), 4});
   auto clients = register_clients(entity, 3);
+  const auto set_order = [&] {
+    if (GetParam() == ProofMode::zero_knowledge) clients[0].set_pseudonym_order(entity.pseudonym_order());
+  };
+  set_order();
   std::vector<std::size_t> position(3);
   for (std::size_t b = 0; b < 3; ++b) position[b] = entity.binary_search(pseudonym_of(clients[b]));
   const std::vector<unsigned long> sent = {1, 2, 3};  // client 0's votes by position
@@ -216,13 +226,21 @@ TEST(ServerEntity, KeptVotesFollowTheirParticipantsAfterALateRegistration) {
   std::string generatorProof;
   const Curvepoint fresh = entity.get_fresh_generator(generatorProof);
   const auto pseudonyms = state_of(entity.get_servers()[0]).pseudonyms;
-  KavoriClient late(entity.get_bgn_public_key(), entity.get_blinding_generator());
+  const auto newcomer = [&] {
+    return KavoriClient(entity.get_bgn_public_key(), entity.get_blinding_generator(), LocalVoteRowStore::factory(),
+                        entity.get_proof_settings());
+  };
+  KavoriClient late = newcomer();
   for (late.receive_fresh_generator(generatorProof, fresh); !(pseudonym_of(late) < pseudonyms.front());
        late.receive_fresh_generator(generatorProof, fresh))
-    late = KavoriClient(entity.get_bgn_public_key(), entity.get_blinding_generator());
+    late = newcomer();
   entity.add_new_client(late);
+  ASSERT_FALSE(entity.last_refusal());
+  ASSERT_EQ(clients[0].get_encrypted_votes().size(), 3u) << "delivered before the registration";
+  set_order();
   clients[0].make_votes(proof, row, std::vector<Scalar>(4), std::vector<bool>(4, false));
   EXPECT_EQ(stderr_of([&] { entity.receive_vote(proof, row, pseudonym_of(clients[0])); }), "");
+  EXPECT_FALSE(entity.last_refusal());
 
   BGN keys = entity.get_servers()[0].get_bgn_details();
   for (const auto& server : entity.get_servers()) {
@@ -232,6 +250,57 @@ TEST(ServerEntity, KeptVotesFollowTheirParticipantsAfterALateRegistration) {
     for (std::size_t b = 0; b < 3; ++b)
       EXPECT_EQ(stored[server.binary_search(pseudonym_of(clients[b]))], scalar(sent[position[b]])) << b;
     EXPECT_EQ(stored[server.binary_search(pseudonym_of(late))], Scalar());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, LateRegistration,
+                         testing::Values(ProofMode::placeholder, ProofMode::zero_knowledge),
+                         [](const auto& info) {
+                           return info.param == ProofMode::placeholder ? "placeholder" : "zero_knowledge";
+                         });
+
+// Zero-knowledge servers check the rows they receive together in one
+// batch, and when it fails they find exactly the false rows: each is
+// refused with its line by every server and its stored row kept, and the
+// others are stored. A sender seen twice has its second row checked against
+// what its first left, as one row after another would be.
+TEST(ServerEntity, ABatchOfRowsRefusesExactlyItsFalseRows) {
+  KavoriServerEntity entity(2, scalar(1), LocalVoteMatrixStore::factory(),
+                            ProofSettings{ProofMode::zero_knowledge, 4});
+  Refusals refusals;
+  entity.set_refusal_reporter(&refusals);
+  auto clients = register_clients(entity, 4);
+  const ServerState before = state_of(entity.get_servers()[0]);
+  std::vector<std::string> proofs(4);
+  std::vector<std::unique_ptr<VoteRowStore>> rows;
+  std::vector<Curvepoint> pseudonyms;
+  for (std::size_t i = 0; i < 4; ++i) {
+    clients[i].set_pseudonym_order(entity.pseudonym_order());
+    rows.push_back(clients[i].new_vote_row());
+    clients[i].make_votes(proofs[i], *rows[i], std::vector<Scalar>(4, scalar(i % 4)), std::vector<bool>(4, true));
+    pseudonyms.push_back(pseudonym_of(clients[i]));
+  }
+  // Row 0's equations fail (a response's last byte), row 2's proof is cut
+  // short, rows 1 and 3 hold.
+  proofs[0][proofs[0].size() - 200] ^= 1;
+  proofs[2].pop_back();
+  std::vector<SentVoteRow> sent;
+  for (std::size_t i = 0; i < 4; ++i) sent.push_back({proofs[i], *rows[i], pseudonyms[i]});
+  // Row 1 once more: it held against the row stored before it, not against
+  // itself.
+  sent.push_back(sent[1]);
+  EXPECT_EQ(entity.receive_votes(sent), (std::vector<bool>{false, true, false, true, false}));
+  ASSERT_EQ(refusals.seen.size(), 6u);
+  for (const Refusal& refusal : refusals.seen) {
+    EXPECT_EQ(refusal.kind, RefusalKind::votes_proof);
+    EXPECT_EQ(refusal.message, "Could not verify votes.");
+  }
+  for (const auto& server : entity.get_servers()) {
+    const ServerState state = state_of(server);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::size_t at = server.binary_search(pseudonyms[i]);
+      EXPECT_EQ(state.votes[at], i % 2 == 0 ? before.votes[at] : rows[i]->cells()) << "row " << i;
+    }
   }
 }
 

@@ -161,10 +161,11 @@ class VoteStoreContract {
     expect(fromSeed && plain(seeded) == model, "every cell re-randomised from the seed");
   }
 
-  // A vote row checked against stored row 2 of a 5 x 5 matrix: cells 1
-  // and 3 keep the stored cells, the others are new votes. It holds as
-  // verify_vote_row says; a stored cell changed in one column, or a proof
-  // made with another secret than the pseudonym's, is refused.
+  // Vote rows checked in one batch against stored row 2 of a 5 x 5 matrix:
+  // cells 1 and 3 keep the stored cells, the others are new votes. The
+  // honest row holds as verify_vote_row says, beside a proof made with
+  // another secret than the pseudonym's and a row for no voter, which are
+  // refused; against a stored cell changed in one column, it is refused.
   void vote_row(const VoteMatrixStoreFactory& make) {
     Matrix cells(5);
     for (unsigned r = 0; r < 5; ++r)
@@ -183,15 +184,16 @@ class VoteStoreContract {
       return prove_vote_row({key, 4, fresh, pseudonym, row, cells[2]}, {x, openings}, context);
     };
     const std::string proof = proof_with(secret), foreign = proof_with(secret + Scalar(mpz_class(1)));
-    auto holds = [&](const std::string& p) { return store->vote_row_holds(2, {4, fresh, pseudonym, row, p, context}); };
-    expect(holds(proof) && verify_vote_row({key, 4, fresh, pseudonym, row, cells[2]}, proof, context),
-           "a vote row holds");
-    expect(!holds(foreign), "a vote row proved with another secret refused");
-    expect(!store->vote_row_holds(5, {4, fresh, pseudonym, row, proof, context}), "a vote row of no voter refused");
+    const std::vector<VoteRowClaim> claims{
+        {2, 4, fresh, pseudonym, row, proof}, {2, 4, fresh, pseudonym, row, foreign}, {5, 4, fresh, pseudonym, row, proof}};
+    expect(verify_vote_row({key, 4, fresh, pseudonym, row, cells[2]}, proof, context) &&
+               store->vote_rows_hold(claims, context) == std::vector<bool>{true, false, false},
+           "the honest one of three vote rows holds");
     Matrix changed = cells;
     changed[2][3] = changed[2][3] + key.get_bipoint_curvegen();
     store->set_cells(changed);
-    expect(!holds(proof), "a vote row refused against another stored cell");
+    expect(store->vote_rows_hold(std::span(claims).first(1), context) == std::vector<bool>{false},
+           "a vote row refused against another stored cell");
   }
 
   // Epoch halves of 5 participants (more columns than some runs have

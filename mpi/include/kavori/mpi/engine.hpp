@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "kavori/bgn/operation_counts.hpp"
@@ -91,11 +92,12 @@ class Engine {
   void rerandomize(std::uint64_t id, const ScalarModN& seed);
   ScalarModN cell_randomness_fold(std::uint64_t id, const ScalarModN& seed, const std::vector<ScalarModN>& rows,
                                   const std::vector<ScalarModN>& columns);
-  // A vote row's check (VoteMatrixStore::vote_row_holds): rank 0 sends the
-  // claim, every rank checks the cells of its columns against its piece of
-  // the stored row (rank 0 the proof of the secret too), rank 0 gathers the
-  // verdicts.
-  bool vote_row_holds(std::uint64_t id, std::size_t voter, const VoteRowClaim& claim);
+  // Vote rows' checks (VoteMatrixStore::vote_rows_hold): rank 0 sends the
+  // claims, every rank checks the cells of its columns against its pieces
+  // of the stored rows (rank 0 the proofs of the secret too), rank 0 ands
+  // the verdicts row by row.
+  std::vector<bool> vote_rows_hold(std::uint64_t id, std::span<const VoteRowClaim> claims,
+                                   const VoteRowContext& context);
   // Every rank's operation counts, added up.
   kavori::OperationCounts operation_counts();
   // Every rank's memory figures, by rank.
@@ -147,7 +149,7 @@ class Engine {
     rerandomize_seeded,
     cell_randomness_fold,
     // The last: next_announcement refuses any beyond it.
-    vote_row_holds,
+    vote_rows_hold,
   };
   struct Announcement {
     Op op;
@@ -198,7 +200,8 @@ class Engine {
   void do_rerandomize(std::uint64_t id, const ScalarModN& seed);
   ScalarModN do_cell_randomness_fold(std::uint64_t id, const ScalarModN& seed, const std::vector<ScalarModN>& rows,
                                      const std::vector<ScalarModN>& columns);
-  bool do_vote_row_holds(std::uint64_t id, std::size_t voter, const VoteRowClaim& claim);
+  std::vector<bool> do_vote_rows_hold(std::uint64_t id, std::size_t count, std::span<const VoteRowClaim> claims,
+                                      const VoteRowContext& context);
   // Rank 0's scalars (count of them) on every rank.
   std::vector<ScalarModN> broadcast_scalars(const std::vector<ScalarModN>& scalars, std::size_t count,
                                             std::string_view what);

@@ -16,11 +16,11 @@
 //                M'_i = M_{pi[i]} + rho_i F'              (the ElGamal score
 //                ciphertexts: seed removed from the key part, both parts
 //                re-randomised with the same rho_i, each with its own base).
-// A second half's statement also names the root of the tree over the state
-// it hands on (state_inclusion.hpp: the pseudonyms, rows and ciphertexts
-// out), hashed with the rest: a verifier computes the root from the lists
-// it imports, so an accepted proof is about that root, and the last half's
-// is the digest of the state the epoch ends with.
+// A second half's statement also names a digest, hashed with the rest: for
+// the epoch's last half, the root of the tree over the state it hands on
+// (state_inclusion.hpp: the pseudonyms, rows and ciphertexts out), which a
+// verifier computes from the lists it imports, so that an accepted proof is
+// about the digest of the state the epoch ends with; zero for the others.
 // First half: x = s, the new seed, and the link is F_{j+1} = s F_j. Second
 // half: x = s^-1 for the seed s whose link F_{j+1} = s F_j the previous
 // epoch proved, so the link here is F_j = x F_{j+1}.
@@ -120,7 +120,7 @@ struct EpochHalfStatement {
   // F', the base of the message parts.
   Curvepoint message_base;
   std::span<const Curvepoint> key_parts_in, message_parts_in, key_parts_out, message_parts_out;
-  // The root of the tree over the second half's outputs.
+  // The last second half's root of the tree over its outputs.
   Transcript::Digest final_state{};
 
   std::size_t size() const { return pseudonyms_in.size(); }

@@ -187,6 +187,11 @@ class VoteRowBatchVerifier {
   std::size_t size() const;
   // True when every row added verifies (and for none); never throws.
   bool verify() const;
+  // Whether each row added verifies, as verify_vote_row would say: one
+  // batch for all the rows that read, and if it fails, each of them folded
+  // alone (their cells are read once; only the multi-scalar sums are
+  // redone). Never throws.
+  std::vector<bool> verify_each() const;
 
  private:
   struct Rows;

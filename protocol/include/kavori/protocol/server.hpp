@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -63,6 +64,7 @@
 #include "kavori/protocol/proof.hpp"
 #include "kavori/protocol/proof_mode.hpp"
 #include "kavori/protocol/refusal.hpp"
+#include "kavori/protocol/sent_vote_row.hpp"
 #include "kavori/protocol/tally_error.hpp"
 #include "kavori/protocol/vote_matrix_store.hpp"
 
@@ -119,7 +121,7 @@ class KavoriServer {
   // Where the server's refusals go (nullptr, the default: standard error),
   // and its index as a party (its entity sets its position).
   void set_refusal_reporter(RefusalReporter* reporter, std::size_t index = 0);
-  // The last refusal of the last add_new_client(s), receive_vote or
+  // The last refusal of the last add_new_client(s), receive_vote(s) or
   // import_updates; none if it refused nothing.
   const std::optional<Refusal>& last_refusal() const { return refusals.last_refusal(); }
 
@@ -221,6 +223,13 @@ class KavoriServer {
                     const Curvepoint& shortTermPublicKey);
   // The same from a row store of any kind.
   void receive_vote(const std::string& proof, const VoteRowStore& votes, const Curvepoint& shortTermPublicKey);
+  // Rows of many senders, stored or refused as receive_vote would take them
+  // one after another, with the same lines, but their proofs checked in
+  // one batch (zero-knowledge: one random linear combination over all of
+  // them, and if it fails each row alone, so that exactly the false rows
+  // are refused). A pseudonym that sends twice has its second row checked
+  // against what its first left. Whether each row was stored.
+  std::vector<bool> receive_votes(std::span<const SentVoteRow> rows);
   // Score of participant c = sum over voters r of vote(r -> c) * score(r),
   // computed as one BGN sum of products in GT per participant, re-randomised
   // once (zero-knowledge mode: decrypted as it is, and proved to decrypt to
@@ -331,9 +340,13 @@ class KavoriServer {
   // about the participants beyond this server's) or an epoch half's.
   bool update_accepted(const std::string& proof, const std::vector<TwistBipoint>& previousTallies,
                        const std::vector<Curvepoint>& pseudonyms, const VoteMatrixStore& voteMatrix) const;
-  // Whether a vote row's proof holds (zero-knowledge: for the sender's
-  // stored row, this epoch, the participants and their order).
-  bool vote_row_holds(const std::string& proof, const VoteRowStore& votes, const Curvepoint& pseudonym) const;
+  // Whether each vote row's proof holds (zero-knowledge: for the sender's
+  // stored row, this epoch, the participants and their order), checked in
+  // one batch; the senders are distinct.
+  std::vector<bool> vote_rows_hold(std::span<const SentVoteRow> rows) const;
+  // Stores the row, or refuses it as receive_vote describes; whether it was
+  // stored.
+  bool store_vote(bool holds, const SentVoteRow& row);
   // The tally's proof about the sums and scores, after a planned tally
   // cheat (which shifts scores[0]) has had its chance.
   std::string tally_proof(const std::vector<Quadripoint>& sums, std::vector<Scalar>& scores);
@@ -365,6 +378,9 @@ class KavoriServer {
   // half's final state are the caller's. None for a second half of a server
   // the chain has no link of.
   std::optional<EpochHalfData> half_data(EpochHalf half, std::size_t server) const;
+  // Whether server's second half is the epoch's last: the chain taken has a
+  // link per server.
+  bool ends_epoch(std::size_t server) const { return server + 1 == chainGenerators.size(); }
   // Takes the half's lists as this server's state (its store already holds
   // the half's cells), and a second half's tree of them, and follows its
   // update proof, which it returns.
@@ -411,9 +427,10 @@ class KavoriServer {
     Curvepoint freshGenerator;
   } halves;
   // The tree of the state the last epoch ended with (zero-knowledge mode),
-  // from the last second half this server made or took; none while an epoch
-  // runs. checkedTree: that of the second half half_update_accepted last
-  // accepted, taken into stateTree when the half is imported.
+  // from the last server's second half, which this server made or took;
+  // none while an epoch runs. checkedTree: that of the last half
+  // half_update_accepted accepted, taken into stateTree when the half is
+  // imported.
   std::optional<FinalStateTree> stateTree;
   mutable std::optional<FinalStateTree> checkedTree;
   // The honest half a cheat replaced, and its update proof, for redo_half.

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <string>
 #include <vector>
@@ -97,6 +98,9 @@ class KavoriServerEntity {
   void receive_vote(const std::string& proof, const std::vector<CurveBipoint>& votes,
                     const Curvepoint& shortTermPublicKey);
   void receive_vote(const std::string& proof, const VoteRowStore& votes, const Curvepoint& shortTermPublicKey);
+  // Rows of many senders, every server checking them in one batch
+  // (KavoriServer::receive_votes); whether every server stored each.
+  std::vector<bool> receive_votes(std::span<const SentVoteRow> rows);
   // An encryption of the starting score for the pseudonym; nothing is stored.
   EGCiphertext get_default_tally(std::string& proof, const Curvepoint& shortTermPublicKey) const;
   // The participant's score ciphertext from the last epoch, found by its

@@ -30,16 +30,16 @@
 
 namespace kavori {
 
-// A row of votes sent to replace a stored row, with its proof, as a server
-// checks it (kavori/proof/vote_row_proof.hpp): V, the fresh generator F and
-// the sender's pseudonym P, the whole row sent (N cells), the proof and its
-// context. The views must outlive the check.
+// A row of votes sent to replace stored row `voter`, with its proof, as a
+// server checks it (kavori/proof/vote_row_proof.hpp): V, the fresh
+// generator F and the sender's pseudonym P, the whole row sent (N cells)
+// and the proof. The views must outlive the check.
 struct VoteRowClaim {
+  std::size_t voter = 0;
   std::uint64_t voteValues = 0;
   Curvepoint freshGenerator, pseudonym;
   std::span<const CurveBipoint> row;
   std::string_view proof;
-  VoteRowContext context;
 };
 
 class VoteMatrixStore {
@@ -93,12 +93,14 @@ class VoteMatrixStore {
   virtual ScalarModN cell_randomness_fold(const ScalarModN& seed, const std::vector<ScalarModN>& rows,
                                           const std::vector<ScalarModN>& columns) const = 0;
 
-  // Whether the claim's proof holds against stored row `voter` (the old
-  // cells of its keep branches), for the store's key: the cells of each
-  // column are checked where the column is (VoteRowPart), one part checks
-  // the proof of the secret, and the row holds when every part does. False
-  // for a voter beyond the matrix or a row not N long.
-  virtual bool vote_row_holds(std::size_t voter, const VoteRowClaim& claim) const = 0;
+  // Whether each claim's proof holds in context against its stored row (the
+  // old cells of its keep branches), for the store's key, as
+  // VoteRowBatchVerifier::verify_each says: the cells of each column are
+  // checked where the column is (VoteRowPart), one part checks the proof of
+  // the secret, and a row holds when every part of it does. False for a
+  // voter beyond the matrix, a row not N long or a context not of N.
+  virtual std::vector<bool> vote_rows_hold(std::span<const VoteRowClaim> claims,
+                                           const VoteRowContext& context) const = 0;
 
   // The cells of another store, of any kind, for the same key.
   virtual void assign(const VoteMatrixStore& other) = 0;

@@ -67,7 +67,9 @@ struct DrawnRow {
 // flags among them, and sends the row in the servers' pseudonym order (the
 // vote about a client at that client's position). The draws thus decide
 // which client each vote concerns, whatever order the pseudonyms take, and a
-// seed fixes every score. Returns the draws, in list order. With
+// seed fixes every score. The entity takes all the rows at once
+// (receive_votes), so each server checks their proofs in one batch. Returns
+// the draws, in list order. With
 // foreignRow, client 0's row goes out under client 1's pseudonym (the
 // foreign-row cheat; needs two clients).
 std::vector<DrawnRow> cast_votes(SimulationGenerator& generator, KavoriServerEntity& entity,
