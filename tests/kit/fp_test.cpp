@@ -3,6 +3,9 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "tests/kit/fp_reference.hpp"
 
 using namespace kavori;
@@ -89,6 +92,46 @@ TEST(Fp, UnaryOperationsMatchGmp) {
     EXPECT_EQ(value(a), fermat);
     fpe_neg(a, a);
     EXPECT_EQ(value(a), mod_p(-fermat));
+  }
+}
+
+// The Montgomery product and square on stored words that reach the edges of
+// the carry chains and of the reduction: 0 and 1, words of all ones, p - 1
+// and p - 2, single high bits, and values whose low words are zero, so that
+// the reduction's multipliers m are 0 for some rounds and not for others.
+TEST(Fp, ProductAndSquareOfEdgeWordsMatchGmp) {
+  const uint64_t ones = ~(uint64_t)0, top = detail::p[3];
+  std::vector<std::array<uint64_t, 4>> words = {
+      {0, 0, 0, 0},           {1, 0, 0, 0},           {ones, 0, 0, 0},       {0, 1, 0, 0},
+      {0, 0, 1, 0},           {0, 0, 0, 1},           {0, 0, ones, 0},       {ones, ones, 0, 0},
+      {ones, ones, ones, 0},  {ones, ones, ones, top - 1}, {0, 0, 0, top},  {ones, 0, ones, 0x7fffffffffffffff},
+      {0, 0, 0, (uint64_t)1 << 63}, {(uint64_t)1 << 63, (uint64_t)1 << 63, (uint64_t)1 << 63, (uint64_t)1 << 63}};
+  for (const mpz_class& x : std::vector<mpz_class>{p - 1, p - 2, p - R % p, (p + 1) / 2, R % p}) {
+    std::array<uint64_t, 4> w;
+    to_words(w.data(), 4, x);
+    words.push_back(w);
+  }
+  for (int i = 0; i < 20; i++) {
+    std::array<uint64_t, 4> w;
+    to_words(w.data(), 4, random_below(p));
+    w[i % 4] = i & 4 ? ones : 0;
+    if (from_words(w.data(), 4) < p) words.push_back(w);
+  }
+  mpz_class r_inverse;
+  mpz_invert(r_inverse.get_mpz_t(), R.get_mpz_t(), p.get_mpz_t());
+  for (const auto& u : words) {
+    const mpz_class x = from_words(u.data(), 4);
+    ASSERT_LT(x, p);
+    const fpe_t a = {{{u[0], u[1], u[2], u[3]}}};
+    fpe_t r;
+    fpe_square(r, a);
+    EXPECT_EQ(from_words(r->v, 4), x * x * r_inverse % p) << x.get_str(16);
+    for (const auto& v : words) {
+      const mpz_class y = from_words(v.data(), 4);
+      const fpe_t b = {{{v[0], v[1], v[2], v[3]}}};
+      fpe_mul(r, a, b);
+      EXPECT_EQ(from_words(r->v, 4), x * y * r_inverse % p) << x.get_str(16) << " * " << y.get_str(16);
+    }
   }
 }
 

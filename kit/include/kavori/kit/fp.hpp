@@ -116,8 +116,11 @@ __extension__ typedef unsigned __int128 u128;
 
 inline constexpr uint64_t p[4] = {0x185cac6c5e089667ULL, 0xee5b88d120b5b59eULL,
                                   0xaa6fecb86184dc21ULL, 0x8fb501e34aa387f9ULL};
-// -p^-1 mod 2^64.
+// -p^-1 mod 2^64, and the next word of -p^-1 mod 2^128.
 inline constexpr uint64_t p_inv_neg = 0x2387f9007f17daa9ULL;
+inline constexpr uint64_t p_inv_neg_hi = 0x734b3343ab8513c8ULL;
+static_assert((((u128)p[1] << 64 | p[0]) * ((u128)p_inv_neg_hi << 64 | p_inv_neg)) == ~(u128)0,
+              "p * (-p^-1) = -1 mod 2^128");
 // R mod p, the Montgomery form of 1.
 inline constexpr uint64_t r1[4] = {0xe7a35393a1f76999ULL, 0x11a4772edf4a4a61ULL,
                                    0x559013479e7b23deULL, 0x704afe1cb55c7806ULL};
@@ -193,99 +196,145 @@ inline void subtract_p_once(uint64_t r[4], const uint64_t w[4], uint64_t top) {
 
 #if defined(KAVORI_KIT_MULX)
 
-// One row of the schoolbook product with mulx and the two carry chains of
-// adox (low halves) and adcx (high halves): x0..x3 += a[i] * b, the fifth
-// word lands in x4, and the finished word x0 is stored as t[i].
-#define FP_MUL_ROW(i, x0, x1, x2, x3, x4)                                      \
-  "movq 8*" #i "(%[a]), %%rdx\n\t"                                           \
-  "xorl %k[zero], %k[zero]\n\t"                                               \
-  "mulxq 0(%[b]), %[lo], %[hi]\n\t"                                           \
-  "adoxq %[lo], %[" #x0 "]\n\t"                                               \
-  "adcxq %[hi], %[" #x1 "]\n\t"                                               \
-  "mulxq 8(%[b]), %[lo], %[hi]\n\t"                                           \
-  "adoxq %[lo], %[" #x1 "]\n\t"                                               \
-  "adcxq %[hi], %[" #x2 "]\n\t"                                               \
-  "mulxq 16(%[b]), %[lo], %[hi]\n\t"                                          \
-  "adoxq %[lo], %[" #x2 "]\n\t"                                               \
-  "adcxq %[hi], %[" #x3 "]\n\t"                                               \
-  "mulxq 24(%[b]), %[lo], %[" #x4 "]\n\t"                                     \
-  "adoxq %[lo], %[" #x3 "]\n\t"                                               \
-  "adcxq %[zero], %[" #x4 "]\n\t"                                             \
-  "adoxq %[zero], %[" #x4 "]\n\t"                                             \
-  "movq %[" #x0 "], 8*" #i "(%[t])\n\t"
+// The mulx/adx form. Every step of the product and of the reduction is one
+// row: four words s0..s3 times the word in rdx added to five words y0..y4,
+// with mulx and the two carry chains of adox (low halves into y0..y3) and
+// adcx (high halves into y1..y4). A row leaves hi = 0 and both carry flags
+// pending out of y4; FP_CARRY adds them to the next word. No register holds
+// a constant zero: the first xor clears both flags, hi is zeroed (by a mov,
+// which keeps the flags) once the last product is in.
+#define FP_ROW_REST(s1, s2, s3, y1, y2, y3, y4)                                 \
+  "mulxq " s1 ", %[lo], %[hi]\n\t"                                            \
+  "adoxq %[lo], %[" #y1 "]\n\t"                                               \
+  "adcxq %[hi], %[" #y2 "]\n\t"                                               \
+  "mulxq " s2 ", %[lo], %[hi]\n\t"                                            \
+  "adoxq %[lo], %[" #y2 "]\n\t"                                               \
+  "adcxq %[hi], %[" #y3 "]\n\t"                                               \
+  "mulxq " s3 ", %[lo], %[hi]\n\t"                                            \
+  "adoxq %[lo], %[" #y3 "]\n\t"                                               \
+  "adcxq %[hi], %[" #y4 "]\n\t"                                               \
+  "movl $0, %k[hi]\n\t"                                                       \
+  "adoxq %[hi], %[" #y4 "]\n\t"
 
-// Schoolbook 4 x 4 word product, 16 word multiplications. The words go in and
-// out through memory, named as exact memory operands so that the compiler
-// keeps its own values in registers around the product.
-inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
-  uint64_t r0, r1, r2, r3, r4, lo, hi, zero;
-  __asm__(
-      "xorl %k[r0], %k[r0]\n\t"
-      "xorl %k[r1], %k[r1]\n\t"
-      "xorl %k[r2], %k[r2]\n\t"
-      "xorl %k[r3], %k[r3]\n\t"
-      FP_MUL_ROW(0, r0, r1, r2, r3, r4)
-      FP_MUL_ROW(1, r1, r2, r3, r4, r0)
-      FP_MUL_ROW(2, r2, r3, r4, r0, r1)
-      FP_MUL_ROW(3, r3, r4, r0, r1, r2)
-      "movq %[r4], 32(%[t])\n\t"
-      "movq %[r0], 40(%[t])\n\t"
-      "movq %[r1], 48(%[t])\n\t"
-      "movq %[r2], 56(%[t])\n\t"
-      : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4), [lo] "=&r"(lo),
-        [hi] "=&r"(hi), [zero] "=&r"(zero), "=m"(*(uint64_t(*)[8])t)
-      : [a] "r"(a), [b] "r"(b), [t] "r"(t), "m"(*(const uint64_t(*)[4])a), "m"(*(const uint64_t(*)[4])b)
-      : "rdx", "cc");
-}
-#undef FP_MUL_ROW
+#define FP_ROW(s0, s1, s2, s3, y0, y1, y2, y3, y4)                              \
+  "xorl %k[lo], %k[lo]\n\t"                                                   \
+  "mulxq " s0 ", %[lo], %[hi]\n\t"                                            \
+  "adoxq %[lo], %[" #y0 "]\n\t"                                               \
+  "adcxq %[hi], %[" #y1 "]\n\t"                                               \
+  FP_ROW_REST(s1, s2, s3, y1, y2, y3, y4)
 
-// One REDC round: m = x0 * (-p^-1), x0..x3 += m * p (x0 becomes 0), and the
-// carry word, plus the pending carry bit (top = 0 or -1), is added to the next
-// word t[i], loaded into the freed x0; top takes the new carry bit.
-#define FP_REDC_ROUND(i, x0, x1, x2, x3)                                       \
+#define FP_CARRY(y) "adcxq %[hi], %[" #y "]\n\t" "adoxq %[hi], %[" #y "]\n\t"
+
+// a * b, operand scanning: row k adds a[k] * b to words k .. k + 4, its top
+// word new (FP_NEW); the first row, into new words only, needs a single
+// carry chain. 16 word multiplications.
+#define FP_NEW(y) "xorl %k[" #y "], %k[" #y "]\n\t"
+
+#define FP_PRODUCT_FIRST_ROW                                                   \
+  "movq 0(%[a]), %%rdx\n\t"                                                   \
+  "mulxq 0(%[b]), %[x0], %[x1]\n\t"                                           \
+  "mulxq 8(%[b]), %[lo], %[x2]\n\t"                                           \
+  "addq %[lo], %[x1]\n\t"                                                     \
+  "mulxq 16(%[b]), %[lo], %[x3]\n\t"                                          \
+  "adcq %[lo], %[x2]\n\t"                                                     \
+  "mulxq 24(%[b]), %[lo], %[x4]\n\t"                                          \
+  "adcq %[lo], %[x3]\n\t"                                                     \
+  "adcq $0, %[x4]\n\t"
+
+#define FP_PRODUCT_ROW(k, y0, y1, y2, y3, y4)                                   \
+  "movq 8*" #k "(%[a]), %%rdx\n\t"                                            \
+  FP_ROW("0(%[b])", "8(%[b])", "16(%[b])", "24(%[b])", y0, y1, y2, y3, y4)
+
+#define FP_STORE(y, i) "movq %[" #y "], 8*" #i "(%[t])\n\t"
+
+// Montgomery reduction (REDC) two words at a time, with N = -p^-1 mod 2^128
+// = n0 + 2^64 n1: a round takes m = (x0 + 2^64 x1) N mod 2^128, i.e.
+// m0 = lo(x0 n0) and m1 = hi(x0 n0) + x0 n1 + x1 n0 mod 2^64, and adds m0 p
+// and 2^64 m1 p, which clear both words. Two rounds instead of four halve
+// the serial chain from one m to the next (imul, mulx and two additions a
+// word): 3 multiplications more than the 16 of word-by-word REDC buy it.
+// FP_REDC_M leaves m0 in rdx and m1 in x0, whose word is no longer needed:
+// a word that a row clears, w + lo(m p0) = 0 mod 2^64, is not added at all,
+// only its carry, which is 1 exactly when m != 0 (p0 is odd), goes into the
+// next word (FP_ROW_CLEARING).
+#define FP_REDC_M(x0, x1)                                                      \
   "movq %[" #x0 "], %%rdx\n\t"                                                \
-  "imulq %[pinv], %%rdx\n\t"                                                  \
-  "xorl %k[zero], %k[zero]\n\t"                                               \
-  "mulxq %[p0], %[lo], %[hi]\n\t"                                             \
-  "adoxq %[lo], %[" #x0 "]\n\t"                                               \
-  "adcxq %[hi], %[" #x1 "]\n\t"                                               \
-  "mulxq %[p1], %[lo], %[hi]\n\t"                                             \
-  "adoxq %[lo], %[" #x1 "]\n\t"                                               \
-  "adcxq %[hi], %[" #x2 "]\n\t"                                               \
-  "mulxq %[p2], %[lo], %[hi]\n\t"                                             \
-  "adoxq %[lo], %[" #x2 "]\n\t"                                               \
-  "adcxq %[hi], %[" #x3 "]\n\t"                                               \
-  "mulxq %[p3], %[lo], %[hi]\n\t"                                             \
-  "adoxq %[lo], %[" #x3 "]\n\t"                                               \
-  "adcxq %[zero], %[hi]\n\t"                                                  \
-  "adoxq %[zero], %[hi]\n\t"                                                  \
-  "subq %[top], %[hi]\n\t"                                                    \
-  "movq 8*" #i "(%[t]), %[" #x0 "]\n\t"                                       \
+  "mulxq %[n0], %[lo], %[hi]\n\t"                                             \
+  "imulq %[n1], %[" #x0 "]\n\t"                                               \
   "addq %[hi], %[" #x0 "]\n\t"                                                \
-  "sbbq %[top], %[top]\n\t"
+  "movq %[" #x1 "], %[hi]\n\t"                                                \
+  "imulq %[n0], %[hi]\n\t"                                                    \
+  "addq %[hi], %[" #x0 "]\n\t"                                                \
+  "movq %[lo], %%rdx\n\t"
 
-// Montgomery reduction (REDC, word by word) of t < 2^512: returns the carry
-// word of (t + m * p) / 2^256 < 2^256 + p, the low four words in r. The top
-// word of each round's m * p + (four words) < 0.57 * 2^320 leaves room for the
-// carry bits added to it.
-inline uint64_t redc(uint64_t r[4], const uint64_t t[8]) {
-  uint64_t x0 = t[0], x1 = t[1], x2 = t[2], x3 = t[3], top = 0, lo, hi, zero;
-  __asm__(FP_REDC_ROUND(4, x0, x1, x2, x3)
-          FP_REDC_ROUND(5, x1, x2, x3, x0)
-          FP_REDC_ROUND(6, x2, x3, x0, x1)
-          FP_REDC_ROUND(7, x3, x0, x1, x2)
-          : [x0] "+r"(x0), [x1] "+r"(x1), [x2] "+r"(x2), [x3] "+r"(x3), [top] "+r"(top), [lo] "=&r"(lo),
-            [hi] "=&r"(hi), [zero] "=&r"(zero)
-          : [t] "r"(t), "m"(*(const uint64_t(*)[8])t), [pinv] "m"(p_inv_neg), [p0] "m"(p[0]), [p1] "m"(p[1]),
-            [p2] "m"(p[2]), [p3] "m"(p[3])
+// y1..y4 += (rdx * p) / 2^64 plus the carry of the cleared word below y1:
+// both flags cleared, then CF = (rdx != 0) from 2^64 - 1 + rdx.
+#define FP_ROW_CLEARING(y1, y2, y3, y4)                                         \
+  "xorl %k[lo], %k[lo]\n\t"                                                   \
+  "movq $-1, %[hi]\n\t"                                                       \
+  "adcxq %%rdx, %[hi]\n\t"                                                    \
+  "mulxq %[p0], %[lo], %[hi]\n\t"                                             \
+  "adcxq %[hi], %[" #y1 "]\n\t"                                               \
+  FP_ROW_REST("%[p1]", "%[p2]", "%[p3]", y1, y2, y3, y4)
+
+// (x0..x7 + m p) / 2^256 in x4..x7, after two rounds; carry_out takes the
+// carries out of x7 where the input may reach 2^512 - 1, and is empty where
+// the sum stays below 2^512. x0..x3 are left undefined.
+#define FP_REDC_HIGH(x2, x3, x4, x5, x6, x7, carry_out)                        \
+  FP_REDC_M(x2, x3)                                                           \
+  FP_ROW_CLEARING(x3, x4, x5, x6) FP_CARRY(x7) carry_out                      \
+  "movq %[" #x2 "], %%rdx\n\t"                                                \
+  FP_ROW_CLEARING(x4, x5, x6, x7) carry_out
+
+#define FP_REDC(carry_out)                                                     \
+  FP_REDC_M(x0, x1)                                                           \
+  FP_ROW_CLEARING(x1, x2, x3, x4) FP_CARRY(x5) FP_CARRY(x6) FP_CARRY(x7) carry_out \
+  "movq %[x0], %%rdx\n\t"                                                     \
+  FP_ROW_CLEARING(x2, x3, x4, x5) FP_CARRY(x6) FP_CARRY(x7) carry_out         \
+  FP_REDC_HIGH(x2, x3, x4, x5, x6, x7, carry_out)
+
+// The operands of a product: the words of a and b through their addresses,
+// one register each, named as memory too so that the compiler keeps its own
+// values in registers around the asm.
+#define FP_PRODUCT_OPERANDS \
+  [a] "r"(a), [b] "r"(b), "m"(*(const uint64_t(*)[4])a), "m"(*(const uint64_t(*)[4])b)
+
+// The operands of the reduction's constants.
+#define FP_REDC_CONSTANTS                                                      \
+  [n0] "m"(p_inv_neg), [n1] "m"(p_inv_neg_hi), [p0] "m"(p[0]), [p1] "m"(p[1]), [p2] "m"(p[2]), [p3] "m"(p[3])
+
+// Schoolbook 4 x 4 word product, 16 word multiplications. Five registers
+// hold the words k .. k + 4 of row k in turn; word k is final after it and
+// is stored, and its register takes the next row's new word.
+inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
+  uint64_t x0, x1, x2, x3, x4, lo, hi;
+  __asm__(FP_PRODUCT_FIRST_ROW FP_STORE(x0, 0)
+          FP_NEW(x0) FP_PRODUCT_ROW(1, x1, x2, x3, x4, x0) FP_STORE(x1, 1)
+          FP_NEW(x1) FP_PRODUCT_ROW(2, x2, x3, x4, x0, x1) FP_STORE(x2, 2)
+          FP_NEW(x2) FP_PRODUCT_ROW(3, x3, x4, x0, x1, x2)
+          FP_STORE(x3, 3) FP_STORE(x4, 4) FP_STORE(x0, 5) FP_STORE(x1, 6) FP_STORE(x2, 7)
+          : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), [x3] "=&r"(x3), [x4] "=&r"(x4), [lo] "=&r"(lo),
+            [hi] "=&r"(hi), "=m"(*(uint64_t(*)[8])t)
+          : [t] "r"(t), FP_PRODUCT_OPERANDS
           : "rdx", "cc");
-  r[0] = x0;
-  r[1] = x1;
-  r[2] = x2;
-  r[3] = x3;
-  return (uint64_t)0 - top;
 }
-#undef FP_REDC_ROUND
+
+// Montgomery reduction (REDC) of t < 2^512: returns the carry word of
+// (t + m p) / 2^256 < 2^256 + p, the low four words in r.
+inline uint64_t redc(uint64_t r[4], const uint64_t t[8]) {
+  uint64_t x0 = t[0], x1 = t[1], x2 = t[2], x3 = t[3], x4 = t[4], x5 = t[5], x6 = t[6], x7 = t[7], top = 0, lo,
+           hi;
+  __asm__(FP_REDC(FP_CARRY(top))
+          : [x0] "+r"(x0), [x1] "+r"(x1), [x2] "+r"(x2), [x3] "+r"(x3), [x4] "+r"(x4), [x5] "+r"(x5), [x6] "+r"(x6),
+            [x7] "+r"(x7), [top] "+r"(top), [lo] "=&r"(lo), [hi] "=&r"(hi)
+          : FP_REDC_CONSTANTS
+          : "rdx", "cc");
+  r[0] = x4;
+  r[1] = x5;
+  r[2] = x6;
+  r[3] = x7;
+  return top;
+}
 
 #else
 
@@ -336,85 +385,134 @@ inline void redc_once(uint64_t r[4], const uint64_t t[8]) {
 
 #if defined(KAVORI_KIT_MULX)
 
-// Coarsely integrated operand scanning (CIOS; Koc, Acar, Kaliski, "Analyzing
-// and comparing Montgomery multiplication algorithms", IEEE Micro 16(3),
-// 1996) with mulx and the two carry chains of adox (low halves) and adcx
-// (high halves). Round i adds m_i * p with m_i = x_i * (-p^-1) mod 2^64,
-// which clears word i; the row a[i + 1] * b is added before it, not after,
-// so that word i + 1 is final as soon as the round is and m_(i+1) follows
-// at once: the chain from one round to the next is imul, mulx and two
-// additions. Six registers hold the words i .. i + 5 in turn: before round
-// i the value is below 2p + 2^64 p + 2^128 p < 2^384 (p < 0.57 * 2^256), so
-// no carry leaves word i + 5; a cleared word takes the next new one.
-
-// Words y0..y4 += a[k] * b (y0..y3 the low halves, y1..y4 the high ones).
-#define FP_CIOS_ROW(k, y0, y1, y2, y3, y4)                                     \
-  "movq 8*" #k "(%[a]), %%rdx\n\t"                                           \
-  "xorl %k[zero], %k[zero]\n\t"                                               \
-  "mulxq 0(%[b]), %[lo], %[hi]\n\t"                                           \
-  "adoxq %[lo], %[" #y0 "]\n\t"                                               \
-  "adcxq %[hi], %[" #y1 "]\n\t"                                               \
-  "mulxq 8(%[b]), %[lo], %[hi]\n\t"                                           \
-  "adoxq %[lo], %[" #y1 "]\n\t"                                               \
-  "adcxq %[hi], %[" #y2 "]\n\t"                                               \
-  "mulxq 16(%[b]), %[lo], %[hi]\n\t"                                          \
-  "adoxq %[lo], %[" #y2 "]\n\t"                                               \
-  "adcxq %[hi], %[" #y3 "]\n\t"                                               \
-  "mulxq 24(%[b]), %[lo], %[hi]\n\t"                                          \
-  "adoxq %[lo], %[" #y3 "]\n\t"                                               \
-  "adcxq %[hi], %[" #y4 "]\n\t"                                               \
-  "adoxq %[zero], %[" #y4 "]\n\t"
-
-// Words x0..x5 += m * p, m = x0 * (-p^-1): x0 becomes 0, the carries end in x5.
-#define FP_CIOS_REDUCE(x0, x1, x2, x3, x4, x5)                                 \
-  "movq %[" #x0 "], %%rdx\n\t"                                                \
-  "imulq %[pinv], %%rdx\n\t"                                                  \
-  "xorl %k[zero], %k[zero]\n\t"                                               \
-  "mulxq %[p0], %[lo], %[hi]\n\t"                                             \
-  "adoxq %[lo], %[" #x0 "]\n\t"                                               \
-  "adcxq %[hi], %[" #x1 "]\n\t"                                               \
-  "mulxq %[p1], %[lo], %[hi]\n\t"                                             \
-  "adoxq %[lo], %[" #x1 "]\n\t"                                               \
-  "adcxq %[hi], %[" #x2 "]\n\t"                                               \
-  "mulxq %[p2], %[lo], %[hi]\n\t"                                             \
-  "adoxq %[lo], %[" #x2 "]\n\t"                                               \
-  "adcxq %[hi], %[" #x3 "]\n\t"                                               \
-  "mulxq %[p3], %[lo], %[hi]\n\t"                                             \
-  "adoxq %[lo], %[" #x3 "]\n\t"                                               \
-  "adcxq %[hi], %[" #x4 "]\n\t"                                               \
-  "adoxq %[zero], %[" #x4 "]\n\t"                                             \
-  "adcxq %[zero], %[" #x5 "]\n\t"                                             \
-  "adoxq %[zero], %[" #x5 "]\n\t"
+// d0..d3 = s0..s3 minus p if that does not borrow: the REDC result below
+// 2p, fully reduced.
+#define FP_SUBTRACT_P(s0, s1, s2, s3, d0, d1, d2, d3)                           \
+  "movq %[" #s0 "], %[" #d0 "]\n\t"                                           \
+  "subq %[p0], %[" #d0 "]\n\t"                                                \
+  "movq %[" #s1 "], %[" #d1 "]\n\t"                                           \
+  "sbbq %[p1], %[" #d1 "]\n\t"                                                \
+  "movq %[" #s2 "], %[" #d2 "]\n\t"                                           \
+  "sbbq %[p2], %[" #d2 "]\n\t"                                                \
+  "movq %[" #s3 "], %[" #d3 "]\n\t"                                           \
+  "sbbq %[p3], %[" #d3 "]\n\t"                                                \
+  "cmovcq %[" #s0 "], %[" #d0 "]\n\t"                                         \
+  "cmovcq %[" #s1 "], %[" #d1 "]\n\t"                                         \
+  "cmovcq %[" #s2 "], %[" #d2 "]\n\t"                                         \
+  "cmovcq %[" #s3 "], %[" #d3 "]\n\t"
 
 // Montgomery product of two reduced elements, a * b * R^-1 mod p fully
-// reduced: 16 word multiplications for the product, 16 for the reduction,
-// interleaved, then one subtraction.
+// reduced: 16 word multiplications for the product, 22 for REDC in two
+// rounds, then one subtraction. The first round follows the first two rows
+// of the product (a[0] b + 2^64 a[1] b < 2^128 p), which leaves the words
+// above to the last two rows and spares their carries, and frees the
+// register of word 0 for word 7. a * b < p^2 < 2^510 keeps every sum below
+// 2^512, so no carry word is needed, and the result is below 2p.
+#define FP_MONT_PRODUCT                                                        \
+  FP_PRODUCT_FIRST_ROW                                                        \
+  FP_NEW(x5) FP_PRODUCT_ROW(1, x1, x2, x3, x4, x5)                            \
+  FP_REDC_M(x0, x1)                                                           \
+  FP_ROW_CLEARING(x1, x2, x3, x4) FP_CARRY(x5)                                \
+  "movq %[x0], %%rdx\n\t"                                                     \
+  FP_NEW(x6) FP_ROW_CLEARING(x2, x3, x4, x5) FP_CARRY(x6)                     \
+  FP_PRODUCT_ROW(2, x2, x3, x4, x5, x6)                                       \
+  FP_NEW(x0) FP_PRODUCT_ROW(3, x3, x4, x5, x6, x0)                            \
+  FP_REDC_HIGH(x2, x3, x4, x5, x6, x0, )                                      \
+  FP_SUBTRACT_P(x4, x5, x6, x0, x1, x2, x3, hi)
+
 inline void mont_mul(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
-  uint64_t r0, r1, r2, r3, r4, r5, lo, hi, zero;
-  __asm__("xorl %k[r0], %k[r0]\n\t"
-          "xorl %k[r1], %k[r1]\n\t"
-          "xorl %k[r2], %k[r2]\n\t"
-          "xorl %k[r3], %k[r3]\n\t"
-          "xorl %k[r4], %k[r4]\n\t"
-          "xorl %k[r5], %k[r5]\n\t"
-          FP_CIOS_ROW(0, r0, r1, r2, r3, r4)
-          FP_CIOS_ROW(1, r1, r2, r3, r4, r5)
-          FP_CIOS_REDUCE(r0, r1, r2, r3, r4, r5)
-          FP_CIOS_ROW(2, r2, r3, r4, r5, r0)
-          FP_CIOS_REDUCE(r1, r2, r3, r4, r5, r0)
-          FP_CIOS_ROW(3, r3, r4, r5, r0, r1)
-          FP_CIOS_REDUCE(r2, r3, r4, r5, r0, r1)
-          FP_CIOS_REDUCE(r3, r4, r5, r0, r1, r2)
-          : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4), [r5] "=&r"(r5),
-            [lo] "=&r"(lo), [hi] "=&r"(hi), [zero] "=&r"(zero)
-          : [a] "r"(a), [b] "r"(b), "m"(*(const uint64_t(*)[4])a), "m"(*(const uint64_t(*)[4])b),
-            [pinv] "m"(p_inv_neg), [p0] "m"(p[0]), [p1] "m"(p[1]), [p2] "m"(p[2]), [p3] "m"(p[3])
+  uint64_t x0, x1, x2, x3, x4, x5, x6, lo, hi;
+  __asm__(FP_MONT_PRODUCT
+          : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), [x3] "=&r"(x3), [x4] "=&r"(x4), [x5] "=&r"(x5),
+            [x6] "=&r"(x6), [lo] "=&r"(lo), [hi] "=&r"(hi)
+          : FP_PRODUCT_OPERANDS, FP_REDC_CONSTANTS
           : "rdx", "cc");
-  const uint64_t w[4] = {r4, r5, r0, r1};
-  subtract_p_once(r, w, r2);
+  r[0] = x1;
+  r[1] = x2;
+  r[2] = x3;
+  r[3] = hi;
 }
-#undef FP_CIOS_ROW
-#undef FP_CIOS_REDUCE
+
+// x0..x7 = a^2: the 6 products a[i] a[j], i < j, once (x1..x6), then each
+// word doubled (adcx) while the 4 squares a[i]^2 are added (adox). 10 word
+// multiplications against 16.
+#define FP_SQUARE_PRODUCT                                                      \
+  "movq 0(%[a]), %%rdx\n\t"                                                     \
+  "mulxq 8(%[a]), %[x1], %[x2]\n\t"                                             \
+  "mulxq 16(%[a]), %[lo], %[x3]\n\t"                                             \
+  "addq %[lo], %[x2]\n\t"                                                     \
+  "mulxq 24(%[a]), %[lo], %[x4]\n\t"                                             \
+  "adcq %[lo], %[x3]\n\t"                                                     \
+  "adcq $0, %[x4]\n\t"                                                        \
+  "movq 8(%[a]), %%rdx\n\t"                                                     \
+  "xorl %k[x5], %k[x5]\n\t"                                                   \
+  "mulxq 16(%[a]), %[lo], %[hi]\n\t"                                             \
+  "adoxq %[lo], %[x3]\n\t"                                                    \
+  "adcxq %[hi], %[x4]\n\t"                                                    \
+  "mulxq 24(%[a]), %[lo], %[hi]\n\t"                                             \
+  "adoxq %[lo], %[x4]\n\t"                                                    \
+  "adcxq %[hi], %[x5]\n\t"                                                    \
+  "movl $0, %k[hi]\n\t"                                                       \
+  "adoxq %[hi], %[x5]\n\t"                                                    \
+  "movq 16(%[a]), %%rdx\n\t"                                                     \
+  "mulxq 24(%[a]), %[lo], %[x6]\n\t"                                             \
+  "addq %[lo], %[x5]\n\t"                                                     \
+  "adcq $0, %[x6]\n\t"                                                        \
+  "movq 0(%[a]), %%rdx\n\t"                                                     \
+  "xorl %k[x7], %k[x7]\n\t"                                                   \
+  "mulxq %%rdx, %[x0], %[hi]\n\t"                                             \
+  "adcxq %[x1], %[x1]\n\t"                                                    \
+  "adoxq %[hi], %[x1]\n\t"                                                    \
+  "movq 8(%[a]), %%rdx\n\t"                                                     \
+  "mulxq %%rdx, %[lo], %[hi]\n\t"                                             \
+  "adcxq %[x2], %[x2]\n\t"                                                    \
+  "adoxq %[lo], %[x2]\n\t"                                                    \
+  "adcxq %[x3], %[x3]\n\t"                                                    \
+  "adoxq %[hi], %[x3]\n\t"                                                    \
+  "movq 16(%[a]), %%rdx\n\t"                                                     \
+  "mulxq %%rdx, %[lo], %[hi]\n\t"                                             \
+  "adcxq %[x4], %[x4]\n\t"                                                    \
+  "adoxq %[lo], %[x4]\n\t"                                                    \
+  "adcxq %[x5], %[x5]\n\t"                                                    \
+  "adoxq %[hi], %[x5]\n\t"                                                    \
+  "movq 24(%[a]), %%rdx\n\t"                                                     \
+  "mulxq %%rdx, %[lo], %[hi]\n\t"                                             \
+  "adcxq %[x6], %[x6]\n\t"                                                    \
+  "adoxq %[lo], %[x6]\n\t"                                                    \
+  "adcxq %[x7], %[x7]\n\t"                                                    \
+  "adoxq %[hi], %[x7]\n\t"
+
+// Montgomery square of a reduced element: the square (10 word
+// multiplications), then REDC in two rounds and one subtraction as in the
+// product.
+inline void mont_square(uint64_t r[4], const uint64_t a[4]) {
+  uint64_t x0, x1, x2, x3, x4, x5, x6, x7, lo, hi;
+  __asm__(FP_SQUARE_PRODUCT FP_REDC() FP_SUBTRACT_P(x4, x5, x6, x7, x0, x1, x2, x3)
+          : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), [x3] "=&r"(x3), [x4] "=&r"(x4), [x5] "=&r"(x5),
+            [x6] "=&r"(x6), [x7] "=&r"(x7), [lo] "=&r"(lo), [hi] "=&r"(hi)
+          : [a] "r"(a), "m"(*(const uint64_t(*)[4])a), FP_REDC_CONSTANTS
+          : "rdx", "cc");
+  r[0] = x0;
+  r[1] = x1;
+  r[2] = x2;
+  r[3] = x3;
+}
+#undef FP_ROW_REST
+#undef FP_ROW
+#undef FP_ROW_CLEARING
+#undef FP_PRODUCT_OPERANDS
+#undef FP_CARRY
+#undef FP_PRODUCT_ROW
+#undef FP_STORE
+#undef FP_NEW
+#undef FP_PRODUCT_FIRST_ROW
+#undef FP_REDC_HIGH
+#undef FP_MONT_PRODUCT
+#undef FP_REDC_M
+#undef FP_REDC
+#undef FP_REDC_CONSTANTS
+#undef FP_SUBTRACT_P
+#undef FP_SQUARE_PRODUCT
 
 #else
 
@@ -425,15 +523,6 @@ inline void mont_mul(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
   redc_once(r, t);
 }
 
-#endif
-
-#if defined(KAVORI_KIT_MULX)
-// The interleaved product with both operands equal: a separate square of 10
-// word multiplications followed by REDC is slower here (1.1 times the
-// product in a dependent chain), since the reduction's serial chain of four
-// rounds, not the count of multiplications, sets the latency.
-inline void mont_square(uint64_t r[4], const uint64_t a[4]) { mont_mul(r, a, a); }
-#else
 // The square a^2 of four words: the 6 products a[i] a[j], i < j, doubled,
 // plus the 4 squares a[i]^2, 10 word multiplications against 16.
 inline void square_wide(uint64_t t[8], const uint64_t a[4]) {
