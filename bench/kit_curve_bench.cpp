@@ -1,4 +1,5 @@
-// Scalar multiplication in G1 and G2 by random 256-bit scalars.
+// Scalar multiplication in G1 and G2 by random 256-bit scalars, of any point
+// and of the generators.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -20,13 +21,15 @@ struct scalars {
   }
 };
 
+// Each iteration multiplies the previous result (any point, in Jacobian
+// form), or the generator itself if of_generator (which takes its table).
 template <class Point, void (*mul)(Point*, const Point*, const scalar_t)>
-void scalarmult(benchmark::State& state, const Point* generator) {
+void scalarmult(benchmark::State& state, const Point* generator, bool of_generator = false) {
   const scalars ks(3);
   Point p = *generator;
   int i = 0;
   for (auto _ : state) {
-    mul(&p, &p, ks.k[i++ % scalars::count]);
+    mul(&p, of_generator ? generator : &p, ks.k[i++ % scalars::count]);
     benchmark::DoNotOptimize(p);
   }
 }
@@ -47,5 +50,15 @@ void BM_g2_scalarmult_generic(benchmark::State& state) {
   scalarmult<twistpoint_fp2_struct, twistpoint_fp2_scalarmult_vartime>(state, bn_twistgen);
 }
 BENCHMARK(BM_g2_scalarmult_generic);
+
+void BM_g1_generator_mult(benchmark::State& state) {
+  scalarmult<curvepoint_fp_struct, curvepoint_fp_scalarmult_vartime>(state, bn_curvegen, true);
+}
+BENCHMARK(BM_g1_generator_mult);
+
+void BM_g2_generator_mult(benchmark::State& state) {
+  scalarmult<twistpoint_fp2_struct, twistpoint_fp2_scalarmult_g2_vartime>(state, bn_twistgen, true);
+}
+BENCHMARK(BM_g2_generator_mult);
 
 }  // namespace

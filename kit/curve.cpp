@@ -4,6 +4,7 @@
 
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/multiscalar.hpp"
+#include "detail/fixed_base.hpp"
 #include "detail/g1.hpp"
 
 namespace kavori {
@@ -14,6 +15,18 @@ namespace {
 
 // Window width for two parts of 128 bits.
 constexpr int glv_width = 5;
+
+// The generator's table: 19 windows of 64 affine points (78 KB), so a
+// multiple of it costs at most 38 mixed additions; built on first use.
+const fixed_base_table<g1, 128, 7>& generator_table() {
+  static const fixed_base_table<g1, 128, 7> table(bn_curvegen);
+  return table;
+}
+
+// op is the generator in its affine form.
+bool is_generator(const curvepoint_fp_t op) {
+  return fpe_isone(&op->m_z) && fpe_iseq(&op->m_x, &bn_curvegen->m_x) && fpe_iseq(&op->m_y, &bn_curvegen->m_y);
+}
 
 }  // namespace
 
@@ -40,6 +53,7 @@ void curvepoint_fp_makeaffine_all(curvepoint_fp_struct* pts, size_t count) {
 void curvepoint_fp_scalarmult_vartime(curvepoint_fp_t rop, const curvepoint_fp_t op, const scalar_t k) {
   signed_scalar parts[2];
   scalar_split(parts, k, glv);
+  if (is_generator(op) && generator_table().mul(rop, parts, 2)) return;
   detail::mul_vartime<detail::jacobian_group<g1>, detail::jacobian_table<g1>>(rop, op, parts, 2, glv_width);
 }
 

@@ -4,6 +4,7 @@
 
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/multiscalar.hpp"
+#include "detail/fixed_base.hpp"
 #include "detail/g2.hpp"
 
 namespace kavori {
@@ -18,6 +19,27 @@ namespace {
 // saved does.
 constexpr int gls_width = 5;
 constexpr int generic_width = 5;
+
+// The generator's table: 10 windows of 64 affine points (80 KB), so a
+// multiple of it costs at most 40 mixed additions and the three steps of
+// Horner's rule in psi; built on first use.
+const fixed_base_table<g2, 66, 7>& generator_table() {
+  static const fixed_base_table<g2, 66, 7> table(bn_twistgen);
+  return table;
+}
+
+// op is the generator in its affine form.
+bool is_generator(const twistpoint_fp2_t op) {
+  return fp2e_isone(&op->m_z) && fp2e_iseq(&op->m_x, &bn_twistgen->m_x) && fp2e_iseq(&op->m_y, &bn_twistgen->m_y);
+}
+
+// k * op along psi, by the generator's table where op is the generator.
+void mul_split(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k) {
+  signed_scalar parts[4];
+  scalar_split(parts, k, detail::frobenius_lattice);
+  if (is_generator(op) && generator_table().mul(rop, parts, 4)) return;
+  detail::mul_vartime<detail::jacobian_group<g2>, detail::jacobian_table<g2>>(rop, op, parts, 4, gls_width);
+}
 
 }  // namespace
 
@@ -41,16 +63,16 @@ void twistpoint_fp2_makeaffine_all(twistpoint_fp2_struct* pts, size_t count) {
 }
 
 // E'(F_p2) has order n (2p - n) and psi acts as p only on G2, so the generic
-// path multiplies by the full four-word k, unsplit and unreduced.
+// path multiplies by the full four-word k, unsplit and unreduced; the
+// generator lies in G2 and takes its table.
 void twistpoint_fp2_scalarmult_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k) {
+  if (is_generator(op)) return mul_split(rop, op, k);
   const signed_scalar whole = {{k[0], k[1], k[2], k[3]}, 0};
   detail::mul_vartime<detail::jacobian_group<g2>, detail::jacobian_table<g2>>(rop, op, &whole, 1, generic_width);
 }
 
 void twistpoint_fp2_scalarmult_g2_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k) {
-  signed_scalar parts[4];
-  scalar_split(parts, k, detail::frobenius_lattice);
-  detail::mul_vartime<detail::jacobian_group<g2>, detail::jacobian_table<g2>>(rop, op, parts, 4, gls_width);
+  mul_split(rop, op, k);
 }
 
 int twistpoint_fp2_oncurve(const twistpoint_fp2_t op) { return detail::oncurve<g2>(op); }

@@ -25,33 +25,6 @@
 
 namespace kavori {
 
-// Bits pos ... pos + width - 1 of k (zero above bit 255), width < 64.
-inline unsigned window_bits(const scalar_t k, int pos, int width) {
-  if (pos >= 256) return 0;
-  const int word = pos / 64;
-  const int shift = pos % 64;
-  std::uint64_t bits = k[word] >> shift;
-  if (shift + width > 64 && word < 3) bits |= k[word + 1] << (64 - shift);
-  return static_cast<unsigned>(bits & ((std::uint64_t{1} << width) - 1));
-}
-
-// The signed base-2^width digits of k < 2^(width windows), least significant
-// first, and the final carry as digit number `windows`:
-// k = sum of d_i 2^(width i), |d_i| <= 2^(width-1), d_windows in {0, 1}.
-template <int width, int windows>
-std::array<int, windows + 1> signed_window_digits(const scalar_t k) {
-  constexpr int half = 1 << (width - 1);
-  std::array<int, windows + 1> digits{};
-  int carry = 0;
-  for (int i = 0; i < windows; ++i) {
-    const int chunk = static_cast<int>(window_bits(k, i * width, width)) + carry;
-    carry = chunk > half ? 1 : 0;
-    digits[static_cast<std::size_t>(i)] = chunk - (carry << width);
-  }
-  digits[windows] = carry;
-  return digits;
-}
-
 // Asks for every cache line of *element ahead of its use.
 template <class Element>
 void prefetch(const Element* element) {

@@ -183,15 +183,20 @@ TYPED_TEST_P(GroupTest, AdditionCoversEveryCase) {
   EXPECT_TRUE(is_infinity<G>(sum));
 }
 
-// scalarmult against double-and-add for affine and non-affine bases, in place
-// too; n times a point and k times infinity give infinity.
+// scalarmult against double-and-add for affine and non-affine bases (the
+// generator, which has a table of its own, its negative, which shares its x,
+// and the generator in Jacobian form, which does not take the table), in
+// place too; n times a point and k times infinity give infinity.
 TYPED_TEST_P(GroupTest, ScalarMultMatchesDoubleAndAdd) {
   using G = TypeParam;
   const point_t<G> g = generator<G>();
-  point_t<G> g3;
+  point_t<G> g3, minus_g, g_jacobian;
   G::add(&g3, &g, &g);
   G::add(&g3, &g3, &g);
-  for (const point_t<G>& base : {g, g3}) {
+  G::neg(&minus_g, &g);
+  G::add(&g_jacobian, &g3, &minus_g);
+  G::add(&g_jacobian, &g_jacobian, &minus_g);
+  for (const point_t<G>& base : {g, minus_g, g_jacobian, g3}) {
     for (const words_t& k : edge_scalars()) {
       const point_t<G> expected = reference_mul<G>(base, k);
       const point_t<G> got = times<G>(base, k);

@@ -1,9 +1,15 @@
 // Scalar multiplication by interleaved width-w NAF, with scalars split along
 // an efficient endomorphism (Gallant-Lambert-Vanstone for G1,
-// Galbraith-Lin-Scott for G2 and GT). Shared by G1, G2 and GT.
+// Galbraith-Lin-Scott for G2 and GT). Shared by G1, G2 and GT, as is the
+// signed fixed-window recoding of the fixed-base tables (the kit's tables of
+// the generators and those of bgn/).
 #pragma once
 
 #include "kavori/kit/cxx20.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/detail/jacobian.hpp"
@@ -51,6 +57,33 @@ void scalar_split(signed_scalar parts[], const scalar_t k, const scalar_lattice&
 // digit odd and below 2^(w-1) in absolute value, and at most one nonzero digit
 // in any w consecutive ones. Returns the number of digits (at most 257).
 int scalar_wnaf(signed char digits[257], const scalar_t k, int w);
+
+// Bits pos ... pos + width - 1 of k (zero above bit 255), width < 64.
+inline unsigned window_bits(const scalar_t k, int pos, int width) {
+  if (pos >= 256) return 0;
+  const int word = pos / 64;
+  const int shift = pos % 64;
+  std::uint64_t bits = k[word] >> shift;
+  if (shift + width > 64 && word < 3) bits |= k[word + 1] << (64 - shift);
+  return static_cast<unsigned>(bits & ((std::uint64_t{1} << width) - 1));
+}
+
+// The signed base-2^width digits of k < 2^(width windows), least significant
+// first, and the final carry as digit number `windows`:
+// k = sum of d_i 2^(width i), |d_i| <= 2^(width-1), d_windows in {0, 1}.
+template <int width, int windows>
+std::array<int, windows + 1> signed_window_digits(const scalar_t k) {
+  constexpr int half = 1 << (width - 1);
+  std::array<int, windows + 1> digits{};
+  int carry = 0;
+  for (int i = 0; i < windows; ++i) {
+    const int chunk = static_cast<int>(window_bits(k, i * width, width)) + carry;
+    carry = chunk > half ? 1 : 0;
+    digits[static_cast<std::size_t>(i)] = chunk - (carry << width);
+  }
+  digits[windows] = carry;
+  return digits;
+}
 
 namespace detail {
 
