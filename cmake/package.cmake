@@ -4,8 +4,8 @@
 # config knows the layers from the build (kavori_layer, kavori_absent_layer):
 # each is a component, with the outside package it needs, and each layer the
 # build left out says why. kavori.pc describes the layers that need nothing
-# beyond GNU MP, oneTBB and libcrypto. Static libraries pass oneTBB and
-# libcrypto on to the
+# beyond GNU MP, oneTBB and libcrypto, and kavori-mpi.pc the MPI layer on top
+# of them. Static libraries pass oneTBB, libcrypto and MPI on to the
 # consumer's link.
 include(CMakePackageConfigHelpers)
 
@@ -65,3 +65,20 @@ else()
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/kavori.pc.in ${PROJECT_BINARY_DIR}/kavori.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kavori.pc DESTINATION ${kavori_pc_dir})
+
+# kavori-mpi.pc, when the MPI layer is built: kavori.pc's layers and the MPI
+# libraries this build found (FindMPI's, by full path, whatever the MPI).
+# No installed header of the layer includes mpi.h, so it adds no Cflags; a
+# shared libkavori_mpi brings MPI itself, a static one passes it on.
+if("mpi" IN_LIST kavori_package_layers)
+  string(JOIN " " KAVORI_PC_MPI_LIBS ${MPI_CXX_LINK_FLAGS} ${MPI_CXX_LIBRARIES})
+  if(KAVORI_STATIC)
+    set(KAVORI_PC_MPI_LIBS_PUBLIC "${KAVORI_PC_MPI_LIBS}")
+    set(KAVORI_PC_MPI_LIBS_PRIVATE "")
+  else()
+    set(KAVORI_PC_MPI_LIBS_PUBLIC "")
+    set(KAVORI_PC_MPI_LIBS_PRIVATE "${KAVORI_PC_MPI_LIBS}")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/kavori-mpi.pc.in ${PROJECT_BINARY_DIR}/kavori-mpi.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/kavori-mpi.pc DESTINATION ${kavori_pc_dir})
+endif()

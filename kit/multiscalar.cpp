@@ -1,5 +1,8 @@
 #include "kavori/kit/multiscalar.hpp"
 
+#include <algorithm>
+#include <bit>
+
 #include "kavori/kit/constants.hpp"
 
 namespace kavori {
@@ -91,30 +94,42 @@ void scalar_split(signed_scalar parts[], const scalar_t k, const scalar_lattice&
   for (int i = 0; i < lattice.dim; ++i) parts[i] = to_signed(result[i]);
 }
 
+// Left to right over the set bits rather than bit by bit: at the lowest set
+// bit of what is left, the w bits from there give the digit, and adding or
+// subtracting it clears them, so the next w - 1 digits are zero and the
+// search resumes above them; the zeros between are filled in at once.
 int scalar_wnaf(signed char digits[257], const scalar_t k, int w) {
   // One word above k takes the carry of negative digits.
   uint64_t v[5] = {k[0], k[1], k[2], k[3], 0};
   const uint64_t window = 1ULL << w;
   int length = 0;
-  while (v[0] | v[1] | v[2] | v[3] | v[4]) {
-    int digit = 0;
-    if (v[0] & 1) {
-      const uint64_t low = v[0] & (window - 1);
-      if (low >= window / 2) {
-        digit = (int)low - (int)window;
-        uint64_t carry = window - low;
-        for (uint64_t& word : v) {
-          word += carry;
-          carry = word < carry;
-        }
-      } else {
-        digit = (int)low;
-        v[0] -= low;
-      }
+  for (int word = 0; word < 5;) {
+    if (v[word] == 0) {
+      ++word;
+      continue;
     }
-    digits[length++] = (signed char)digit;
-    for (int i = 0; i < 4; ++i) v[i] = (v[i] >> 1) | (v[i + 1] << 63);
-    v[4] >>= 1;
+    const int pos = 64 * word + std::countr_zero(v[word]);
+    const int shift = pos % 64;
+    uint64_t low = v[word] >> shift;
+    if (shift + w > 64 && word < 4) low |= v[word + 1] << (64 - shift);
+    low &= window - 1;
+    // Clears bits pos ... pos + w - 1: subtracts low there, or adds window - low
+    // with its carry.
+    const u128 change = (u128)(low >= window / 2 ? window - low : low) << shift;
+    if (low >= window / 2) {
+      u128 carry = change;
+      for (int i = word; i < 5 && carry; ++i) {
+        const u128 s = (u128)v[i] + (uint64_t)carry;
+        v[i] = (uint64_t)s;
+        carry = (carry >> 64) + (s >> 64);
+      }
+    } else {
+      v[word] -= (uint64_t)change;
+      if (word < 4) v[word + 1] -= (uint64_t)(change >> 64);
+    }
+    std::fill(digits + length, digits + pos, 0);
+    digits[pos] = (signed char)(low >= window / 2 ? (int)low - (int)window : (int)low);
+    length = pos + 1;
   }
   return length;
 }
