@@ -1,11 +1,10 @@
 #include "kavori/proof/batch_verifier.hpp"
 
-#include <cstring>
 #include <exception>
-#include <string>
-#include <unordered_map>
 
-#include "detail/multi_scalar.hpp"
+#include "detail/g1_fold.hpp"
+#include "detail/g1_multi_scalar.hpp"
+#include "detail/merged_terms.hpp"
 #include "detail/sigma_equations.hpp"
 #include "kavori/bgn/threads.hpp"
 
@@ -17,8 +16,10 @@ namespace {
 // batch transcript.
 struct Checked {
   bool fits = false;
-  // Per equation: its group and terms (sum to the identity when it holds).
+  // Per equation: its group, its commitment and the other terms (equation
+  // k holds when they sum to the commitment).
   std::vector<Group> groups;
+  std::vector<GroupElement> commitments;
   std::vector<std::vector<GroupElement>> bases;
   std::vector<std::vector<ScalarModN>> scalars;
   // The challenges, then the responses.
@@ -28,66 +29,13 @@ struct Checked {
 void add_equations(const LinearRelation& relation, const LinearProof& proof, const ScalarModN& c, Checked& out) {
   for (std::size_t k = 0; k < relation.equations().size(); ++k) {
     out.groups.push_back(relation.equations()[k].image.group());
+    out.commitments.push_back(proof.commitments[k]);
     out.bases.emplace_back();
     out.scalars.emplace_back();
     detail::equation_terms(relation, proof.responses, k, c, out.bases.back(), out.scalars.back());
-    out.bases.back().push_back(proof.commitments[k]);
-    out.scalars.back().push_back(-ScalarModN(1));
   }
   out.binding.insert(out.binding.end(), proof.responses.begin(), proof.responses.end());
 }
-
-// Terms of one group, merged by base: equal bases are added up into one
-// term. Elements are compared by their affine (or, in GT, fully reduced)
-// coordinates, whose stored words are unique.
-class MergedTerms {
- public:
-  explicit MergedTerms(Group group) : group(group) {}
-  void add(const GroupElement& base, const ScalarModN& scalar) {
-    pending_bases.push_back(base);
-    pending_scalars.push_back(scalar);
-  }
-  GroupElement sum() {
-    make_affine_all(pending_bases);
-    std::unordered_map<std::string, std::size_t> index;
-    std::vector<GroupElement> bases;
-    std::vector<ScalarModN> scalars;
-    for (std::size_t i = 0; i < pending_bases.size(); ++i) {
-      const GroupElement& base = pending_bases[i];
-      if (base.is_identity()) continue;
-      const auto [at, fresh] = index.emplace(key(base), bases.size());
-      if (fresh) {
-        bases.push_back(base);
-        scalars.push_back(pending_scalars[i]);
-      } else {
-        scalars[at->second] += pending_scalars[i];
-      }
-    }
-    return detail::sum_of_multiples(group, bases, scalars, MsmThreads::library);
-  }
-
- private:
-  static std::string key(const GroupElement& e) {
-    switch (e.group()) {
-      case Group::g1:
-        return bytes(&e.g1().m_x, 2 * sizeof(fpe_struct));
-      case Group::g2:
-        return bytes(&e.g2().m_x, 2 * sizeof(fp2e_struct));
-      case Group::gt:
-        break;
-    }
-    return bytes(&e.gt(), sizeof(fp12e_struct));
-  }
-  static std::string bytes(const void* data, std::size_t size) {
-    std::string s(size, '\0');
-    std::memcpy(s.data(), data, size);
-    return s;
-  }
-
-  Group group;
-  std::vector<GroupElement> pending_bases;
-  std::vector<ScalarModN> pending_scalars;
-};
 
 }  // namespace
 
@@ -136,18 +84,27 @@ bool BatchVerifier::verify() const {
       for (const ScalarModN& s : c.binding) batch.append("binding", s);
       equations += c.groups.size();
     }
-    const std::vector<ScalarModN> weights = batch.weights("weights", equations);
+    std::vector<ScalarModN> weights = batch.weights("weights", equations);
+    for (ScalarModN& w : weights) w = detail::split_weight(w);
 
-    MergedTerms terms[3] = {MergedTerms(Group::g1), MergedTerms(Group::g2), MergedTerms(Group::gt)};
+    // G1 through the fold shared with the vote rows (the commitments' terms
+    // short), G2 and GT merged by base.
+    detail::G1Fold g1;
+    detail::MergedTerms others[2] = {detail::MergedTerms(Group::g2), detail::MergedTerms(Group::gt)};
     std::size_t e = 0;
     for (const Checked& c : checked)
       for (std::size_t k = 0; k < c.groups.size(); ++k, ++e) {
-        MergedTerms& group = terms[static_cast<int>(c.groups[k]) - 1];
-        for (std::size_t t = 0; t < c.bases[k].size(); ++t) group.add(c.bases[k][t], weights[e] * c.scalars[k][t]);
+        const ScalarModN& w = weights[e];
+        if (c.groups[k] == Group::g1) {
+          for (std::size_t t = 0; t < c.bases[k].size(); ++t) g1.add_common(c.bases[k][t], w * c.scalars[k][t]);
+          g1.add_short(c.commitments[k].g1(), -w);
+          continue;
+        }
+        detail::MergedTerms& group = others[c.groups[k] == Group::g2 ? 0 : 1];
+        for (std::size_t t = 0; t < c.bases[k].size(); ++t) group.add(c.bases[k][t], w * c.scalars[k][t]);
+        group.add(c.commitments[k], -w);
       }
-    for (MergedTerms& group : terms)
-      if (!group.sum().is_identity()) return false;
-    return true;
+    return g1.vanishes() && others[0].sum().is_identity() && others[1].sum().is_identity();
   } catch (const std::exception&) {
     return false;
   }

@@ -8,18 +8,18 @@
 //     back two 64-bit halves, so these are kept in a sum of their own, whose
 //     buckets take half the windows;
 //   - a common base, a generator that many equations share: equal bases are
-//     merged into one term whose scalar is the sum of theirs, so a batch
-//     pays for it once.
+//     merged into one term whose scalar is the sum of theirs
+//     (detail/merged_terms.hpp), so a batch pays for it once.
 // The batch verifier (batch_verifier.hpp) and the vote-row verifier
 // (vote_row_proof.hpp) fold through it. The sums run on the library's
 // threads; they are exact points, so the answer is the same for any thread
 // count.
 #pragma once
 
-#include <utility>
 #include <vector>
 
 #include "detail/g1_multi_scalar.hpp"
+#include "detail/merged_terms.hpp"
 #include "kavori/proof/group_element.hpp"
 #include "kavori/proof/scalar_mod_n.hpp"
 
@@ -35,8 +35,9 @@ class G1Fold {
     short_points.push_back(point);
     short_scalars.push_back(words_of(weight));
   }
-  // Merged with an equal common base added before, if there is one.
-  void add_common(const curvepoint_fp_struct& point, const ScalarModN& scalar);
+  // Merged with every equal common base (detail/merged_terms.hpp).
+  void add_common(const GroupElement& base, const ScalarModN& scalar) { common.add(base, scalar); }
+  void add_common(const curvepoint_fp_struct& point, const ScalarModN& scalar) { common.add(GroupElement(point), scalar); }
   // Every term of other (its common bases merged with these).
   void append(const G1Fold& other);
   // Whether the sum of all terms is the point at infinity.
@@ -45,7 +46,7 @@ class G1Fold {
  private:
   std::vector<curvepoint_fp_struct> points, short_points;
   std::vector<ScalarWords> scalars, short_scalars;
-  std::vector<std::pair<GroupElement, ScalarModN>> common;
+  MergedTerms common{Group::g1};
 };
 
 }  // namespace kavori::detail

@@ -4,14 +4,17 @@
 // exponents test). Every verification equation of every proof,
 // sum_j z_j B_kj - c Y_k - T_k = 0, is multiplied by its own 128-bit weight
 // and all are added up: one sum of multiples per group, in which terms with
-// a common base (a generator shared by all proofs, say) collapse to one.
+// a common base (a generator shared by all proofs, say) collapse to one
+// (G1's through the fold the vote-row verifier shares, detail/g1_fold.hpp).
 //
 // The weights are drawn from a transcript ("kavori/v1/batch") of every
 // proof's challenge (which binds its statement, context and commitments),
 // branch challenges and responses, so they are fixed only once every proof
-// is. If one equation fails, the sum vanishes for at most one value of its
-// weight given the others: a batch with a false proof passes with
-// probability about 2^-128.
+// is; each is a + b lambda for 64-bit a, b (detail/g1_multi_scalar.hpp:
+// 2^128 distinct values, and a commitment's term costs half in G1). If one
+// equation fails, the sum vanishes for at most one value of its weight
+// given the others: a batch with a false proof passes with probability
+// about 2^-128.
 //
 // add only stores; verify does the work, the proofs' challenges on the
 // library's threads (kavori/bgn/threads.hpp), with the same answer for every
