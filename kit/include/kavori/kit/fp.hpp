@@ -106,6 +106,10 @@ void fpwide_mul(fpwide_t rop, const fpe_t a, const fpe_t b);
 void fpwide_add(fpwide_t rop, const fpwide_t a, const fpwide_t b);
 void fpwide_sub(fpwide_t rop, const fpwide_t a, const fpwide_t b);
 void fpwide_reduce(fpe_t rop, const fpwide_t op);
+// rop = op + e * 2^256, exact: fpwide_reduce then gives the reduction of op
+// plus e, as (e * 2^256) R^-1 = e. The caller keeps |op| + p * 2^256 below
+// 2^572.
+void fpwide_add_fpe(fpwide_t rop, const fpwide_t op, const fpe_t e);
 
 // Word arithmetic behind the inline routines.
 KAVORI_KIT_INLINE_END
@@ -655,6 +659,13 @@ inline void fpwide_add(fpwide_t rop, const fpwide_t a, const fpwide_t b) {
 inline void fpwide_sub(fpwide_t rop, const fpwide_t a, const fpwide_t b) {
   uint64_t borrow = 0;
   for (int i = 0; i < 9; i++) rop->v[i] = detail::sub_borrow(a->v[i], b->v[i], borrow);
+}
+
+inline void fpwide_add_fpe(fpwide_t rop, const fpwide_t op, const fpe_t e) {
+  uint64_t carry = 0;
+  for (int i = 0; i < 4; i++) rop->v[i] = op->v[i];
+  for (int i = 0; i < 4; i++) rop->v[i + 4] = detail::add_carry(op->v[i + 4], e->v[i], carry);
+  rop->v[8] = detail::add_carry(op->v[8], 0, carry);
 }
 
 // With V = k 2^511 + L, 0 <= L < 2^511 and |k| < 2^62 (from |V| < 2^572):
