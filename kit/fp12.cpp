@@ -249,12 +249,16 @@ void fp12e_mul(fp12e_t rop, const fp12e_t x, const fp12e_t y) {
   fp6e_add(sx, &x->m_a, &x->m_b);
   fp6e_add(sy, &y->m_a, &y->m_b);
   fp6wide_mul(s, sx, sy);
-  fp6wide_sub(s, s, ac);
-  fp6wide_sub(s, s, bd);
-  fp6wide_multau(ac, ac);
-  fp6wide_add(bd, bd, ac);
-  fp6wide_reduce(&rop->m_a, s);
-  fp6wide_reduce(&rop->m_b, bd);
+  fp12e_karatsuba_reduce(rop, s, bd, ac);
+}
+
+void fp12e_karatsuba_reduce(fp12e_t rop, fp6wide_t sum, fp6wide_t low, fp6wide_t high) {
+  fp6wide_sub(sum, sum, low);
+  fp6wide_sub(sum, sum, high);
+  fp6wide_multau(high, high);
+  fp6wide_add(low, low, high);
+  fp6wide_reduce(&rop->m_a, sum);
+  fp6wide_reduce(&rop->m_b, low);
 }
 
 // Complex squaring: (a Z + b)^2 = 2ab Z + (b^2 + a^2 Y), and with t = ab,

@@ -78,12 +78,15 @@ std::vector<T> decode(const Bytes& bytes, std::size_t count, int sender, std::st
   return values;
 }
 
+template std::size_t form_length<Curvepoint>();
 template std::size_t form_length<CurveBipoint>();
 template std::size_t form_length<TwistBipoint>();
 template std::size_t form_length<Quadripoint>();
+template Bytes encode(const std::vector<Curvepoint>&);
 template Bytes encode(const std::vector<CurveBipoint>&);
 template Bytes encode(const std::vector<TwistBipoint>&);
 template Bytes encode(const std::vector<Quadripoint>&);
+template std::vector<Curvepoint> decode(const Bytes&, std::size_t, int, std::string_view);
 template std::vector<CurveBipoint> decode(const Bytes&, std::size_t, int, std::string_view);
 template std::vector<TwistBipoint> decode(const Bytes&, std::size_t, int, std::string_view);
 template std::vector<Quadripoint> decode(const Bytes&, std::size_t, int, std::string_view);

@@ -106,6 +106,12 @@ ScalarModN DistributedVoteMatrixStore::cell_randomness_fold(const ScalarModN& se
   return engine.cell_randomness_fold(id, seed, rows, columns);
 }
 
+std::vector<bool> DistributedVoteMatrixStore::vote_rows_hold(std::span<const VoteRowClaim> claims,
+                                                             const VoteRowContext& context) const {
+  flush();
+  return engine.vote_rows_hold(id, claims, context);
+}
+
 void DistributedVoteMatrixStore::assign(const VoteMatrixStore& other) {
   pendingRows.clear();
   if (const auto* distributed = on_engine<DistributedVoteMatrixStore>(other, engine)) {

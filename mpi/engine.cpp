@@ -87,7 +87,7 @@ auto Engine::collective(Work&& work) -> decltype(work()) {
 
 Engine::Announcement Engine::next_announcement() {
   const auto words = decode_words(net.broadcast(Bytes(), 0, 32, "an announcement"), 4, 0, "an announcement");
-  if (words[0] > static_cast<std::uint64_t>(Op::cell_randomness_fold)) end_run("rank 0 announced an unknown operation");
+  if (words[0] > static_cast<std::uint64_t>(Op::vote_rows_hold)) end_run("rank 0 announced an unknown operation");
   return {static_cast<Op>(words[0]), words[1], words[2], words[3]};
 }
 
@@ -179,6 +179,9 @@ void Engine::serve_one(const Announcement& a) {
       break;
     case Op::cell_randomness_fold:
       do_cell_randomness_fold(a.id, ScalarModN(), {}, {});
+      break;
+    case Op::vote_rows_hold:
+      do_vote_rows_hold(a.id, a.other, {}, {});
       break;
     case Op::cells:
       do_cells(a.id);
@@ -505,6 +508,96 @@ ScalarModN Engine::do_cell_randomness_fold(std::uint64_t id, const ScalarModN& r
   for (int q = 1; q < net.size(); ++q)
     sum += decode_weights(pieces[static_cast<std::size_t>(q)], 1, q, "re-randomiser folds")[0];
   return sum;
+}
+
+std::vector<bool> Engine::vote_rows_hold(std::uint64_t id, std::span<const VoteRowClaim> claims,
+                                         const VoteRowContext& context) {
+  const std::size_t n = participants(id);
+  std::vector<VoteRowClaim> sent;
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < claims.size(); ++i)
+    if (claims[i].voter < n && claims[i].row.size() == n && context.participants == n) {
+      sent.push_back(claims[i]);
+      at.push_back(i);
+    }
+  std::vector<bool> holds(claims.size(), false);
+  if (sent.empty()) return holds;
+  announce(Op::vote_rows_hold, id, sent.size());
+  const std::vector<bool> each = collective([&] { return do_vote_rows_hold(id, sent.size(), sent, context); });
+  for (std::size_t k = 0; k < at.size(); ++k) holds[at[k]] = each[k];
+  return holds;
+}
+
+std::vector<bool> Engine::do_vote_rows_hold(std::uint64_t id, std::size_t count,
+                                            std::span<const VoteRowClaim> rootClaims,
+                                            const VoteRowContext& rootContext) {
+  HeldBlock& m = matrix(id);
+  const std::size_t n = m.block.rows();
+  const int me = net.rank();
+  const bool root = me == 0;
+  // The epoch, then every claim's voter, V and proof length; the order
+  // digest; every claim's F and P; the rows; the proofs one after another.
+  std::vector<std::uint64_t> words{rootContext.epoch};
+  std::vector<Curvepoint> named;
+  std::vector<CurveBipoint> sent;
+  Bytes proofs;
+  for (const VoteRowClaim& c : rootClaims) {
+    words.insert(words.end(), {c.voter, c.voteValues, c.proof.size()});
+    named.insert(named.end(), {c.freshGenerator, c.pseudonym});
+    sent.insert(sent.end(), c.row.begin(), c.row.end());
+    proofs += c.proof;
+  }
+  const std::size_t wordCount = 1 + 3 * count;
+  const Bytes wordForm = net.broadcast(root ? encode_words(words) : Bytes(), 0, 8 * wordCount, "vote rows' context");
+  if (!root) words = decode_words(wordForm, wordCount, 0, "vote rows' context");
+  const Bytes orderForm = net.broadcast(root ? encode_digests({rootContext.order}) : Bytes(), 0,
+                                        Transcript::digest_size, "vote rows' order");
+  const Bytes namedForm = net.broadcast(root ? encode(named) : Bytes(), 0, 2 * count * form_length<Curvepoint>(),
+                                        "vote rows' generators and pseudonyms");
+  const Bytes rowForm = net.broadcast(root ? encode(sent) : Bytes(), 0, count * n * form_length<CurveBipoint>(),
+                                      "vote rows");
+  std::size_t proofBytes = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (words[1 + 3 * k] >= n) end_run("rank 0 named voter " + std::to_string(words[1 + 3 * k]) + " of " + std::to_string(n));
+    proofBytes += words[3 + 3 * k];
+  }
+  proofs = net.broadcast(proofs, 0, proofBytes, "vote rows' proofs");
+  if (!root) {
+    named = decode<Curvepoint>(namedForm, 2 * count, 0, "vote rows' generators and pseudonyms");
+    sent = decode<CurveBipoint>(rowForm, count * n, 0, "vote rows");
+  }
+  const Transcript::Digest order =
+      root ? rootContext.order : decode_digests(orderForm, 1, 0, "vote rows' order")[0];
+
+  // This rank's part of every row: the cells of its columns, and on rank 0
+  // the proof of the secret.
+  const ColumnRange mine = column_range(n, net.size(), me);
+  std::vector<bool> holds(count, true);
+  if (mine.count > 0 || root) {
+    VoteRowBatchVerifier batch;
+    std::string_view rest(proofs);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::vector<CurveBipoint> previous = m.block.row_piece(words[1 + 3 * k]);
+      const std::span<const CurveBipoint> row = std::span<const CurveBipoint>(sent).subspan(k * n, n);
+      batch.add({*m.key, words[2 + 3 * k], named[2 * k], named[2 * k + 1], row, previous},
+                rest.substr(0, words[3 + 3 * k]), {words[0], n, order}, {mine.first, mine.count, n, root});
+      rest.remove_prefix(words[3 + 3 * k]);
+    }
+    holds = batch.verify_each();
+  }
+  Bytes verdicts(count, '\0');
+  for (std::size_t k = 0; k < count; ++k) verdicts[k] = holds[k] ? '\1' : '\0';
+  const auto pieces = net.gather(root ? Bytes() : verdicts, 0, count, "vote rows' verdicts");
+  if (!root) return holds;
+  for (int q = 1; q < net.size(); ++q) {
+    const Bytes& v = pieces[static_cast<std::size_t>(q)];
+    if (v.size() != count) end_run("rank " + std::to_string(q) + " sent no verdicts on the vote rows");
+    for (std::size_t k = 0; k < count; ++k) {
+      if (v[k] != '\0' && v[k] != '\1') end_run("rank " + std::to_string(q) + " sent a verdict that is none");
+      holds[k] = holds[k] && v[k] == '\1';
+    }
+  }
+  return holds;
 }
 
 std::vector<Quadripoint> Engine::column_sums(std::uint64_t id, const std::vector<TwistBipoint>& weights,

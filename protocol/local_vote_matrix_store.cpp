@@ -49,6 +49,24 @@ ScalarModN LocalVoteMatrixStore::cell_randomness_fold(const ScalarModN& seed, co
   return kavori::cell_randomness_fold(seed, 0, rows, columns);
 }
 
+std::vector<bool> LocalVoteMatrixStore::vote_rows_hold(std::span<const VoteRowClaim> claims,
+                                                       const VoteRowContext& context) const {
+  const std::size_t n = block.rows();
+  VoteRowBatchVerifier batch;
+  std::vector<std::size_t> added;
+  for (std::size_t i = 0; i < claims.size(); ++i) {
+    const VoteRowClaim& c = claims[i];
+    if (c.voter >= n || c.row.size() != n || context.participants != n) continue;
+    const std::vector<CurveBipoint> previous = block.row_piece(c.voter);
+    batch.add({key, c.voteValues, c.freshGenerator, c.pseudonym, c.row, previous}, c.proof, context);
+    added.push_back(i);
+  }
+  const std::vector<bool> each = batch.verify_each();
+  std::vector<bool> holds(claims.size(), false);
+  for (std::size_t k = 0; k < added.size(); ++k) holds[added[k]] = each[k];
+  return holds;
+}
+
 void LocalVoteMatrixStore::assign(const VoteMatrixStore& other) {
   if (const auto* local = dynamic_cast<const LocalVoteMatrixStore*>(&other))
     block = local->block;

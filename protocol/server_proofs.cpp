@@ -121,21 +121,22 @@ std::vector<bool> KavoriServer::vote_rows_hold(std::span<const SentVoteRow> rows
     return holds;
   }
   const TimedProof timed(ProofTask::verifying, rows.size());
-  const VoteRowContext context{epochNumber, pseudonyms.size(), pseudonym_order_digest(pseudonyms)};
-  // The batch copies what it needs; a row of an unregistered sender or of
-  // the wrong length is not added.
-  VoteRowBatchVerifier batch;
+  // A row of an unregistered sender or of the wrong length is not checked;
+  // the others are checked together where the matrix's cells are.
+  std::vector<std::vector<CurveBipoint>> cells;
+  cells.reserve(rows.size());
+  std::vector<VoteRowClaim> claims;
   std::vector<std::size_t> added;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto position = registered_position(rows[i].pseudonym);
     if (!position || rows[i].votes.size() != pseudonyms.size()) continue;
-    const std::vector<CurveBipoint> row = rows[i].votes.cells();
-    const std::vector<CurveBipoint> previous = voteMatrix->row(*position);
-    batch.add({bgnDetails.get_public_key(), proofSettings.voteValues, freshGenerator, rows[i].pseudonym, row, previous},
-              rows[i].proof, context);
+    cells.push_back(rows[i].votes.cells());
+    claims.push_back({*position, proofSettings.voteValues, freshGenerator, rows[i].pseudonym, cells.back(),
+                      rows[i].proof});
     added.push_back(i);
   }
-  const std::vector<bool> each = batch.verify_each();
+  const std::vector<bool> each =
+      voteMatrix->vote_rows_hold(claims, {epochNumber, pseudonyms.size(), pseudonym_order_digest(pseudonyms)});
   for (std::size_t k = 0; k < added.size(); ++k) holds[added[k]] = each[k];
   return holds;
 }

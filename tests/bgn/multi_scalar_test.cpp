@@ -125,15 +125,19 @@ struct Records;
 template <>
 struct Records<curvepoint_fp_struct> {
   static constexpr const curvepoint_fp_struct* generator = bn_curvegen;
-  static constexpr auto set_neutral = curvepoint_fp_setneutral, mul = curvepoint_fp_scalarmult_vartime;
-  static constexpr auto add = curvepoint_fp_add_vartime, same = curvepoint_fp_iseq;
+  static constexpr auto set_neutral = curvepoint_fp_setneutral;
+  static constexpr auto mul = curvepoint_fp_scalarmult_vartime;
+  static constexpr auto add = curvepoint_fp_add_vartime;
+  static constexpr auto same = curvepoint_fp_iseq;
 };
 
 template <>
 struct Records<twistpoint_fp2_struct> {
   static constexpr const twistpoint_fp2_struct* generator = bn_twistgen;
-  static constexpr auto set_neutral = twistpoint_fp2_setneutral, mul = twistpoint_fp2_scalarmult_g2_vartime;
-  static constexpr auto add = twistpoint_fp2_add_vartime, same = twistpoint_fp2_iseq;
+  static constexpr auto set_neutral = twistpoint_fp2_setneutral;
+  static constexpr auto mul = twistpoint_fp2_scalarmult_g2_vartime;
+  static constexpr auto add = twistpoint_fp2_add_vartime;
+  static constexpr auto same = twistpoint_fp2_iseq;
 };
 
 template <class Point>

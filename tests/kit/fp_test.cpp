@@ -259,5 +259,8 @@ TEST(FpWide, ProductsSumsAndDifferencesAreExact) {
     EXPECT_EQ(signed_value(r), x + y);
     fpwide_sub(r, a, b);
     EXPECT_EQ(signed_value(r), x - y);
+    fpe_t e = {to_fpe(random_below(p))};
+    fpwide_add_fpe(r, a, e);
+    EXPECT_EQ(signed_value(r), x + from_words(e->v, 4) * R);
   }
 }

@@ -219,6 +219,14 @@ TEST(Optate, LinesInAnyScalePairAlike) {
   fp12e_t e;
   optate_prepared(e, &scaled, bn_curvegen);
   EXPECT_TRUE(fp12e_iseq(e, &base_pairing()));
+  // Beside prepared lines in a multi-pairing, scaled and prepared either way round.
+  const optate_prepared_struct* q[3] = {&scaled, &prepared, &scaled};
+  const curvepoint_fp_struct* p[3] = {bn_curvegen, bn_curvegen, bn_curvegen};
+  fp12e_t expected;
+  fp12e_mul(expected, &base_pairing(), &base_pairing());
+  fp12e_mul(expected, expected, &base_pairing());
+  optate_multi(e, q, p, 3);
+  EXPECT_TRUE(fp12e_iseq(e, expected));
 }
 
 // The generators with z = lambda (and the matching x, y) pair like the affine

@@ -3,7 +3,8 @@
 // vote_store_contract.hpp: a 3 x 3 matrix, fewer columns than 4 ranks,
 // rebuilt to 5 x 5 with two newcomers among the others, and every other
 // operation, checked against plaintext; epoch halves proved and checked
-// with their matrices spread, to the bytes of the proof over lists), and after
+// with their matrices spread, to the bytes of the proof over lists; a vote
+// row checked column by column where the columns are), and after
 // a late registration with spread matrices and rows a voter's kept votes
 // still concern the participants it meant. Rank 0 checks and prints "ok",
 // or what differs, and exits 1.
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     });
     contract.matrix(engine.factory());
     contract.half(engine.factory());
+    contract.vote_row(engine.factory());
     contract.row(engine.row_factory(), engine.factory());
   }
   {

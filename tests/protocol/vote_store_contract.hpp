@@ -161,6 +161,41 @@ class VoteStoreContract {
     expect(fromSeed && plain(seeded) == model, "every cell re-randomised from the seed");
   }
 
+  // Vote rows checked in one batch against stored row 2 of a 5 x 5 matrix:
+  // cells 1 and 3 keep the stored cells, the others are new votes. The
+  // honest row holds as verify_vote_row says, beside a proof made with
+  // another secret than the pseudonym's and a row for no voter, which are
+  // refused; against a stored cell changed in one column, it is refused.
+  void vote_row(const VoteMatrixStoreFactory& make) {
+    Matrix cells(5);
+    for (unsigned r = 0; r < 5; ++r)
+      for (unsigned c = 0; c < 5; ++c) cells[r].push_back(encrypted((r + c) % 4));
+    const auto store = make(key);
+    store->set_cells(cells);
+    const Scalar secret = ScalarModN::random_nonzero().to_scalar();
+    const Curvepoint fresh = Curvepoint(bn_curvegen) * ScalarModN::random_nonzero().to_scalar();
+    const Curvepoint pseudonym = fresh * secret;
+    std::vector<VoteCellOpening> openings(5);
+    std::vector<CurveBipoint> row;
+    for (unsigned c = 0; c < 5; ++c)
+      row.push_back(c % 2 == 1 ? keep_vote(key, cells[2][c], openings[c]) : encrypt_vote(key, c % 4, openings[c]));
+    const VoteRowContext context{1, 5, pseudonym_order_digest({})};
+    auto proof_with = [&](const Scalar& x) {
+      return prove_vote_row({key, 4, fresh, pseudonym, row, cells[2]}, {x, openings}, context);
+    };
+    const std::string proof = proof_with(secret), foreign = proof_with(secret + Scalar(mpz_class(1)));
+    const std::vector<VoteRowClaim> claims{
+        {2, 4, fresh, pseudonym, row, proof}, {2, 4, fresh, pseudonym, row, foreign}, {5, 4, fresh, pseudonym, row, proof}};
+    expect(verify_vote_row({key, 4, fresh, pseudonym, row, cells[2]}, proof, context) &&
+               store->vote_rows_hold(claims, context) == std::vector<bool>{true, false, false},
+           "the honest one of three vote rows holds");
+    Matrix changed = cells;
+    changed[2][3] = changed[2][3] + key.get_bipoint_curvegen();
+    store->set_cells(changed);
+    expect(store->vote_rows_hold(std::span(claims).first(1), context) == std::vector<bool>{false},
+           "a vote row refused against another stored cell");
+  }
+
   // Epoch halves of 5 participants (more columns than some runs have
   // ranks) with their matrices in stores: shuffled there to the cells of
   // the half over lists, proved to the same bytes, and checked to the same

@@ -26,6 +26,11 @@ TEST(LocalVoteStores, KeepTheEpochHalfContract) {
   contract(bgn).half(LocalVoteMatrixStore::factory());
 }
 
+TEST(LocalVoteStores, KeepTheVoteRowContract) {
+  BGN bgn;
+  contract(bgn).vote_row(LocalVoteMatrixStore::factory());
+}
+
 TEST(LocalVoteStores, KeepTheRowContract) {
   BGN bgn;
   contract(bgn).row(LocalVoteRowStore::factory(), LocalVoteMatrixStore::factory());

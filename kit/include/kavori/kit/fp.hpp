@@ -106,6 +106,10 @@ void fpwide_mul(fpwide_t rop, const fpe_t a, const fpe_t b);
 void fpwide_add(fpwide_t rop, const fpwide_t a, const fpwide_t b);
 void fpwide_sub(fpwide_t rop, const fpwide_t a, const fpwide_t b);
 void fpwide_reduce(fpe_t rop, const fpwide_t op);
+// rop = op + e * 2^256, exact: fpwide_reduce then gives the reduction of op
+// plus e, as (e * 2^256) R^-1 = e. The caller keeps |op| + p * 2^256 below
+// 2^572.
+void fpwide_add_fpe(fpwide_t rop, const fpwide_t op, const fpe_t e);
 
 // Word arithmetic behind the inline routines.
 KAVORI_KIT_INLINE_END
@@ -277,21 +281,22 @@ inline void subtract_p_once(uint64_t r[4], const uint64_t w[4], uint64_t top) {
   "adcxq %[hi], %[" #y1 "]\n\t"                                               \
   FP_ROW_REST("%[p1]", "%[p2]", "%[p3]", y1, y2, y3, y4)
 
-// (x0..x7 + m p) / 2^256 in x4..x7, after two rounds; carry_out takes the
-// carries out of x7 where the input may reach 2^512 - 1, and is empty where
-// the sum stays below 2^512. x0..x3 are left undefined.
+// (x0..x7 + m p) / 2^256 in x4..x7, after two rounds; carry_low and
+// carry_high take the carries out of x7 in the first and in the second round
+// where the sum may reach 2^512, and are empty where it stays below. x0..x3
+// are left undefined.
 #define FP_REDC_HIGH(x2, x3, x4, x5, x6, x7, carry_out)                        \
   FP_REDC_M(x2, x3)                                                           \
   FP_ROW_CLEARING(x3, x4, x5, x6) FP_CARRY(x7) carry_out                      \
   "movq %[" #x2 "], %%rdx\n\t"                                                \
   FP_ROW_CLEARING(x4, x5, x6, x7) carry_out
 
-#define FP_REDC(carry_out)                                                     \
+#define FP_REDC(carry_low, carry_high)                                         \
   FP_REDC_M(x0, x1)                                                           \
-  FP_ROW_CLEARING(x1, x2, x3, x4) FP_CARRY(x5) FP_CARRY(x6) FP_CARRY(x7) carry_out \
+  FP_ROW_CLEARING(x1, x2, x3, x4) FP_CARRY(x5) FP_CARRY(x6) FP_CARRY(x7) carry_low \
   "movq %[x0], %%rdx\n\t"                                                     \
-  FP_ROW_CLEARING(x2, x3, x4, x5) FP_CARRY(x6) FP_CARRY(x7) carry_out         \
-  FP_REDC_HIGH(x2, x3, x4, x5, x6, x7, carry_out)
+  FP_ROW_CLEARING(x2, x3, x4, x5) FP_CARRY(x6) FP_CARRY(x7) carry_low         \
+  FP_REDC_HIGH(x2, x3, x4, x5, x6, x7, carry_high)
 
 // The operands of a product: the words of a and b through their addresses,
 // one register each, named as memory too so that the compiler keeps its own
@@ -319,14 +324,20 @@ inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
           : "rdx", "cc");
 }
 
+// A reduction of t in memory: its words in registers x0..x7, a carry word
+// top, and the two registers of a row, lo and hi.
+#define FP_REDC_INPUT(t)                                                       \
+  uint64_t x0 = t[0], x1 = t[1], x2 = t[2], x3 = t[3], x4 = t[4], x5 = t[5], x6 = t[6], x7 = t[7], top = 0, lo, hi
+#define FP_REDC_REGISTERS                                                      \
+  [x0] "+r"(x0), [x1] "+r"(x1), [x2] "+r"(x2), [x3] "+r"(x3), [x4] "+r"(x4), [x5] "+r"(x5), [x6] "+r"(x6),       \
+      [x7] "+r"(x7), [top] "+r"(top), [lo] "=&r"(lo), [hi] "=&r"(hi)
+
 // Montgomery reduction (REDC) of t < 2^512: returns the carry word of
 // (t + m p) / 2^256 < 2^256 + p, the low four words in r.
 inline uint64_t redc(uint64_t r[4], const uint64_t t[8]) {
-  uint64_t x0 = t[0], x1 = t[1], x2 = t[2], x3 = t[3], x4 = t[4], x5 = t[5], x6 = t[6], x7 = t[7], top = 0, lo,
-           hi;
-  __asm__(FP_REDC(FP_CARRY(top))
-          : [x0] "+r"(x0), [x1] "+r"(x1), [x2] "+r"(x2), [x3] "+r"(x3), [x4] "+r"(x4), [x5] "+r"(x5), [x6] "+r"(x6),
-            [x7] "+r"(x7), [top] "+r"(top), [lo] "=&r"(lo), [hi] "=&r"(hi)
+  FP_REDC_INPUT(t);
+  __asm__(FP_REDC(FP_CARRY(top), FP_CARRY(top))
+          : FP_REDC_REGISTERS
           : FP_REDC_CONSTANTS
           : "rdx", "cc");
   r[0] = x4;
@@ -375,19 +386,11 @@ inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
 
 #endif
 
-// Montgomery reduction of t < p * 2^256: the REDC result is below 2p, so one
-// subtraction reduces it fully.
-inline void redc_once(uint64_t r[4], const uint64_t t[8]) {
-  uint64_t w[4];
-  uint64_t top = redc(w, t);
-  subtract_p_once(r, w, top);
-}
-
 #if defined(KAVORI_KIT_MULX)
 
 // d0..d3 = s0..s3 minus p if that does not borrow: the REDC result below
-// 2p, fully reduced.
-#define FP_SUBTRACT_P(s0, s1, s2, s3, d0, d1, d2, d3)                           \
+// 2p, fully reduced; borrow_top takes the borrow from a carry word.
+#define FP_SUBTRACT_P(s0, s1, s2, s3, d0, d1, d2, d3, borrow_top)               \
   "movq %[" #s0 "], %[" #d0 "]\n\t"                                           \
   "subq %[p0], %[" #d0 "]\n\t"                                                \
   "movq %[" #s1 "], %[" #d1 "]\n\t"                                           \
@@ -396,10 +399,27 @@ inline void redc_once(uint64_t r[4], const uint64_t t[8]) {
   "sbbq %[p2], %[" #d2 "]\n\t"                                                \
   "movq %[" #s3 "], %[" #d3 "]\n\t"                                           \
   "sbbq %[p3], %[" #d3 "]\n\t"                                                \
+  borrow_top                                                                  \
   "cmovcq %[" #s0 "], %[" #d0 "]\n\t"                                         \
   "cmovcq %[" #s1 "], %[" #d1 "]\n\t"                                         \
   "cmovcq %[" #s2 "], %[" #d2 "]\n\t"                                         \
   "cmovcq %[" #s3 "], %[" #d3 "]\n\t"
+
+// Montgomery reduction of t < p * 2^256: the REDC result is below 2p, so one
+// subtraction reduces it fully. Only the second round's sum can reach 2^512
+// (t + m p < p 2^256 + 2^128 p after the first), so only it keeps a carry
+// word.
+inline void redc_once(uint64_t r[4], const uint64_t t[8]) {
+  FP_REDC_INPUT(t);
+  __asm__(FP_REDC(, FP_CARRY(top)) FP_SUBTRACT_P(x4, x5, x6, x7, x0, x1, x2, x3, "sbbq $0, %[top]\n\t")
+          : FP_REDC_REGISTERS
+          : FP_REDC_CONSTANTS
+          : "rdx", "cc");
+  r[0] = x0;
+  r[1] = x1;
+  r[2] = x2;
+  r[3] = x3;
+}
 
 // Montgomery product of two reduced elements, a * b * R^-1 mod p fully
 // reduced: 16 word multiplications for the product, 22 for REDC in two
@@ -418,7 +438,7 @@ inline void redc_once(uint64_t r[4], const uint64_t t[8]) {
   FP_PRODUCT_ROW(2, x2, x3, x4, x5, x6)                                       \
   FP_NEW(x0) FP_PRODUCT_ROW(3, x3, x4, x5, x6, x0)                            \
   FP_REDC_HIGH(x2, x3, x4, x5, x6, x0, )                                      \
-  FP_SUBTRACT_P(x4, x5, x6, x0, x1, x2, x3, hi)
+  FP_SUBTRACT_P(x4, x5, x6, x0, x1, x2, x3, hi, )
 
 inline void mont_mul(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
   uint64_t x0, x1, x2, x3, x4, x5, x6, lo, hi;
@@ -487,7 +507,7 @@ inline void mont_mul(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
 // product.
 inline void mont_square(uint64_t r[4], const uint64_t a[4]) {
   uint64_t x0, x1, x2, x3, x4, x5, x6, x7, lo, hi;
-  __asm__(FP_SQUARE_PRODUCT FP_REDC() FP_SUBTRACT_P(x4, x5, x6, x7, x0, x1, x2, x3)
+  __asm__(FP_SQUARE_PRODUCT FP_REDC(, ) FP_SUBTRACT_P(x4, x5, x6, x7, x0, x1, x2, x3, )
           : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), [x3] "=&r"(x3), [x4] "=&r"(x4), [x5] "=&r"(x5),
             [x6] "=&r"(x6), [x7] "=&r"(x7), [lo] "=&r"(lo), [hi] "=&r"(hi)
           : [a] "r"(a), "m"(*(const uint64_t(*)[4])a), FP_REDC_CONSTANTS
@@ -504,6 +524,8 @@ inline void mont_square(uint64_t r[4], const uint64_t a[4]) {
 #undef FP_CARRY
 #undef FP_PRODUCT_ROW
 #undef FP_STORE
+#undef FP_REDC_INPUT
+#undef FP_REDC_REGISTERS
 #undef FP_NEW
 #undef FP_PRODUCT_FIRST_ROW
 #undef FP_REDC_HIGH
@@ -515,6 +537,14 @@ inline void mont_square(uint64_t r[4], const uint64_t a[4]) {
 #undef FP_SQUARE_PRODUCT
 
 #else
+
+// Montgomery reduction of t < p * 2^256: the REDC result is below 2p, so one
+// subtraction reduces it fully.
+inline void redc_once(uint64_t r[4], const uint64_t t[8]) {
+  uint64_t w[4];
+  uint64_t top = redc(w, t);
+  subtract_p_once(r, w, top);
+}
 
 // Montgomery product of two reduced elements: a * b < p^2.
 inline void mont_mul(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
@@ -655,6 +685,13 @@ inline void fpwide_add(fpwide_t rop, const fpwide_t a, const fpwide_t b) {
 inline void fpwide_sub(fpwide_t rop, const fpwide_t a, const fpwide_t b) {
   uint64_t borrow = 0;
   for (int i = 0; i < 9; i++) rop->v[i] = detail::sub_borrow(a->v[i], b->v[i], borrow);
+}
+
+inline void fpwide_add_fpe(fpwide_t rop, const fpwide_t op, const fpe_t e) {
+  uint64_t carry = 0;
+  for (int i = 0; i < 4; i++) rop->v[i] = op->v[i];
+  for (int i = 0; i < 4; i++) rop->v[i + 4] = detail::add_carry(op->v[i + 4], e->v[i], carry);
+  rop->v[8] = detail::add_carry(op->v[8], 0, carry);
 }
 
 // With V = k 2^511 + L, 0 <= L < 2^511 and |k| < 2^62 (from |V| < 2^572):

@@ -26,6 +26,11 @@ int fp12e_isone(const fp12e_t op);
 int fp12e_iseq(const fp12e_t a, const fp12e_t b);
 
 void fp12e_mul(fp12e_t rop, const fp12e_t a, const fp12e_t b);
+// The end of Karatsuba over F_p6 for rop = (a Z + b)(c Z + d), from the
+// unreduced products sum = (a + b)(c + d), low = b d and high = a c (which it
+// overwrites): rop = (sum - low - high) Z + (low + high Y), each coefficient
+// reduced once. The caller keeps the combinations' magnitudes below 2^572.
+void fp12e_karatsuba_reduce(fp12e_t rop, fp6wide_t sum, fp6wide_t low, fp6wide_t high);
 void fp12e_square(fp12e_t rop, const fp12e_t op);
 // op^-1; 0 gives 0.
 void fp12e_invert(fp12e_t rop, const fp12e_t op);

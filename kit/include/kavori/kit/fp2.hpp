@@ -90,6 +90,9 @@ void fp2wide_add(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
 void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
 void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op);
 void fp2wide_reduce(fp2e_t rop, const fp2wide_t op);
+// rop = op + e with e reduced, added where the reduction makes it e itself
+// (fpwide_add_fpe).
+void fp2wide_add_fp2e(fp2wide_t rop, const fp2wide_t op, const fp2e_t e);
 
 // Lazy reduction modulo p * 2^256: the unreduced square (each coefficient
 // below p^2), sums, differences and the multiplication by xi in that range,
@@ -258,6 +261,11 @@ inline void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b) {
   fpwide_add(a3, a3, &op->m_b);
   fpwide_sub(&rop->m_b, b3, &op->m_a);
   rop->m_a = *a3;
+}
+
+inline void fp2wide_add_fp2e(fp2wide_t rop, const fp2wide_t op, const fp2e_t e) {
+  fpwide_add_fpe(&rop->m_a, &op->m_a, &e->m_a);
+  fpwide_add_fpe(&rop->m_b, &op->m_b, &e->m_b);
 }
 
 [[gnu::noinline]] inline void fp2wide_reduce(fp2e_t rop, const fp2wide_t op) {

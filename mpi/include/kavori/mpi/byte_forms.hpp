@@ -5,8 +5,8 @@
 // length, or one value that fails validation, ends the run naming the
 // sending rank, the message and the entry (fault.hpp).
 //
-// Forms of fixed length: CurveBipoint, TwistBipoint, Quadripoint (the
-// public key's too). Control words (counts, positions) travel as
+// Forms of fixed length: Curvepoint, CurveBipoint, TwistBipoint, Quadripoint
+// (the public key's too). Control words (counts, positions) travel as
 // little-endian 64-bit words; a plain vote as five: its replace flag (0 or
 // 1), then the vote, an integer below p, in four.
 #pragma once

@@ -45,6 +45,9 @@ class DistributedVoteMatrixStore final : public VoteMatrixStore {
   void rerandomize(const ScalarModN& seed) override;
   ScalarModN cell_randomness_fold(const ScalarModN& seed, const std::vector<ScalarModN>& rows,
                                   const std::vector<ScalarModN>& columns) const override;
+  // Every rank checks the cells of its own columns.
+  std::vector<bool> vote_rows_hold(std::span<const VoteRowClaim> claims,
+                                   const VoteRowContext& context) const override;
   void assign(const VoteMatrixStore& other) override;
   Matrix cells() const override;
   void set_cells(const Matrix& matrix) override;

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "kavori/bgn/operation_counts.hpp"
@@ -91,6 +92,12 @@ class Engine {
   void rerandomize(std::uint64_t id, const ScalarModN& seed);
   ScalarModN cell_randomness_fold(std::uint64_t id, const ScalarModN& seed, const std::vector<ScalarModN>& rows,
                                   const std::vector<ScalarModN>& columns);
+  // Vote rows' checks (VoteMatrixStore::vote_rows_hold): rank 0 sends the
+  // claims, every rank checks the cells of its columns against its pieces
+  // of the stored rows (rank 0 the proofs of the secret too), rank 0 ands
+  // the verdicts row by row.
+  std::vector<bool> vote_rows_hold(std::uint64_t id, std::span<const VoteRowClaim> claims,
+                                   const VoteRowContext& context);
   // Every rank's operation counts, added up.
   kavori::OperationCounts operation_counts();
   // Every rank's memory figures, by rank.
@@ -140,8 +147,9 @@ class Engine {
     tally_fold,
     matrix_fold,
     rerandomize_seeded,
-    // The last: next_announcement refuses any beyond it.
     cell_randomness_fold,
+    // The last: next_announcement refuses any beyond it.
+    vote_rows_hold,
   };
   struct Announcement {
     Op op;
@@ -192,6 +200,8 @@ class Engine {
   void do_rerandomize(std::uint64_t id, const ScalarModN& seed);
   ScalarModN do_cell_randomness_fold(std::uint64_t id, const ScalarModN& seed, const std::vector<ScalarModN>& rows,
                                      const std::vector<ScalarModN>& columns);
+  std::vector<bool> do_vote_rows_hold(std::uint64_t id, std::size_t count, std::span<const VoteRowClaim> claims,
+                                      const VoteRowContext& context);
   // Rank 0's scalars (count of them) on every rank.
   std::vector<ScalarModN> broadcast_scalars(const std::vector<ScalarModN>& scalars, std::size_t count,
                                             std::string_view what);

@@ -370,7 +370,8 @@ class KavoriServer {
   bool score_update_accepted(std::string_view proof, const std::vector<TwistBipoint>& previousTallies,
                              const std::vector<Curvepoint>& pseudonyms) const;
   // The one builder of a half's statement, for its prover and its
-  // checkers: the context, this server's state as the inputs, and what the
+  // checkers: the context, this server's state as the inputs (but the
+  // matrix, which the proof reads from the stores), and what the
   // halves have reached (the first half's generator and scores; the second
   // half's link of server `server` in the chain taken, F' and the score
   // ciphertexts). The outputs, the first half's link image and the second
@@ -380,8 +381,9 @@ class KavoriServer {
   // Whether server's second half is the epoch's last: the chain taken has a
   // link per server.
   bool ends_epoch(std::size_t server) const { return server + 1 == chainGenerators.size(); }
-  // Takes the half's lists as this server's state (and a second half's tree
-  // of them) and follows its update proof, which it returns.
+  // Takes the half's lists as this server's state (its store already holds
+  // the half's cells), and a second half's tree of them, and follows its
+  // update proof, which it returns.
   std::string take_half(EpochHalfLists& lists, const std::string& proof, std::optional<FinalStateTree> tree);
   // A planned cheat of this half, if it fires: keeps the honest lists and
   // changes the ones handed on (kavori/protocol/proof_mode.hpp).

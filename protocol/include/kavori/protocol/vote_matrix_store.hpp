@@ -11,8 +11,11 @@
 #include "kavori/kit/cxx20.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "kavori/bgn/bipoint.hpp"
@@ -23,8 +26,21 @@
 #include "kavori/protocol/vote_row_store.hpp"
 #include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/proof/transcript.hpp"
+#include "kavori/proof/vote_row_proof.hpp"
 
 namespace kavori {
+
+// A row of votes sent to replace stored row `voter`, with its proof, as a
+// server checks it (kavori/proof/vote_row_proof.hpp): V, the fresh
+// generator F and the sender's pseudonym P, the whole row sent (N cells)
+// and the proof. The views must outlive the check.
+struct VoteRowClaim {
+  std::size_t voter = 0;
+  std::uint64_t voteValues = 0;
+  Curvepoint freshGenerator, pseudonym;
+  std::span<const CurveBipoint> row;
+  std::string_view proof;
+};
 
 class VoteMatrixStore {
  public:
@@ -76,6 +92,15 @@ class VoteMatrixStore {
   virtual void rerandomize(const ScalarModN& seed) = 0;
   virtual ScalarModN cell_randomness_fold(const ScalarModN& seed, const std::vector<ScalarModN>& rows,
                                           const std::vector<ScalarModN>& columns) const = 0;
+
+  // Whether each claim's proof holds in context against its stored row (the
+  // old cells of its keep branches), for the store's key, as
+  // VoteRowBatchVerifier::verify_each says: the cells of each column are
+  // checked where the column is (VoteRowPart), one part checks the proof of
+  // the secret, and a row holds when every part of it does. False for a
+  // voter beyond the matrix, a row not N long or a context not of N.
+  virtual std::vector<bool> vote_rows_hold(std::span<const VoteRowClaim> claims,
+                                           const VoteRowContext& context) const = 0;
 
   // The cells of another store, of any kind, for the same key.
   virtual void assign(const VoteMatrixStore& other) = 0;
