@@ -16,10 +16,10 @@ namespace {
 // Window width for two parts of 128 bits.
 constexpr int glv_width = 5;
 
-// The generator's table: 19 windows of 64 affine points (78 KB), so a
-// multiple of it costs at most 38 mixed additions; built on first use.
-const fixed_base_table<g1, 128, 7>& generator_table() {
-  static const fixed_base_table<g1, 128, 7> table(bn_curvegen);
+// The generator's table: 17 windows of 128 affine points (136 KiB), so a
+// multiple of it costs at most 34 mixed additions; built on first use.
+const fixed_base_table<g1, 128, 8>& generator_table() {
+  static const fixed_base_table<g1, 128, 8> table(bn_curvegen);
   return table;
 }
 

@@ -20,11 +20,11 @@ namespace {
 constexpr int gls_width = 5;
 constexpr int generic_width = 5;
 
-// The generator's table: 10 windows of 64 affine points (80 KB), so a
-// multiple of it costs at most 40 mixed additions and the three steps of
+// The generator's table: 9 windows of 128 affine points (144 KiB), so a
+// multiple of it costs at most 36 mixed additions and the three steps of
 // Horner's rule in psi; built on first use.
-const fixed_base_table<g2, 66, 7>& generator_table() {
-  static const fixed_base_table<g2, 66, 7> table(bn_twistgen);
+const fixed_base_table<g2, 66, 8>& generator_table() {
+  static const fixed_base_table<g2, 66, 8> table(bn_twistgen);
   return table;
 }
 
