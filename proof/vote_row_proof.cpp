@@ -86,14 +86,12 @@ LinearRelation secret_relation(const Curvepoint& fresh_generator, const Curvepoi
   return schnorr_relation(GroupElement(fresh_generator), GroupElement(pseudonym));
 }
 
-// a + rho b for a bipoint (a, b), affine.
+// a + rho b for a bipoint (a, b), Jacobian (the multi-scalar
+// multiplications it enters normalise their points themselves).
 curvepoint_fp_struct combined(const CurveBipoint& c, const ScalarModN& rho) {
   const curvepoint_fp_struct points[2] = {part(c, 0), part(c, 1)};
   const detail::ScalarWords scalars[2] = {detail::words_of(ScalarModN(1)), detail::words_of(rho)};
-  curvepoint_fp_struct out;
-  out = detail::g1_sum_of_multiples(points, scalars, MsmThreads::caller);
-  curvepoint_fp_makeaffine_all(&out, 1);
-  return out;
+  return detail::g1_sum_of_multiples(points, scalars, MsmThreads::caller);
 }
 
 // The prover's side of a row: H = A1 + rho B1 and E = G0 + rho G1, the
@@ -105,10 +103,13 @@ struct ProverBases {
 
   ProverBases(const BGNPublicKey& key, std::uint64_t vote_values, const Transcript& row)
       : rho(combining_weight(row)), subgroup(combined(key.get_bipoint_curve_subgroup_gen(), rho)) {
-    const curvepoint_fp_struct generator = combined(key.get_bipoint_curvegen(), rho);
+    curvepoint_fp_struct generator = combined(key.get_bipoint_curvegen(), rho);
+    curvepoint_fp_makeaffine_all(&subgroup, 1);
+    curvepoint_fp_makeaffine_all(&generator, 1);
     votes.resize(vote_values + 1);
     curvepoint_fp_setneutral(&votes[0]);
     for (std::size_t m = 1; m <= vote_values; ++m) curvepoint_fp_add_vartime(&votes[m], &votes[m - 1], &generator);
+    curvepoint_fp_makeaffine_all(votes.data(), votes.size());
   }
 
   // e E + d D_old for small e and d in {-1, 0, 1}.
