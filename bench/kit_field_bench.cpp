@@ -53,6 +53,24 @@ BENCHMARK(BM_fp_sub);
 void BM_fp_square(benchmark::State& state) { unary<fpe_struct, fpe_square>(state, 2); }
 BENCHMARK(BM_fp_square);
 
+// A product through the lazy-reduction forms: the exact double-width or
+// signed wide product, then its reduction, as the tower runs it.
+void mul_reduce_once(fpe_struct* rop, const fpe_struct* a, const fpe_struct* b) {
+  fpdbl_t t;
+  fpdbl_mul(t, a, b);
+  fpdbl_reduce_once(rop, t);
+}
+void BM_fpdbl_mul_reduce_once(benchmark::State& state) { binary<fpe_struct, mul_reduce_once>(state, 1); }
+BENCHMARK(BM_fpdbl_mul_reduce_once);
+
+void mul_wide_reduce(fpe_struct* rop, const fpe_struct* a, const fpe_struct* b) {
+  fpwide_t t;
+  fpwide_mul(t, a, b);
+  fpwide_reduce(rop, t);
+}
+void BM_fpwide_mul_reduce(benchmark::State& state) { binary<fpe_struct, mul_wide_reduce>(state, 1); }
+BENCHMARK(BM_fpwide_mul_reduce);
+
 void BM_fp_invert(benchmark::State& state) { unary<fpe_struct, fpe_invert>(state, 3); }
 BENCHMARK(BM_fp_invert);
 

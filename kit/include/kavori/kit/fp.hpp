@@ -128,11 +128,13 @@ static_assert((((u128)p[1] << 64 | p[0]) * ((u128)p_inv_neg_hi << 64 | p_inv_neg
 // R mod p, the Montgomery form of 1.
 inline constexpr uint64_t r1[4] = {0xe7a35393a1f76999ULL, 0x11a4772edf4a4a61ULL,
                                    0x559013479e7b23deULL, 0x704afe1cb55c7806ULL};
-// 2^511 mod p, and -2^62 * 2^511 mod p: the folding of a signed wide value.
-inline constexpr uint64_t fold_2_511[4] = {0x4e10e1ffbf2227abULL, 0xa04f68a8d977d861ULL,
-                                           0x8636e1bdc07d8b28ULL, 0x3e1b70731611c05bULL};
-inline constexpr uint64_t fold_bias[4] = {0xdd075b50fe6852d0ULL, 0xf569b90efa406eb5ULL,
-                                          0x39c3129dd9f440c1ULL, 0x7fe09e6499d90d10ULL};
+// 2^511 mod p (words 0..3), and -2^62 * 2^511 mod p (words 4..7): the
+// folding of a signed wide value.
+inline constexpr uint64_t fold[8] = {0x4e10e1ffbf2227abULL, 0xa04f68a8d977d861ULL, 0x8636e1bdc07d8b28ULL,
+                                     0x3e1b70731611c05bULL, 0xdd075b50fe6852d0ULL, 0xf569b90efa406eb5ULL,
+                                     0x39c3129dd9f440c1ULL, 0x7fe09e6499d90d10ULL};
+// k + 2^62 for a signed wide value v = k 2^511 + L, |k| < 2^62, 0 <= L < 2^511.
+inline uint64_t fold_multiplier(const uint64_t v[9]) { return ((v[8] + ((uint64_t)1 << 61)) << 1) | (v[7] >> 63); }
 
 // Word addition and subtraction with carry: the x86-64 intrinsics compile to
 // adc and sbb chains; the portable form goes through 128-bit arithmetic.
@@ -421,6 +423,35 @@ inline void redc_once(uint64_t r[4], const uint64_t t[8]) {
   r[3] = x3;
 }
 
+// The reduction of a signed wide value v (nine words, |v| < 2^572). With
+// v = k 2^511 + L, 0 <= L < 2^511 and |k| < 2^62, v = L + (k + 2^62)
+// (2^511 mod p) - 2^62 (2^511 mod p) (mod p); the folded value is below
+// 2^511 + 2^63 p + p < p * 2^256, so REDC and one subtraction reduce it
+// fully. The fold is one row (4 word multiplications) and the addition of
+// the constant, in the same asm as the reduction.
+inline void fold_redc_once(uint64_t r[4], const uint64_t v[9]) {
+  FP_REDC_INPUT(v);
+  x7 &= ~((uint64_t)1 << 63);
+  uint64_t k = fold_multiplier(v);
+  __asm__(FP_ROW("0(%[fold])", "8(%[fold])", "16(%[fold])", "24(%[fold])", x0, x1, x2, x3, x4) FP_CARRY(x5) FP_CARRY(x6) FP_CARRY(x7)
+          "addq 32(%[fold]), %[x0]\n\t"
+          "adcq 40(%[fold]), %[x1]\n\t"
+          "adcq 48(%[fold]), %[x2]\n\t"
+          "adcq 56(%[fold]), %[x3]\n\t"
+          "adcq $0, %[x4]\n\t"
+          "adcq $0, %[x5]\n\t"
+          "adcq $0, %[x6]\n\t"
+          "adcq $0, %[x7]\n\t"
+          FP_REDC(, FP_CARRY(top)) FP_SUBTRACT_P(x4, x5, x6, x7, x0, x1, x2, x3, "sbbq $0, %[top]\n\t")
+          : FP_REDC_REGISTERS, "+d"(k)
+          : [fold] "r"(fold), FP_REDC_CONSTANTS
+          : "cc");
+  r[0] = x0;
+  r[1] = x1;
+  r[2] = x2;
+  r[3] = x3;
+}
+
 // Montgomery product of two reduced elements, a * b * R^-1 mod p fully
 // reduced: 16 word multiplications for the product, 22 for REDC in two
 // rounds, then one subtraction. The first round follows the first two rows
@@ -544,6 +575,28 @@ inline void redc_once(uint64_t r[4], const uint64_t t[8]) {
   uint64_t w[4];
   uint64_t top = redc(w, t);
   subtract_p_once(r, w, top);
+}
+
+// The reduction of a signed wide value v (nine words, |v| < 2^572). With
+// v = k 2^511 + L, 0 <= L < 2^511 and |k| < 2^62, v = L + (k + 2^62)
+// (2^511 mod p) - 2^62 (2^511 mod p) (mod p); the folded value is below
+// 2^511 + 2^63 p + p < p * 2^256, so one REDC with its single subtraction
+// reduces it fully. 4 word multiplications, 16 for REDC.
+inline void fold_redc_once(uint64_t r[4], const uint64_t v[9]) {
+  uint64_t k = fold_multiplier(v);
+  uint64_t f[5], t[8], carry = 0;
+  u128 acc = 0;
+  for (int i = 0; i < 4; i++) {
+    acc += (u128)k * fold[i] + fold[4 + i];
+    f[i] = (uint64_t)acc;
+    acc >>= 64;
+  }
+  f[4] = (uint64_t)acc;
+  for (int i = 0; i < 5; i++) t[i] = add_carry(v[i], f[i], carry);
+  t[5] = add_carry(v[5], 0, carry);
+  t[6] = add_carry(v[6], 0, carry);
+  t[7] = add_carry(v[7] & ~((uint64_t)1 << 63), 0, carry);
+  redc_once(r, t);
 }
 
 // Montgomery product of two reduced elements: a * b < p^2.
@@ -694,27 +747,7 @@ inline void fpwide_add_fpe(fpwide_t rop, const fpwide_t op, const fpe_t e) {
   rop->v[8] = detail::add_carry(op->v[8], 0, carry);
 }
 
-// With V = k 2^511 + L, 0 <= L < 2^511 and |k| < 2^62 (from |V| < 2^572):
-// V = L + (k + 2^62) (2^511 mod p) - 2^62 (2^511 mod p) (mod p). The folded
-// value is below 2^511 + 2^63 p < p * 2^256, so one REDC with its single
-// subtraction reduces it fully. 4 word multiplications, 16 for REDC.
-inline void fpwide_reduce(fpe_t rop, const fpwide_t op) {
-  using detail::u128;
-  uint64_t k = ((op->v[8] + ((uint64_t)1 << 61)) << 1) | (op->v[7] >> 63);
-  uint64_t fold[5], t[8], carry = 0;
-  u128 acc = 0;
-  for (int i = 0; i < 4; i++) {
-    acc += (u128)k * detail::fold_2_511[i] + detail::fold_bias[i];
-    fold[i] = (uint64_t)acc;
-    acc >>= 64;
-  }
-  fold[4] = (uint64_t)acc;
-  for (int i = 0; i < 5; i++) t[i] = detail::add_carry(op->v[i], fold[i], carry);
-  t[5] = detail::add_carry(op->v[5], 0, carry);
-  t[6] = detail::add_carry(op->v[6], 0, carry);
-  t[7] = detail::add_carry(op->v[7] & ~((uint64_t)1 << 63), 0, carry);
-  detail::redc_once(rop->v, t);
-}
+inline void fpwide_reduce(fpe_t rop, const fpwide_t op) { detail::fold_redc_once(rop->v, op->v); }
 
 KAVORI_KIT_INLINE_END
 
