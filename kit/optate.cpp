@@ -172,54 +172,6 @@ void mul_line(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t 
   fp12e_karatsuba_reduce(f, s, fb_b, fa_a);
 }
 
-// f = f l l' / (yP yP') for two lines with c0 = 1, l / yP = A Z + 1 and
-// l' / yP' = A' Z + 1 (A = a2 Y + a1, A' = b2 Y + b1): their product first,
-// sparse by sparse,
-//   (A Z + 1)(A' Z + 1) = (A + A') Z + (1 + A A' Y) = C Z + B,
-//   A A' Y = xi a2 b2 + a1 b1 Y + (a1 b2 + a2 b1) Y^2,
-// (3 lazy F_p2 multiplications, the three coefficients of B reduced once),
-// then f (C Z + B) by Karatsuba over F_p6 with C sparse:
-//   (fa Z + fb)(C Z + B) = ((fa + fb)(B + C) - fb B - fa C) Z + (fb B + fa C Y),
-// 17 lazy F_p2 multiplications (the products below 26 p^2, the combinations
-// below 62 p^2), each of the 12 coefficients of f reduced once. Against two
-// line products: as many F_p2 multiplications, 18 reductions instead of 24.
-void mul_line_pair(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t ys, const fp2e_struct other[3],
-                   const fpe_t other_xs, const fpe_t other_ys) {
-  fp2e_t a1, a2, b1, b2, sa, sb;
-  fp2e_mul_fpe(a2, &line[2], ys);
-  fp2e_mul_fpe(a1, &line[1], xs);
-  fp2e_mul_fpe(b2, &other[2], other_ys);
-  fp2e_mul_fpe(b1, &other[1], other_xs);
-  fp2wide_t v1, v2, m;
-  fp2wide_mul(v1, a1, b1);
-  fp2wide_mul(v2, a2, b2);
-  fp2e_add(sa, a1, a2);
-  fp2e_add(sb, b1, b2);
-  fp2wide_mul(m, sa, sb);
-  fp2wide_sub(m, m, v1);
-  fp2wide_sub(m, m, v2);
-  fp2wide_mulxi(v2, v2);
-  fp2e_t one;
-  fp2e_setone(one);
-  fp2wide_add_fp2e(v2, v2, one);
-  fp6e_t b, c;
-  fp2wide_reduce(&b->m_a, m);
-  fp2wide_reduce(&b->m_b, v1);
-  fp2wide_reduce(&b->m_c, v2);
-  fp2e_setzero(&c->m_a);
-  fp2e_add(&c->m_b, a2, b2);
-  fp2e_add(&c->m_c, a1, b1);
-
-  fp6wide_t fb_b, fa_c, s;
-  fp6e_t sum, bc;
-  fp6wide_mul(fb_b, &f->m_b, b);
-  fp6wide_mul_sparse(fa_c, &f->m_a, &c->m_b, &c->m_c);
-  fp6e_add(sum, &f->m_a, &f->m_b);
-  fp6e_add(bc, b, c);
-  fp6wide_mul(s, sum, bc);
-  fp12e_karatsuba_reduce(f, s, fb_b, fa_c);
-}
-
 // F_p2 for detail::invert.
 struct f2 {
   using elem = fp2e_struct;
@@ -403,20 +355,8 @@ void optate_multi(fp12e_t rop, const optate_prepared_struct* const Q[], const cu
   }
   const std::vector<line_coordinates> at = coordinates_of(points);
   const size_t pairs = lines.size();
-  // Two pairs' normalised lines at a time (mul_line_pair), the last one alone.
   auto mul_lines = [&](fp12e_t f, int step, size_t first) {
-    size_t j = first;
-    for (; j + 1 < pairs; j += 2) {
-      const fp2e_struct* l = lines[j]->line[step];
-      const fp2e_struct* other = lines[j + 1]->line[step];
-      if (fp2e_isone(&l[0]) && fp2e_isone(&other[0])) {
-        mul_line_pair(f, l, &at[j].xs, &at[j].ys, other, &at[j + 1].xs, &at[j + 1].ys);
-      } else {
-        mul_line(f, l, &at[j].xs, &at[j].ys);
-        mul_line(f, other, &at[j + 1].xs, &at[j + 1].ys);
-      }
-    }
-    if (j < pairs) mul_line(f, lines[j]->line[step], &at[j].xs, &at[j].ys);
+    for (size_t j = first; j < pairs; ++j) mul_line(f, lines[j]->line[step], &at[j].xs, &at[j].ys);
   };
 
   // The first step squares 1 and multiplies by its lines: f starts as the

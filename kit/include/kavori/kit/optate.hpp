@@ -55,9 +55,9 @@ void optate_prepared(fp12e_t rop, const optate_prepared_struct* Q, const curvepo
 // all P (simultaneous inversion of their Jacobian y; cheaper than making the
 // points affine first). The inputs are not changed. A pair with either point
 // at infinity contributes 1, and k = 0 gives 1. Costs per pair one line
-// multiplication per step (85 in all; two pairs' lines are multiplied
-// together first, which saves a quarter of the reductions); shared: 64 F_p12
-// squarings and the final exponentiation.
+// multiplication per step (85 in all); shared: 64 F_p12 squarings and the
+// final exponentiation. (Multiplying two pairs' lines together first, sparse
+// by sparse, saves a quarter of the reductions but measured slower here.)
 void optate_multi(fp12e_t rop, const optate_prepared_struct* const Q[], const curvepoint_fp_struct* const P[],
                   size_t k);
 
