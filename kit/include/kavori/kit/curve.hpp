@@ -37,7 +37,9 @@ void curvepoint_fp_makeaffine(curvepoint_fp_t op);
 // for all (Montgomery's simultaneous inversion, three multiplications per
 // point); points at infinity stay, affine points are not touched.
 void curvepoint_fp_makeaffine_all(curvepoint_fp_struct* pts, size_t count);
-// k * op for every four-word k (k >= n included); k = 0 gives infinity.
+// k * op for every four-word k (k >= n included); k = 0 gives infinity. The
+// generator bn_curvegen in affine form takes a table of its multiples, built
+// once on first use.
 void curvepoint_fp_scalarmult_vartime(curvepoint_fp_t rop, const curvepoint_fp_t op, const scalar_t k);
 // 1 if op is on E or at infinity, else 0 (any z).
 int curvepoint_fp_oncurve(const curvepoint_fp_t op);

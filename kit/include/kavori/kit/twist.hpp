@@ -37,7 +37,9 @@ void twistpoint_fp2_makeaffine(twistpoint_fp2_t op);
 // point); points at infinity stay, affine points are not touched.
 void twistpoint_fp2_makeaffine_all(twistpoint_fp2_struct* pts, size_t count);
 // k * op for every four-word k (k >= n included); k = 0 gives infinity.
-// Correct for every point of E', not only for G2.
+// Correct for every point of E', not only for G2. In both multiplications the
+// generator bn_twistgen in affine form takes a table of its multiples, built
+// once on first use.
 void twistpoint_fp2_scalarmult_vartime(twistpoint_fp2_t rop, const twistpoint_fp2_t op, const scalar_t k);
 // k * op for op in G2 and every four-word k, about twice as fast as
 // twistpoint_fp2_scalarmult_vartime: splits k along psi, the p-power Frobenius
