@@ -392,3 +392,24 @@ TEST(EpochHalfMisuse, AWitnessThatDoesNotFitIsRejected) {
 }
 
 }  // namespace
+
+// A proof is a function of its statement and witness (so a half proved where
+// its matrices are spread has the bytes of one proved here), and the
+// prover's random values follow the seed and the statement: one witness
+// proving two statements would otherwise answer two challenges with the same
+// nonces and give its witness away.
+TEST(EpochHalfProver, DrawsItsRandomnessFromTheSeedAndTheStatement) {
+  const Instance in = epoch_half_instance::make(5, EpochHalf::first);
+  const std::string proof = in.prove();
+  EXPECT_EQ(in.prove(), proof);
+  // The first message, u: 5 G1 points after the 16-byte header.
+  auto first_message = [](const std::string& p) { return p.substr(16, 5 * 33); };
+  Instance reseeded = in, later = in;
+  reseeded.witness.seed = ScalarModN::random();
+  ++later.epoch;
+  for (const Instance* other : {&reseeded, &later}) {
+    const std::string p = other->prove();
+    EXPECT_TRUE(other->verifies(p));
+    EXPECT_NE(first_message(p), first_message(proof));
+  }
+}
