@@ -655,6 +655,78 @@ inline int fpe_iseq(const fpe_t a, const fpe_t b) {
   return ((a->v[0] ^ b->v[0]) | (a->v[1] ^ b->v[1]) | (a->v[2] ^ b->v[2]) | (a->v[3] ^ b->v[3])) == 0;
 }
 
+#if defined(__x86_64__)
+// 4-word add with carry, one conditional subtraction of p: one asm block, so
+// that the carry word stays in the flags (add, adc, then the five-word
+// subtraction and cmov of subtract_p_once) instead of passing through a
+// register between two carry chains. Base x86-64 instructions only: both
+// forms use it.
+inline void fpe_add(fpe_t rop, const fpe_t a, const fpe_t b) {
+  uint64_t s0 = a->v[0], s1 = a->v[1], s2 = a->v[2], s3 = a->v[3], top = 0;
+  uint64_t d0, d1, d2, d3;
+  __asm__(
+      "addq %[b0], %[s0]\n\t"
+      "adcq %[b1], %[s1]\n\t"
+      "adcq %[b2], %[s2]\n\t"
+      "adcq %[b3], %[s3]\n\t"
+      "adcq $0, %[top]\n\t"
+      "movq %[s0], %[d0]\n\t"
+      "movq %[s1], %[d1]\n\t"
+      "movq %[s2], %[d2]\n\t"
+      "movq %[s3], %[d3]\n\t"
+      "subq %[p0], %[d0]\n\t"
+      "sbbq %[p1], %[d1]\n\t"
+      "sbbq %[p2], %[d2]\n\t"
+      "sbbq %[p3], %[d3]\n\t"
+      "sbbq $0, %[top]\n\t"
+      "cmovcq %[s0], %[d0]\n\t"
+      "cmovcq %[s1], %[d1]\n\t"
+      "cmovcq %[s2], %[d2]\n\t"
+      "cmovcq %[s3], %[d3]\n\t"
+      : [s0] "+&r"(s0), [s1] "+&r"(s1), [s2] "+&r"(s2), [s3] "+&r"(s3), [top] "+&r"(top), [d0] "=&r"(d0),
+        [d1] "=&r"(d1), [d2] "=&r"(d2), [d3] "=&r"(d3)
+      : [b0] "m"(b->v[0]), [b1] "m"(b->v[1]), [b2] "m"(b->v[2]), [b3] "m"(b->v[3]), [p0] "m"(detail::p[0]),
+        [p1] "m"(detail::p[1]), [p2] "m"(detail::p[2]), [p3] "m"(detail::p[3])
+      : "cc");
+  rop->v[0] = d0;
+  rop->v[1] = d1;
+  rop->v[2] = d2;
+  rop->v[3] = d3;
+}
+
+// 4-word subtract with borrow, p added back if it borrowed (p or 0 chosen by
+// cmov, then one add chain), in one asm block for the reason above.
+inline void fpe_sub(fpe_t rop, const fpe_t a, const fpe_t b) {
+  uint64_t d0 = a->v[0], d1 = a->v[1], d2 = a->v[2], d3 = a->v[3];
+  uint64_t t0, t1, t2, t3;
+  __asm__(
+      "subq %[b0], %[d0]\n\t"
+      "sbbq %[b1], %[d1]\n\t"
+      "sbbq %[b2], %[d2]\n\t"
+      "sbbq %[b3], %[d3]\n\t"
+      "movl $0, %k[t0]\n\t"
+      "movl $0, %k[t1]\n\t"
+      "movl $0, %k[t2]\n\t"
+      "movl $0, %k[t3]\n\t"
+      "cmovcq %[p0], %[t0]\n\t"
+      "cmovcq %[p1], %[t1]\n\t"
+      "cmovcq %[p2], %[t2]\n\t"
+      "cmovcq %[p3], %[t3]\n\t"
+      "addq %[t0], %[d0]\n\t"
+      "adcq %[t1], %[d1]\n\t"
+      "adcq %[t2], %[d2]\n\t"
+      "adcq %[t3], %[d3]\n\t"
+      : [d0] "+&r"(d0), [d1] "+&r"(d1), [d2] "+&r"(d2), [d3] "+&r"(d3), [t0] "=&r"(t0), [t1] "=&r"(t1),
+        [t2] "=&r"(t2), [t3] "=&r"(t3)
+      : [b0] "m"(b->v[0]), [b1] "m"(b->v[1]), [b2] "m"(b->v[2]), [b3] "m"(b->v[3]), [p0] "m"(detail::p[0]),
+        [p1] "m"(detail::p[1]), [p2] "m"(detail::p[2]), [p3] "m"(detail::p[3])
+      : "cc");
+  rop->v[0] = d0;
+  rop->v[1] = d1;
+  rop->v[2] = d2;
+  rop->v[3] = d3;
+}
+#else
 // 4-word add with carry, one conditional subtraction of p.
 inline void fpe_add(fpe_t rop, const fpe_t a, const fpe_t b) {
   uint64_t s[4], carry = 0;
@@ -669,6 +741,7 @@ inline void fpe_sub(fpe_t rop, const fpe_t a, const fpe_t b) {
   uint64_t mask = (uint64_t)0 - borrow;
   for (int i = 0; i < 4; i++) rop->v[i] = detail::add_carry(d[i], detail::p[i] & mask, carry);
 }
+#endif
 
 // p - op, or 0 for 0.
 inline void fpe_neg(fpe_t rop, const fpe_t op) {
