@@ -64,7 +64,9 @@ TEST(ScalarRecoding, WnafReproducesTheScalarWithSparseOddDigits) {
         last_nonzero = i;
       }
       EXPECT_EQ(sum, mpz_of(s.k)) << "w " << w;
-      if (length > 0) EXPECT_NE(digits[length - 1], 0) << "w " << w;
+      if (length > 0) {
+        EXPECT_NE(digits[length - 1], 0) << "w " << w;
+      }
     }
   }
 }
