@@ -99,15 +99,75 @@ void fp4e_square(fp2e_t re, fp2e_t im, const fp2e_t x, const fp2e_t y) {
   fp2dbl_reduce(re, yy);
 }
 
-// rop = 3a - 2b if subtract, else 3a + 2b.
-void triple_and_double(fp2e_t rop, const fp2e_t a, const fp2e_t b, bool subtract) {
-  fp2e_t t;
-  if (subtract)
-    fp2e_sub(t, a, b);
+#if defined(__x86_64__)
+// d = d + x mod p for d, x reduced, then the conditional subtraction of p
+// (as fpe_add): the carry word in top, t the trial difference.
+#define TD_ADD(x0, x1, x2, x3)                                                                   \
+  "movl $0, %k[top]\n\t"                                                                       \
+  "addq " x0 ", %[d0]\n\t" "adcq " x1 ", %[d1]\n\t" "adcq " x2 ", %[d2]\n\t" "adcq " x3 ", %[d3]\n\t" \
+  "adcq $0, %[top]\n\t"                                                                        \
+  "movq %[d0], %[t0]\n\t" "movq %[d1], %[t1]\n\t" "movq %[d2], %[t2]\n\t" "movq %[d3], %[t3]\n\t" \
+  "subq %[p0], %[t0]\n\t" "sbbq %[p1], %[t1]\n\t" "sbbq %[p2], %[t2]\n\t" "sbbq %[p3], %[t3]\n\t" \
+  "sbbq $0, %[top]\n\t"                                                                        \
+  "cmovncq %[t0], %[d0]\n\t" "cmovncq %[t1], %[d1]\n\t" "cmovncq %[t2], %[d2]\n\t" "cmovncq %[t3], %[d3]\n\t"
+
+// d = a - b mod p (as fpe_sub).
+#define TD_SUB                                                                                   \
+  "subq %[b0], %[d0]\n\t" "sbbq %[b1], %[d1]\n\t" "sbbq %[b2], %[d2]\n\t" "sbbq %[b3], %[d3]\n\t" \
+  "movl $0, %k[t0]\n\t" "movl $0, %k[t1]\n\t" "movl $0, %k[t2]\n\t" "movl $0, %k[t3]\n\t"         \
+  "cmovcq %[p0], %[t0]\n\t" "cmovcq %[p1], %[t1]\n\t" "cmovcq %[p2], %[t2]\n\t" "cmovcq %[p3], %[t3]\n\t" \
+  "addq %[t0], %[d0]\n\t" "adcq %[t1], %[d1]\n\t" "adcq %[t2], %[d2]\n\t" "adcq %[t3], %[d3]\n\t"
+
+#define TD_DOUBLE TD_ADD("%[d0]", "%[d1]", "%[d2]", "%[d3]")
+#define TD_ADD_A TD_ADD("%[a0]", "%[a1]", "%[a2]", "%[a3]")
+#define TD_ADD_B TD_ADD("%[b0]", "%[b1]", "%[b2]", "%[b3]")
+
+// rop = 3a - 2b if subtract, else 3a + 2b, as a + 2 (a -+ b): three
+// reduced additions or subtractions in one asm block, the intermediate
+// values in registers.
+template <bool subtract>
+void triple_and_double(fpe_t rop, const fpe_t a, const fpe_t b) {
+  uint64_t d0 = a->v[0], d1 = a->v[1], d2 = a->v[2], d3 = a->v[3], t0, t1, t2, t3, top;
+#define TD_OPERANDS                                                                                 \
+  : [d0] "+&r"(d0), [d1] "+&r"(d1), [d2] "+&r"(d2), [d3] "+&r"(d3), [t0] "=&r"(t0), [t1] "=&r"(t1), \
+    [t2] "=&r"(t2), [t3] "=&r"(t3), [top] "=&r"(top)                                                 \
+  : [a0] "m"(a->v[0]), [a1] "m"(a->v[1]), [a2] "m"(a->v[2]), [a3] "m"(a->v[3]), [b0] "m"(b->v[0]),  \
+    [b1] "m"(b->v[1]), [b2] "m"(b->v[2]), [b3] "m"(b->v[3]), [p0] "m"(detail::p[0]),                  \
+    [p1] "m"(detail::p[1]), [p2] "m"(detail::p[2]), [p3] "m"(detail::p[3])                            \
+  : "cc"
+  if constexpr (subtract)
+    __asm__(TD_SUB TD_DOUBLE TD_ADD_A TD_OPERANDS);
   else
-    fp2e_add(t, a, b);
-  fp2e_double(t, t);
-  fp2e_add(rop, t, a);
+    __asm__(TD_ADD_B TD_DOUBLE TD_ADD_A TD_OPERANDS);
+#undef TD_OPERANDS
+  rop->v[0] = d0;
+  rop->v[1] = d1;
+  rop->v[2] = d2;
+  rop->v[3] = d3;
+}
+#undef TD_ADD
+#undef TD_SUB
+#undef TD_DOUBLE
+#undef TD_ADD_A
+#undef TD_ADD_B
+#else
+// rop = 3a - 2b if subtract, else 3a + 2b, as a + 2 (a -+ b).
+template <bool subtract>
+void triple_and_double(fpe_t rop, const fpe_t a, const fpe_t b) {
+  fpe_t t;
+  if constexpr (subtract)
+    fpe_sub(t, a, b);
+  else
+    fpe_add(t, a, b);
+  fpe_double(t, t);
+  fpe_add(rop, t, a);
+}
+#endif
+
+template <bool subtract>
+void triple_and_double(fp2e_t rop, const fp2e_t a, const fp2e_t b) {
+  triple_and_double<subtract>(&rop->m_a, &a->m_a, &b->m_a);
+  triple_and_double<subtract>(&rop->m_b, &a->m_b, &b->m_b);
 }
 
 // Odd or zero digits d_i with k = sum d_i 2^i, most significant digit nonzero;
@@ -325,12 +385,12 @@ void fp12e_cyclotomic_square(fp12e_t rop, const fp12e_t op) {
   fp4e_square(re2, im2, &coefficient(*op, 2), &coefficient(*op, 5));
   fp2e_mulxi(s_im2, im2);
   // Each output coefficient k reads only f_k of op.
-  triple_and_double(&coefficient(*rop, 0), re0, &coefficient(*op, 0), true);
-  triple_and_double(&coefficient(*rop, 3), im0, &coefficient(*op, 3), false);
-  triple_and_double(&coefficient(*rop, 1), s_im2, &coefficient(*op, 1), false);
-  triple_and_double(&coefficient(*rop, 4), re2, &coefficient(*op, 4), true);
-  triple_and_double(&coefficient(*rop, 2), re1, &coefficient(*op, 2), true);
-  triple_and_double(&coefficient(*rop, 5), im1, &coefficient(*op, 5), false);
+  triple_and_double<true>(&coefficient(*rop, 0), re0, &coefficient(*op, 0));
+  triple_and_double<false>(&coefficient(*rop, 3), im0, &coefficient(*op, 3));
+  triple_and_double<false>(&coefficient(*rop, 1), s_im2, &coefficient(*op, 1));
+  triple_and_double<true>(&coefficient(*rop, 4), re2, &coefficient(*op, 4));
+  triple_and_double<true>(&coefficient(*rop, 2), re1, &coefficient(*op, 2));
+  triple_and_double<false>(&coefficient(*rop, 5), im1, &coefficient(*op, 5));
 }
 
 void fp12e_cyclotomic_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) { window_pow(rop, op, k, true); }
