@@ -26,6 +26,7 @@ auto& coefficient(E& x, int k) {
 // k = 1..5, in Montgomery form.
 struct frobenius_table {
   bool conjugate;  // f^q is the conjugate of f in F_p2 for odd powers of p
+  bool in_fp;      // every gamma lies in F_p (its coefficient of i is 0)
   fp2e_struct gamma[5];
 };
 
@@ -33,6 +34,7 @@ struct frobenius_table {
 // xi^(5(p-1)/6) = xi^((p-1)/6) xi^((2p-2)/3).
 constexpr frobenius_table frobenius_p = {
     true,
+    false,
     {bn_xi_p_minus_1_over_6, bn_xi_p_minus_1_over_3, bn_xi_p_minus_1_over_2, bn_xi_2p_minus_2_over_3,
      {{{0xe2c023050dcfc5a1ULL, 0x8a6499cb8ad34b1aULL, 0x0a6877ec313e9134ULL, 0x8f2bb3af6e8fc223ULL}},
       {{0x6d2172b89027089cULL, 0x262c0ececead6206ULL, 0x9e0fbb045c9fe1baULL, 0x185f6ecc4c76fc78ULL}}}}};
@@ -42,6 +44,7 @@ constexpr frobenius_table frobenius_p = {
 // xi^(5(p^2-1)/6) = -xi^((p^2-1)/3).
 constexpr frobenius_table frobenius_p2 = {
     false,
+    true,
     {{{}, bn_xi_p2_minus_1_over_6},
      {{}, bn_xi_p2_minus_1_over_3},
      {{}, {{0x30b958d8bc112cceULL, 0xdcb711a2416b6b3cULL, 0x54dfd970c309b843ULL, 0x1f6a03c695470ff3ULL}}},
@@ -53,6 +56,7 @@ constexpr frobenius_table frobenius_p2 = {
 // tables above.
 constexpr frobenius_table frobenius_p3 = {
     true,
+    false,
     {{{{0xd5dfc31b012e9243ULL, 0x6ad6879a484e8ad1ULL, 0x9ae6e0c0fe870949ULL, 0x0faaea44bc77896eULL}},
       {{0x481e94b5612d8865ULL, 0x9779de2e6938500aULL, 0xf3dd6dcdb319aec5ULL, 0x828d8c56b9daf311ULL}}},
      {{{0x29d39b1b302c69dbULL, 0xa6fa44592026ec3bULL, 0x6a4b3582563a0d8eULL, 0x5182b0d60b736bbdULL}},
@@ -64,7 +68,8 @@ constexpr frobenius_table frobenius_p3 = {
      {{{0xcca049f0af3d2449ULL, 0x510354aa057e566eULL, 0x63aa63cc1013183dULL, 0x21620edce86e62ffULL}},
       {{0x63dd00345701d253ULL, 0xe4f376ff31a8ed33ULL, 0x9992e4ac7e7581e9ULL, 0x4d681e8e35f6665fULL}}}}};
 
-// 5 F_p2 multiplications (and 6 conjugations for odd powers of p).
+// 5 F_p2 multiplications (and 6 conjugations for odd powers of p); for
+// q = p^2, 10 F_p multiplications, the constants being in F_p.
 void frobenius(fp12e_t rop, const fp12e_t op, const frobenius_table& table) {
   for (int k = 0; k < 6; k++) {
     fp2e_t f;
@@ -74,6 +79,8 @@ void frobenius(fp12e_t rop, const fp12e_t op, const frobenius_table& table) {
       fp2e_set(f, &coefficient(*op, k));
     if (k == 0)
       fp2e_set(&coefficient(*rop, k), f);
+    else if (table.in_fp)
+      fp2e_mul_fpe(&coefficient(*rop, k), f, &table.gamma[k - 1].m_b);
     else
       fp2e_mul(&coefficient(*rop, k), f, &table.gamma[k - 1]);
   }
