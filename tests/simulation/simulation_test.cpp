@@ -120,16 +120,13 @@ TEST(Simulation, ASeedFixesEveryScore) {
 // The run's reporter hears every party: the servers by position, client i
 // as client i (copies of the run's parties refuse as they would).
 TEST(Simulation, EveryPartyReportsToTheRunsReporter) {
-  struct Log final : RefusalReporter {
-    std::vector<Refusal> heard;
-    void refused(const Refusal& refusal) override { heard.push_back(refusal); }
-  } log;
+  Refusals log;
   SimulationSettings settings;
   settings.clients = 3;
   Simulation simulation(settings);
   simulation.set_refusal_reporter(&log);
   simulation.register_clients();
-  EXPECT_TRUE(log.heard.empty());
+  EXPECT_TRUE(log.seen.empty());
 
   KavoriClient client = simulation.get_clients()[2];
   KavoriServerEntity entity = simulation.get_entity();
@@ -138,10 +135,10 @@ TEST(Simulation, EveryPartyReportsToTheRunsReporter) {
               entity.receive_vote("", std::vector<CurveBipoint>(), Curvepoint());
             }),
             "");
-  ASSERT_EQ(log.heard.size(), 3u);
-  EXPECT_EQ(log.heard[0].party, (Party{PartyRole::client, 2}));
-  EXPECT_EQ(log.heard[1].party, (Party{PartyRole::server, 0}));
-  EXPECT_EQ(log.heard[2].party, (Party{PartyRole::server, 1}));
+  ASSERT_EQ(log.seen.size(), 3u);
+  EXPECT_EQ(log.seen[0].party, (Party{PartyRole::client, 2}));
+  EXPECT_EQ(log.seen[1].party, (Party{PartyRole::server, 0}));
+  EXPECT_EQ(log.seen[2].party, (Party{PartyRole::server, 1}));
 }
 
 // A model that expects another score makes the round fail, naming the first
