@@ -44,11 +44,7 @@ TEST(SimulationGenerator, RejectsTheIncompleteLastBlockOfItsRange) {
 
 TEST(Simulation, ARoundKeepsEveryScoreAtZeroAndEveryRowComplete) {
   KavoriServerEntity entity(1);
-  std::vector<KavoriClient> clients;
-  for (int i = 0; i < 3; ++i) {
-    clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator());
-    entity.add_new_client(clients.back());
-  }
+  std::vector<KavoriClient> clients = register_clients(entity, 3);
   SimulationGenerator generator = make_simulation_generator();
   BGN keys = entity.get_servers()[0].get_bgn_details();
   for (int round = 0; round < 2; ++round) {
