@@ -95,11 +95,13 @@ TEST(Fp, UnaryOperationsMatchGmp) {
   }
 }
 
-// The Montgomery product and square on stored words that reach the edges of
-// the carry chains and of the reduction: 0 and 1, words of all ones, p - 1
-// and p - 2, single high bits, and values whose low words are zero, so that
-// the reduction's multipliers m are 0 for some rounds and not for others.
-TEST(Fp, ProductAndSquareOfEdgeWordsMatchGmp) {
+namespace {
+
+// Stored words that reach the edges of the carry chains and of the
+// reduction: 0 and 1, words of all ones, p - 1 and p - 2, single high bits,
+// and values whose low words are zero, so that the reduction's multipliers m
+// are 0 for some rounds and not for others. All below p.
+std::vector<std::array<uint64_t, 4>> edge_words() {
   const uint64_t ones = ~(uint64_t)0, top = detail::p[3];
   std::vector<std::array<uint64_t, 4>> words = {
       {0, 0, 0, 0},           {1, 0, 0, 0},           {ones, 0, 0, 0},       {0, 1, 0, 0},
@@ -117,6 +119,13 @@ TEST(Fp, ProductAndSquareOfEdgeWordsMatchGmp) {
     w[i % 4] = i & 4 ? ones : 0;
     if (from_words(w.data(), 4) < p) words.push_back(w);
   }
+  return words;
+}
+
+}  // namespace
+
+TEST(Fp, ProductAndSquareOfEdgeWordsMatchGmp) {
+  const std::vector<std::array<uint64_t, 4>> words = edge_words();
   mpz_class r_inverse;
   mpz_invert(r_inverse.get_mpz_t(), R.get_mpz_t(), p.get_mpz_t());
   for (const auto& u : words) {
@@ -133,6 +142,35 @@ TEST(Fp, ProductAndSquareOfEdgeWordsMatchGmp) {
       EXPECT_EQ(from_words(r->v, 4), x * y * r_inverse % p) << x.get_str(16) << " * " << y.get_str(16);
     }
   }
+}
+
+// The sum of two products a_lo b + a_hi d, exact, at its largest (a below p,
+// b and d up to p itself, the sum up to 2p (p - 1)) and on the edge words,
+// whose rows carry into the new word of each pair of rows or do not.
+TEST(FpDbl, SumOfTwoProductsIsExact) {
+  std::vector<std::array<uint64_t, 4>> words = edge_words(), multipliers = words;
+  std::array<uint64_t, 4> whole_p;
+  to_words(whole_p.data(), 4, p);
+  multipliers.push_back(whole_p);
+  for (size_t i = 0; i < words.size(); i++) {
+    const auto& lo = words[i];
+    const auto& hi = words[words.size() - 1 - i];
+    const uint64_t a[8] = {lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], hi[2], hi[3]};
+    const mpz_class x = from_words(a, 4), y = from_words(a + 4, 4);
+    for (const auto& b : multipliers) {
+      for (const auto& d : {multipliers.front(), multipliers[i % multipliers.size()], multipliers.back()}) {
+        uint64_t t[8];
+        detail::mul_sum_wide(t, a, b.data(), d.data());
+        EXPECT_EQ(from_words(t, 8), x * from_words(b.data(), 4) + y * from_words(d.data(), 4))
+            << x.get_str(16) << ", " << y.get_str(16);
+      }
+    }
+  }
+  const uint64_t largest[8] = {whole_p[0] - 1, whole_p[1], whole_p[2], whole_p[3],
+                               whole_p[0] - 1, whole_p[1], whole_p[2], whole_p[3]};
+  uint64_t t[8];
+  detail::mul_sum_wide(t, largest, whole_p.data(), whole_p.data());
+  EXPECT_EQ(from_words(t, 8), 2 * (p - 1) * p);
 }
 
 TEST(Fp, ConstantsAndPredicates) {
