@@ -156,3 +156,28 @@ TEST(Fp2Wide, LazyOperationsMatchSchoolbook) {
     }
   }
 }
+
+// The multiplication by xi on the signed wide form is exact, (3a + b) i +
+// (3b - a), on values whose words carry through all nine (all-ones words,
+// single high bits, negative values, magnitudes near the 2^572 the tower may
+// pass), also in place.
+TEST(Fp2Wide, MulxiIsExactOnSignedEdgeValues) {
+  const mpz_class top = mpz_class(1) << 572;
+  std::vector<mpz_class> values = {0, 1, p * p, 2 * p * p, (mpz_class(1) << 511) - 1, mpz_class(1) << 511,
+                                   (mpz_class(1) << 512) - 1, (mpz_class(1) << 448) - 1, top / 4 - 1,
+                                   (top / 4 - 1) ^ ((mpz_class(1) << 256) - 1)};
+  for (int i = 0; i < 6; i++) values.push_back(random_below(top / 4));
+  for (size_t i = 0, count = values.size(); i < count; i++) values.push_back(-values[i]);
+  for (const mpz_class& x : values) {
+    for (const mpz_class& y : values) {
+      SCOPED_TRACE(testing::Message() << x.get_str(16) << ", " << y.get_str(16));
+      fp2wide_t w = {{to_fpwide(x), to_fpwide(y)}}, r;
+      fp2wide_mulxi(r, w);
+      EXPECT_EQ(signed_value(&r->m_a), 3 * x + y);
+      EXPECT_EQ(signed_value(&r->m_b), 3 * y - x);
+      fp2wide_mulxi(w, w);
+      EXPECT_EQ(signed_value(&w->m_a), 3 * x + y);
+      EXPECT_EQ(signed_value(&w->m_b), 3 * y - x);
+    }
+  }
+}

@@ -27,21 +27,6 @@ fpdbl_struct to_fpdbl(const mpz_class& x) {
   return r;
 }
 
-// Signed wide values as nine-word two's complement.
-const mpz_class wide_modulus = mpz_class(1) << 576;
-
-mpz_class signed_value(const fpwide_t x) {
-  mpz_class r = from_words(x->v, 9);
-  return r >= wide_modulus / 2 ? r - wide_modulus : r;
-}
-
-fpwide_struct to_fpwide(const mpz_class& x) {
-  fpwide_struct r;
-  mpz_class unsigned_x = x < 0 ? mpz_class(x + wide_modulus) : x;
-  to_words(r.v, 9, unsigned_x);
-  return r;
-}
-
 }  // namespace
 
 TEST(Fp, BinaryOperationsMatchGmp) {

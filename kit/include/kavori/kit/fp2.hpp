@@ -13,6 +13,7 @@
 
 #include "kavori/kit/cxx20.hpp"
 
+#include "kavori/kit/detail/lazy.hpp"
 #include "kavori/kit/detail/variant.hpp"
 #include "kavori/kit/fp.hpp"
 
@@ -253,16 +254,14 @@ inline void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b) {
   fpwide_sub(&rop->m_b, &a->m_b, &b->m_b);
 }
 
-// (a i + b)(i + 3) = (3a + b) i + (3b - a): 6 wide additions and subtractions.
+// (a i + b)(i + 3) = (3a + b) i + (3b - a): one pass over the words for each
+// coefficient (detail::wide_triple_add, wide_triple_sub); 3b - a goes
+// through a copy, since rop may be op.
 [[gnu::noinline]] inline void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op) {
-  fpwide_t a3, b3;
-  fpwide_add(a3, &op->m_a, &op->m_a);
-  fpwide_add(a3, a3, &op->m_a);
-  fpwide_add(b3, &op->m_b, &op->m_b);
-  fpwide_add(b3, b3, &op->m_b);
-  fpwide_add(a3, a3, &op->m_b);
-  fpwide_sub(&rop->m_b, b3, &op->m_a);
-  rop->m_a = *a3;
+  fpwide_t b;
+  detail::wide_triple_sub(b->v, op->m_b.v, op->m_a.v);
+  detail::wide_triple_add(rop->m_a.v, op->m_a.v, op->m_b.v);
+  rop->m_b = *b;
 }
 
 inline void fp2wide_add_fp2e(fp2wide_t rop, const fp2wide_t op, const fp2e_t e) {
