@@ -192,16 +192,15 @@ inline void fp2dbl_sub(fp2dbl_t rop, const fp2dbl_t a, const fp2dbl_t b) {
   fpdbl_sub(&rop->m_b, &a->m_b, &b->m_b);
 }
 
-// (a i + b)(i + 3) = (3a + b) i + (3b - a): 5 additions, 1 subtraction.
+// (a i + b)(i + 3) = (3a + b) i + (3b - a) modulo p * 2^256: one pass over
+// the words and two conditional subtractions for each coefficient
+// (detail::dbl_triple_add, dbl_triple_sub); 3b - a goes through a copy,
+// since rop may be op.
 inline void fp2dbl_mulxi(fp2dbl_t rop, const fp2dbl_t op) {
-  fpdbl_t a3, b3;
-  fpdbl_add_mod(a3, &op->m_a, &op->m_a);
-  fpdbl_add_mod(a3, a3, &op->m_a);
-  fpdbl_add_mod(a3, a3, &op->m_b);
-  fpdbl_add_mod(b3, &op->m_b, &op->m_b);
-  fpdbl_add_mod(b3, b3, &op->m_b);
-  fpdbl_sub(&rop->m_b, b3, &op->m_a);
-  rop->m_a = *a3;
+  fpdbl_t b;
+  detail::dbl_triple_sub(b->v, op->m_b.v, op->m_a.v);
+  detail::dbl_triple_add(rop->m_a.v, op->m_a.v, op->m_b.v);
+  rop->m_b = *b;
 }
 
 inline void fp2dbl_reduce(fp2e_t rop, const fp2dbl_t op) {
