@@ -256,6 +256,17 @@ TEST(FpWide, ReduceAcceptsEverySignedValueBelow2To572) {
                                    2 * half - 1, 2 * half, bound - 1};
   for (int i = 0; i < 30; i++) values.push_back(random_below(bound));
   for (int i = 0; i < 10; i++) values.push_back(half * random_below(mpz_class(1) << 61) - 1);
+  // The fold adds m (2^511 mod p) to the low 511 bits L, m = k + 2^62 for
+  // v = k 2^511 + L, then the constant -2^62 (2^511 mod p): values whose
+  // folded sum is 2^448 - 1 - j carry through words 4..6 into word 7 when the
+  // constant is added, a carry that random values do not reach.
+  const mpz_class folded = from_words(detail::fold, 4), quarter = mpz_class(1) << 62, eighth = mpz_class(1) << 61;
+  for (const mpz_class& m : std::vector<mpz_class>{quarter - eighth + 1, quarter - 1, quarter, quarter + 1, quarter + eighth - 1}) {
+    for (int j : {0, 1, 1000}) {
+      const mpz_class low = (mpz_class(1) << 448) - 1 - j - m * folded;
+      values.push_back((m - quarter) * half + low);
+    }
+  }
   for (size_t i = 0, count = values.size(); i < count; i++) values.push_back(-values[i]);
   for (const mpz_class& x : values) {
     fpwide_t wide = {to_fpwide(x)};
