@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "detail/line_dot.hpp"
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/detail/simultaneous_inverse.hpp"
 
@@ -136,29 +137,83 @@ void line_value(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_
   fp2e_set(&f->m_b.m_c, &line[0]);
 }
 
+// f = f l / yP for a line l / yP = A Z + 1, A = a2 Y + a1 with
+// a2 = c2 ys, a1 = c1 xs (prepared, c0 = 1):
+//   (fa Z + fb)(A Z + 1) = (fa + fb A) Z + (fb + fa A Y),
+// with, for fb = g2 Y^2 + g1 Y + g0 and fa = f2 Y^2 + f1 Y + f0,
+//   fa + fb A  = (f2 + g2 a1 + g1 a2) Y^2 + (f1 + g1 a1 + g0 a2) Y + (f0 + g0 a1 + g2 xi a2),
+//   fb + fa AY = (g2 + f1 a1 + f0 a2) Y^2 + (g1 + f0 a1 + f2 xi a2) Y + (g0 + f2 xi a1 + f1 xi a2).
+// Each of the 12 F_p coefficients is one line_dot: four products of
+// coefficients of f and of a1, a2, xi a1, xi a2 (schoolbook F_p2 products,
+// the subtraction carried by -a1.a and the like), plus the coefficient of f
+// that is added, in one reduction: 48 products and 12 reductions, against
+// Karatsuba's 30 products, whose many unreduced sums cost more
+// instructions than the 18 products they save (measured). 4 F_p
+// multiplications more for a1 and a2.
+void mul_line_normalized(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t ys) {
+  fp2e_t a1, a2, xa1, xa2;
+  fp2e_mul_fpe(a1, &line[1], xs);
+  fp2e_mul_fpe(a2, &line[2], ys);
+  fp2e_mulxi(xa1, a1);
+  fp2e_mulxi(xa2, a2);
+  // For each pair (v, w) of line factors, the operands y of line_dot: the
+  // coefficient of i of u v + s w from (v.b, v.a, w.b, w.a), the constant one
+  // from (-v.a, v.b, -w.a, w.b).
+  struct operands {
+    fpe_struct i[4], one[4];
+  } y[3];
+  const fp2e_struct* pairs[3][2] = {{a1, a2}, {a1, xa2}, {xa1, xa2}};
+  for (int k = 0; k < 3; k++) {
+    const fp2e_struct* v = pairs[k][0];
+    const fp2e_struct* w = pairs[k][1];
+    y[k].i[0] = v->m_b;
+    y[k].i[1] = v->m_a;
+    y[k].i[2] = w->m_b;
+    y[k].i[3] = w->m_a;
+    fpe_neg(&y[k].one[0], &v->m_a);
+    y[k].one[1] = v->m_b;
+    fpe_neg(&y[k].one[2], &w->m_a);
+    y[k].one[3] = w->m_b;
+  }
+  // Each output coefficient: the two factors of f, the pair of line factors,
+  // the added coefficient of f.
+  struct term {
+    const fp2e_struct *u, *s;
+    int pair;
+    const fp2e_struct* e;
+    fp2e_struct* out;
+  };
+  const fp6e_struct* fa = &f->m_a;
+  const fp6e_struct* fb = &f->m_b;
+  fp12e_t r;
+  const term terms[6] = {
+      {&fb->m_a, &fb->m_b, 0, &fa->m_a, &r->m_a.m_a}, {&fb->m_b, &fb->m_c, 0, &fa->m_b, &r->m_a.m_b},
+      {&fb->m_c, &fb->m_a, 1, &fa->m_c, &r->m_a.m_c}, {&fa->m_b, &fa->m_c, 0, &fb->m_a, &r->m_b.m_a},
+      {&fa->m_c, &fa->m_a, 1, &fb->m_b, &r->m_b.m_b}, {&fa->m_a, &fa->m_b, 2, &fb->m_c, &r->m_b.m_c},
+  };
+  for (const term& t : terms) {
+    detail::line_dot(&t.out->m_a, t.u, t.s, y[t.pair].i, &t.e->m_a);
+    detail::line_dot(&t.out->m_b, t.u, t.s, y[t.pair].one, &t.e->m_b);
+  }
+  fp12e_set(f, r);
+}
+
 // f = f l / yP for the line l / yP = A Z + B, A = c2 ys Y + c1 xs, B = c0.
-// For c0 = 1: (fa Z + fb)(A Z + 1) = (fa + fb A) Z + (fb + fa A Y), two
-// sparse products, 10 lazy F_p2 multiplications. Otherwise Karatsuba over
-// F_p6: (fa Z + fb)(A Z + B) = ((fa + fb)(A + B) - fa A - fb B) Z
-// + (fb B + fa A Y), 13 lazy F_p2 multiplications. The products are
-// unreduced (below 10 p^2, so the combinations stay below 45 p^2; for c0 = 1
-// fa and fb are added to them unreduced too) and each of the 12 coefficients
-// of f is reduced once; 4 F_p multiplications more.
+// For c0 = 1, mul_line_normalized. Otherwise Karatsuba over F_p6:
+// (fa Z + fb)(A Z + B) = ((fa + fb)(A + B) - fa A - fb B) Z + (fb B + fa A Y),
+// 13 lazy F_p2 multiplications, unreduced (below 10 p^2, so the
+// combinations stay below 45 p^2), each of the 12 coefficients of f reduced
+// once; 4 F_p multiplications more.
 void mul_line(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t ys) {
+  if (fp2e_isone(&line[0])) {
+    mul_line_normalized(f, line, xs, ys);
+    return;
+  }
   fp2e_t a1, a2;
   fp2e_mul_fpe(a2, &line[2], ys);
   fp2e_mul_fpe(a1, &line[1], xs);
   fp6wide_t fa_a, s;
   fp6wide_mul_sparse(fa_a, &f->m_a, a2, a1);
-  if (fp2e_isone(&line[0])) {
-    fp6wide_mul_sparse(s, &f->m_b, a2, a1);
-    fp6wide_add_fp6e(s, s, &f->m_a);
-    fp6wide_multau(fa_a, fa_a);
-    fp6wide_add_fp6e(fa_a, fa_a, &f->m_b);
-    fp6wide_reduce(&f->m_a, s);
-    fp6wide_reduce(&f->m_b, fa_a);
-    return;
-  }
   const fp2e_struct* b = &line[0];
   fp2e_t a1b;
   fp2e_add(a1b, a1, b);

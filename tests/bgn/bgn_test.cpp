@@ -8,6 +8,7 @@
 
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/pairing.hpp"
+#include "tests/bgn/key_fixture.hpp"
 #include "tests/bgn/types_support.hpp"
 
 using namespace kavori;
@@ -17,16 +18,7 @@ namespace {
 using types_support::value;
 using types_support::written;
 
-class BGNTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { bgn = new BGN(); }
-  static void TearDownTestSuite() {
-    delete bgn;
-    bgn = nullptr;
-  }
-  static BGN* bgn;
-};
-BGN* BGNTest::bgn = nullptr;
+class BGNTest : public kavori_test::OneKeyPerSuite<> {};
 
 // Decrypts encryptions of 0 in all three groups and expects pure lookups.
 void expect_zero_decrypts_without_growth(BGN& keys) {
@@ -70,14 +62,14 @@ TEST_F(BGNTest, SumsAndProductsOverSmallPlaintexts) {
   for (long m1 = 0; m1 <= 10; ++m1) {
     CurveBipoint c1;
     TwistBipoint t1;
-    bgn->encrypt(c1, t1, value(m1));
+    keys->encrypt(c1, t1, value(m1));
     for (long m2 = 0; m2 <= 10; ++m2) {
       CurveBipoint c2;
       TwistBipoint t2;
-      bgn->encrypt(c2, t2, value(m2));
-      EXPECT_EQ(bgn->decrypt(bgn->homomorphic_addition(c1, c2)), value(m1 + m2)) << m1 << " + " << m2;
-      EXPECT_EQ(bgn->decrypt(bgn->homomorphic_addition(t1, t2)), value(m1 + m2)) << m1 << " + " << m2;
-      EXPECT_EQ(bgn->decrypt(bgn->homomorphic_multiplication(c1, t2)), value(m1 * m2)) << m1 << " * " << m2;
+      keys->encrypt(c2, t2, value(m2));
+      EXPECT_EQ(keys->decrypt(keys->homomorphic_addition(c1, c2)), value(m1 + m2)) << m1 << " + " << m2;
+      EXPECT_EQ(keys->decrypt(keys->homomorphic_addition(t1, t2)), value(m1 + m2)) << m1 << " + " << m2;
+      EXPECT_EQ(keys->decrypt(keys->homomorphic_multiplication(c1, t2)), value(m1 * m2)) << m1 << " * " << m2;
     }
   }
 }
@@ -85,13 +77,13 @@ TEST_F(BGNTest, SumsAndProductsOverSmallPlaintexts) {
 TEST_F(BGNTest, SumsOfProductsInGT) {
   CurveBipoint one;
   TwistBipoint two, three;
-  bgn->encrypt(one, value(1));
-  bgn->encrypt(two, value(2));
-  bgn->encrypt(three, value(3));
-  const Quadripoint p2 = bgn->homomorphic_multiplication(one, two);
-  const Quadripoint p3 = bgn->homomorphic_multiplication(one, three);
-  EXPECT_EQ(bgn->decrypt(bgn->homomorphic_addition(p2, p3)), value(5));
-  EXPECT_EQ(bgn->decrypt(bgn->homomorphic_addition_no_rerandomize(p2, p3)), value(5));
+  keys->encrypt(one, value(1));
+  keys->encrypt(two, value(2));
+  keys->encrypt(three, value(3));
+  const Quadripoint p2 = keys->homomorphic_multiplication(one, two);
+  const Quadripoint p3 = keys->homomorphic_multiplication(one, three);
+  EXPECT_EQ(keys->decrypt(keys->homomorphic_addition(p2, p3)), value(5));
+  EXPECT_EQ(keys->decrypt(keys->homomorphic_addition_no_rerandomize(p2, p3)), value(5));
 }
 
 // Rows of (vote, score) plaintexts, summed as sum of products and as the
@@ -109,7 +101,7 @@ TEST_F(BGNTest, SumOfProductsIsTheChainBitForBitAndItsReRandomisationDecryptsAli
     long expected = 0;
     for (const auto& [vote, score] : row) {
       TwistBipoint t;
-      if (score >= 0) bgn->encrypt(t, value(score));
+      if (score >= 0) keys->encrypt(t, value(score));
       scores.push_back(t);
       prepared.emplace_back(t);
       if (vote >= 0 && score >= 0) expected += vote * score;
@@ -119,22 +111,22 @@ TEST_F(BGNTest, SumOfProductsIsTheChainBitForBitAndItsReRandomisationDecryptsAli
       for (const auto& [vote, score] : row) {
         CurveBipoint a, b;
         if (vote >= 0) {
-          bgn->encrypt(a, value(vote));
-          bgn->encrypt(b, value(0));
+          keys->encrypt(a, value(vote));
+          keys->encrypt(b, value(0));
         }
-        votes.push_back(bgn->homomorphic_addition_no_rerandomize(a, b));
+        votes.push_back(keys->homomorphic_addition_no_rerandomize(a, b));
       }
       Quadripoint chain;
       for (std::size_t r = 0; r < row.size(); ++r) {
-        const Quadripoint product = bgn->homomorphic_multiplication_no_rerandomize(votes[r], scores[r]);
-        chain = r == 0 ? product : bgn->homomorphic_addition_no_rerandomize(chain, product);
+        const Quadripoint product = keys->homomorphic_multiplication_no_rerandomize(votes[r], scores[r]);
+        chain = r == 0 ? product : keys->homomorphic_addition_no_rerandomize(chain, product);
       }
-      const Quadripoint sum = bgn->homomorphic_sum_of_products_no_rerandomize(votes, prepared);
+      const Quadripoint sum = keys->homomorphic_sum_of_products_no_rerandomize(votes, prepared);
       EXPECT_EQ(written(sum), written(chain));
-      const Quadripoint rerandomized = bgn->homomorphic_sum_of_products(votes, prepared);
+      const Quadripoint rerandomized = keys->homomorphic_sum_of_products(votes, prepared);
       EXPECT_NE(rerandomized, sum);
-      EXPECT_EQ(bgn->decrypt(rerandomized), value(expected));
-      EXPECT_EQ(bgn->decrypt(sum), value(expected));
+      EXPECT_EQ(keys->decrypt(rerandomized), value(expected));
+      EXPECT_EQ(keys->decrypt(sum), value(expected));
     }
   }
 }
@@ -142,44 +134,44 @@ TEST_F(BGNTest, SumOfProductsIsTheChainBitForBitAndItsReRandomisationDecryptsAli
 TEST_F(BGNTest, SumOfProductsRejectsRowsOfDifferentLengths) {
   const std::vector<CurveBipoint> votes(3);
   const std::vector<PreparedTwistBipoint> scores(2);
-  EXPECT_THROW(bgn->homomorphic_sum_of_products(votes, scores), std::invalid_argument);
-  EXPECT_THROW(bgn->homomorphic_sum_of_products_no_rerandomize(std::vector<CurveBipoint>(), scores),
+  EXPECT_THROW(keys->homomorphic_sum_of_products(votes, scores), std::invalid_argument);
+  EXPECT_THROW(keys->homomorphic_sum_of_products_no_rerandomize(std::vector<CurveBipoint>(), scores),
                std::invalid_argument);
 }
 
 TEST_F(BGNTest, RerandomisationKeepsThePlaintextAndChangesTheCiphertext) {
   CurveBipoint c;
   TwistBipoint t;
-  bgn->encrypt(c, t, value(4));
-  const Quadripoint q = bgn->homomorphic_multiplication_no_rerandomize(c, t);
-  const CurveBipoint c2 = bgn->rerandomize(c);
-  const TwistBipoint t2 = bgn->rerandomize(t);
-  const Quadripoint q2 = bgn->rerandomize(q);
+  keys->encrypt(c, t, value(4));
+  const Quadripoint q = keys->homomorphic_multiplication_no_rerandomize(c, t);
+  const CurveBipoint c2 = keys->rerandomize(c);
+  const TwistBipoint t2 = keys->rerandomize(t);
+  const Quadripoint q2 = keys->rerandomize(q);
   EXPECT_NE(c2, c);
   EXPECT_NE(t2, t);
   EXPECT_NE(q2, q);
-  EXPECT_EQ(bgn->decrypt(c2), value(4));
-  EXPECT_EQ(bgn->decrypt(t2), value(4));
-  EXPECT_EQ(bgn->decrypt(q2), value(16));
-  EXPECT_EQ(bgn->get_private_key().pi_T(q2), bgn->get_private_key().pi_T(q));
+  EXPECT_EQ(keys->decrypt(c2), value(4));
+  EXPECT_EQ(keys->decrypt(t2), value(4));
+  EXPECT_EQ(keys->decrypt(q2), value(16));
+  EXPECT_EQ(keys->get_private_key().pi_T(q2), keys->get_private_key().pi_T(q));
 }
 
 TEST_F(BGNTest, EncryptionsOfOnePlaintextDifferAndTheDeterministicVariantsDoNotRandomise) {
   CurveBipoint a, b;
   TwistBipoint t;
-  bgn->encrypt(a, value(3));
-  bgn->encrypt(b, value(3));
-  bgn->encrypt(t, value(2));
+  keys->encrypt(a, value(3));
+  keys->encrypt(b, value(3));
+  keys->encrypt(t, value(2));
   EXPECT_NE(a, b);
-  EXPECT_EQ(bgn->homomorphic_addition_no_rerandomize(a, b), a + b);
-  EXPECT_NE(bgn->homomorphic_addition(a, b), a + b);
-  EXPECT_EQ(bgn->homomorphic_multiplication_no_rerandomize(a, t), pairing(a, t));
-  EXPECT_NE(bgn->homomorphic_multiplication(a, t), pairing(a, t));
+  EXPECT_EQ(keys->homomorphic_addition_no_rerandomize(a, b), a + b);
+  EXPECT_NE(keys->homomorphic_addition(a, b), a + b);
+  EXPECT_EQ(keys->homomorphic_multiplication_no_rerandomize(a, t), pairing(a, t));
+  EXPECT_NE(keys->homomorphic_multiplication(a, t), pairing(a, t));
 }
 
 TEST_F(BGNTest, StreamRoundTripDecryptsWhatTheFirstEncrypted) {
   std::stringstream stream;
-  stream << *bgn;
+  stream << *keys;
   const std::string written = stream.str();
   BGN copy;
   copy.set_decryption_limit(100);
@@ -191,11 +183,11 @@ TEST_F(BGNTest, StreamRoundTripDecryptsWhatTheFirstEncrypted) {
 
   CurveBipoint c;
   TwistBipoint t;
-  bgn->encrypt(c, t, value(6));
+  keys->encrypt(c, t, value(6));
   EXPECT_EQ(copy.decrypt(c), value(6));
   EXPECT_EQ(copy.decrypt(copy.homomorphic_multiplication(c, t)), value(36));
   copy.encrypt(c, value(9));
-  EXPECT_EQ(bgn->decrypt(c), value(9));
+  EXPECT_EQ(keys->decrypt(c), value(9));
 
   BGN read;
   std::istringstream in(written);
@@ -203,21 +195,20 @@ TEST_F(BGNTest, StreamRoundTripDecryptsWhatTheFirstEncrypted) {
   expect_zero_decrypts_without_growth(read);
 }
 
-TEST_F(BGNTest, MalformedStreamFailsAndLeavesTheKeyPairUnchanged) {
-  std::ostringstream out;
-  out << *bgn;
-  const std::string written = out.str();
+// Each form fails to read into a fresh key pair and leaves it as it was.
+void expect_refused(const std::vector<std::string>& forms) {
   BGN target;
-  std::ostringstream before;
-  before << target;
-  for (const std::string& broken : {written.substr(0, written.size() - 1), written.substr(0, written.size() / 2),
-                                    std::string()}) {
-    std::istringstream in(broken);
+  const std::string before = written(target);
+  for (const std::string& form : forms) {
+    std::istringstream in(form);
     EXPECT_FALSE(in >> target);
-    std::ostringstream after;
-    after << target;
-    EXPECT_EQ(after.str(), before.str());
+    EXPECT_EQ(written(target), before);
   }
+}
+
+TEST_F(BGNTest, MalformedStreamFailsAndLeavesTheKeyPairUnchanged) {
+  const std::string form = written(*keys);
+  expect_refused({form.substr(0, form.size() - 1), form.substr(0, form.size() / 2), std::string()});
 }
 
 // Halves that each read fine but do not belong together are refused: a
@@ -225,7 +216,7 @@ TEST_F(BGNTest, MalformedStreamFailsAndLeavesTheKeyPairUnchanged) {
 // private key's projection does not kill.
 TEST_F(BGNTest, InputRefusesHalvesOfDifferentPairs) {
   const BGN other;
-  const BGNPublicKey& pub = bgn->get_public_key();
+  const BGNPublicKey& pub = keys->get_public_key();
   BGNPublicKey loose_curve, loose_twist;
   const Scalar two = value(2);
   const CurveBipoint g_sub = pub.get_bipoint_curve_subgroup_gen();
@@ -236,29 +227,19 @@ TEST_F(BGNTest, InputRefusesHalvesOfDifferentPairs) {
   const TwistBipoint shifted_twist(h_sub[0], (h_sub * two)[1]);
   loose_twist.set(pub.get_bipoint_curvegen(), pub.get_bipoint_twistgen(), pub.get_bipoint_curve_subgroup_gen(),
                   shifted_twist);
-  std::ostringstream mixed, curve, twist, before;
-  mixed << pub << other.get_private_key();
-  curve << loose_curve << bgn->get_private_key();
-  twist << loose_twist << bgn->get_private_key();
-  BGN target;
-  before << target;
-  for (const std::string& refused : {mixed.str(), curve.str(), twist.str()}) {
-    std::istringstream in(refused);
-    EXPECT_FALSE(in >> target);
-    std::ostringstream after;
-    after << target;
-    EXPECT_EQ(after.str(), before.str());
-  }
+  const std::string priv = written(keys->get_private_key());
+  expect_refused({written(pub) + written(other.get_private_key()), written(loose_curve) + priv,
+                  written(loose_twist) + priv});
 }
 
 TEST_F(BGNTest, CopiesShareTheKeyPair) {
-  const BGN copy = *bgn;
+  const BGN copy = *keys;
   CurveBipoint c;
   TwistBipoint t;
-  bgn->encrypt(c, t, value(7));
+  keys->encrypt(c, t, value(7));
   BGN decrypter = copy;
   EXPECT_EQ(decrypter.decrypt(copy.homomorphic_multiplication(c, t)), value(49));
-  EXPECT_EQ(decrypter.decrypt(copy.rerandomize(bgn->homomorphic_multiplication(c, t))), value(49));
+  EXPECT_EQ(decrypter.decrypt(copy.rerandomize(keys->homomorphic_multiplication(c, t))), value(49));
 }
 
 }  // namespace

@@ -63,51 +63,79 @@ TwistBipoint group_element<TwistBipoint>(const Scalar& s) {
   return bipoint_element(bn_twistgen, twistpoint_fp2_double, s);
 }
 
+// The kit's G1 and G2 records, which are summed in place: component 0 of the
+// pairs above.
+template <>
+curvepoint_fp_struct group_element<curvepoint_fp_struct>(const Scalar& s) {
+  return group_element<CurveBipoint>(s)[0][0];
+}
+
+template <>
+twistpoint_fp2_struct group_element<twistpoint_fp2_struct>(const Scalar& s) {
+  return group_element<TwistBipoint>(s)[0][0];
+}
+
+// The value an element computes and compares as: a record as the pair of
+// which it is both components, a value type as itself.
+CurveBipoint as_value(const curvepoint_fp_struct& p) { return {&p, &p}; }
+TwistBipoint as_value(const twistpoint_fp2_struct& p) { return {&p, &p}; }
+template <class Value>
+Value as_value(const Value& v) {
+  return v;
+}
+
 // Points made from seeds 1, 2, ...: distinct, non-affine, the first one at
 // infinity.
-template <class Value>
-std::vector<Value> elements(std::size_t k) {
-  std::vector<Value> points;
-  for (std::size_t i = 0; i < k; ++i) points.push_back(group_element<Value>(Scalar(mpz_class(i ? i * 7919 : 0))));
+template <class Element>
+std::vector<Element> elements(std::size_t k) {
+  std::vector<Element> points;
+  for (std::size_t i = 0; i < k; ++i) points.push_back(group_element<Element>(Scalar(mpz_class(i ? i * 7919 : 0))));
   return points;
 }
 
-template <class Value>
-Value expected_sum(const std::vector<Value>& points, const Terms& t) {
-  Value sum = group_element<Value>(Scalar(mpz_class(0)));
-  for (std::size_t i = 0; i < points.size(); ++i) sum = sum + points[i] * t.values[i];
-  return sum;
+// Whether the multi-scalar multiplication's result is the sum of the value
+// types' multiples, points[i] * t.values[i].
+template <class Element>
+bool is_sum_of_multiples(const Element& result, const std::vector<Element>& points, const Terms& t) {
+  auto sum = as_value(group_element<Element>(Scalar(mpz_class(0))));
+  for (std::size_t i = 0; i < points.size(); ++i) sum = sum + as_value(points[i]) * t.values[i];
+  return as_value(result) == sum;
 }
 
-template <class Value>
+template <class Element>
 class MultiScalarTest : public ::testing::Test {
  protected:
   void TearDown() override { set_thread_limit(std::thread::hardware_concurrency()); }
 };
 
-using Values = ::testing::Types<Curvepoint, CurveBipoint, TwistBipoint>;
-TYPED_TEST_SUITE(MultiScalarTest, Values);
+using Elements = ::testing::Types<Curvepoint, CurveBipoint, TwistBipoint, curvepoint_fp_struct, twistpoint_fp2_struct>;
+TYPED_TEST_SUITE(MultiScalarTest, Elements);
 
 TYPED_TEST(MultiScalarTest, MatchesSumOfMultiples) {
   for (const std::size_t k : {0u, 1u, 5u, 40u}) {
     SCOPED_TRACE(k);
     const std::vector<TypeParam> points = elements<TypeParam>(k);
     const Terms t(k, 21 + k);
-    EXPECT_TRUE(multi_scalar_mul(std::span<const TypeParam>(points), t.kit) == expected_sum(points, t));
+    EXPECT_TRUE(is_sum_of_multiples(multi_scalar_mul(std::span<const TypeParam>(points), t.kit), points, t));
   }
 }
 
 // Over 1, 2 and 3 threads the terms are split into different ranges, and
-// the sum is the same point.
+// the sum is the same point; one point short, the terms are refused there
+// too.
 TYPED_TEST(MultiScalarTest, ThreadsGiveTheSameSum) {
   const std::size_t k = 3 * 1024 + 5;
   const std::vector<TypeParam> points = elements<TypeParam>(k);
   const Terms t(k, 22);
   const TypeParam plain = multi_scalar_mul(std::span<const TypeParam>(points), t.kit);
+  EXPECT_TRUE(is_sum_of_multiples(plain, points, t));
   for (const std::size_t threads : {1u, 2u, 3u}) {
     set_thread_limit(threads);
-    EXPECT_TRUE(multi_scalar_mul(std::span<const TypeParam>(points), t.kit, MsmThreads::library) == plain) << threads;
+    const TypeParam threaded = multi_scalar_mul(std::span<const TypeParam>(points), t.kit, MsmThreads::library);
+    EXPECT_TRUE(as_value(threaded) == as_value(plain)) << threads;
   }
+  EXPECT_THROW(multi_scalar_mul(std::span<const TypeParam>(points).first(k - 1), t.kit, MsmThreads::library),
+               std::invalid_argument);
 }
 
 TYPED_TEST(MultiScalarTest, LengthsMustMatch) {
@@ -115,62 +143,6 @@ TYPED_TEST(MultiScalarTest, LengthsMustMatch) {
   const Terms t(2, 23);
   EXPECT_THROW(multi_scalar_mul(std::span<const TypeParam>(points), t.kit), std::invalid_argument);
   EXPECT_THROW(multi_scalar_mul(std::span<const TypeParam>(points), t.kit, MsmThreads::library), std::invalid_argument);
-}
-
-// The kit's G1 and G2 records, which are summed in place, against the kit's
-// own multiplications: on the calling thread, and in 1, 2 and 3 ranges.
-template <class Point>
-struct Records;
-
-template <>
-struct Records<curvepoint_fp_struct> {
-  static constexpr const curvepoint_fp_struct* generator = bn_curvegen;
-  static constexpr auto set_neutral = curvepoint_fp_setneutral;
-  static constexpr auto mul = curvepoint_fp_scalarmult_vartime;
-  static constexpr auto add = curvepoint_fp_add_vartime;
-  static constexpr auto same = curvepoint_fp_iseq;
-};
-
-template <>
-struct Records<twistpoint_fp2_struct> {
-  static constexpr const twistpoint_fp2_struct* generator = bn_twistgen;
-  static constexpr auto set_neutral = twistpoint_fp2_setneutral;
-  static constexpr auto mul = twistpoint_fp2_scalarmult_g2_vartime;
-  static constexpr auto add = twistpoint_fp2_add_vartime;
-  static constexpr auto same = twistpoint_fp2_iseq;
-};
-
-template <class Point>
-class MultiScalarRecordsTest : public ::testing::Test {
- protected:
-  void TearDown() override { set_thread_limit(std::thread::hardware_concurrency()); }
-};
-
-using RecordTypes = ::testing::Types<curvepoint_fp_struct, twistpoint_fp2_struct>;
-TYPED_TEST_SUITE(MultiScalarRecordsTest, RecordTypes);
-
-TYPED_TEST(MultiScalarRecordsTest, MatchesSumOfMultiplesInEveryRange) {
-  using R = Records<TypeParam>;
-  const std::size_t k = 3 * 1024 + 5;
-  const Terms t(k, 24);
-  std::vector<TypeParam> points(k);
-  TypeParam expected, term;
-  R::set_neutral(&expected);
-  for (std::size_t i = 0; i < k; ++i) {
-    const scalar_t seed = {i * 104729 + 1, 0, 0, 0};
-    R::mul(&points[i], R::generator, seed);
-    R::mul(&term, &points[i], t.kit[i]);
-    R::add(&expected, &expected, &term);
-  }
-  const TypeParam sum = multi_scalar_mul(std::span<const TypeParam>(points), t.kit);
-  EXPECT_TRUE(R::same(&sum, &expected));
-  for (const std::size_t threads : {1u, 2u, 3u}) {
-    set_thread_limit(threads);
-    const TypeParam threaded = multi_scalar_mul(std::span<const TypeParam>(points), t.kit, MsmThreads::library);
-    EXPECT_TRUE(R::same(&threaded, &expected)) << threads;
-  }
-  EXPECT_THROW(multi_scalar_mul(std::span<const TypeParam>(points).first(k - 1), t.kit, MsmThreads::library),
-               std::invalid_argument);
 }
 
 }  // namespace

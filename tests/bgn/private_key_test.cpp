@@ -11,6 +11,7 @@
 #include "kavori/bgn/private_key.hpp"
 #include "kavori/bgn/public_key.hpp"
 #include "kavori/bgn/pairing.hpp"
+#include "tests/bgn/key_fixture.hpp"
 #include "tests/bgn/types_support.hpp"
 
 using namespace kavori;
@@ -60,28 +61,20 @@ struct KnownKey {
   }
 };
 
-class PrivateKeyTest : public ::testing::Test {
+class PrivateKeyTest : public kavori_test::OneKeyPerSuite<KnownKey> {
  protected:
-  static void SetUpTestSuite() { key = new KnownKey(); }
-  static void TearDownTestSuite() {
-    delete key;
-    key = nullptr;
-  }
-  static KnownKey* key;
-
   static CurveBipoint curve(long m) {
     CurveBipoint c;
-    key->pub.encrypt(c, value(m));
+    keys->pub.encrypt(c, value(m));
     return c;
   }
   static TwistBipoint twist(long m) {
     TwistBipoint t;
-    key->pub.encrypt(t, value(m));
+    keys->pub.encrypt(t, value(m));
     return t;
   }
-  static Quadripoint gt(long m) { return key->pub.homomorphic_multiplication(curve(m), twist(1)); }
+  static Quadripoint gt(long m) { return keys->pub.homomorphic_multiplication(curve(m), twist(1)); }
 };
-KnownKey* PrivateKeyTest::key = nullptr;
 
 void expect_table(const BGNPrivateKey& k, CiphertextKind kind, long max_checked) {
   EXPECT_EQ(k.get_max_checked(kind), value(max_checked)) << ciphertext_kind_name(kind);
@@ -102,7 +95,7 @@ fp12e_struct raised(const Quadripoint& q, std::size_t k, const Scalar& s1, const
 }
 
 TEST_F(PrivateKeyTest, ProjectionsMatchTheStepByStepDefinitions) {
-  const KnownKey& k = *key;
+  const KnownKey& k = *keys;
   const CurveBipoint c = curve(3);
   const TwistBipoint t = twist(5);
 
@@ -144,7 +137,7 @@ TEST_F(PrivateKeyTest, ProjectionsMatchTheStepByStepDefinitions) {
 }
 
 TEST_F(PrivateKeyTest, ProjectionsKillTheSubgroupGeneratorsAndTheGTRerandomisers) {
-  const KnownKey& k = *key;
+  const KnownKey& k = *keys;
   const Scalar s = random_scalar();
   EXPECT_EQ(k.priv.pi_1(k.pub.get_bipoint_curve_subgroup_gen() * s), CurveBipoint());
   EXPECT_EQ(k.priv.pi_2(k.pub.get_bipoint_twist_subgroup_gen() * s), TwistBipoint());
@@ -163,7 +156,7 @@ TEST_F(PrivateKeyTest, ProjectionsKillTheSubgroupGeneratorsAndTheGTRerandomisers
 }
 
 TEST_F(PrivateKeyTest, TablesGrowOnDemandAndIndependently) {
-  BGNPrivateKey k = key->priv;
+  BGNPrivateKey k = keys->priv;
   for (CiphertextKind kind : {CiphertextKind::curve, CiphertextKind::twist, CiphertextKind::gt}) expect_table(k, kind, 0);
   EXPECT_EQ(k.decrypt(curve(0)), value(0));
   expect_table(k, CiphertextKind::curve, 0);
@@ -213,8 +206,8 @@ TEST_F(PrivateKeyTest, SearchStopsAtTheLimitAndTheKeyKeepsWorking) {
   EXPECT_EQ(minus_one.value(), Scalar::mpz_bn_p() - 1);
   CurveBipoint c;
   TwistBipoint t;
-  key->pub.encrypt(c, t, minus_one);
-  const Quadripoint q = key->pub.homomorphic_multiplication(c, twist(1));
+  keys->pub.encrypt(c, t, minus_one);
+  const Quadripoint q = keys->pub.homomorphic_multiplication(c, twist(1));
   struct Case {
     CiphertextKind kind;
     std::function<Scalar(BGNPrivateKey&)> decrypt_minus_one;
@@ -229,7 +222,7 @@ TEST_F(PrivateKeyTest, SearchStopsAtTheLimitAndTheKeyKeepsWorking) {
        [](BGNPrivateKey& k, long m) { return k.decrypt(gt(m)); }},
   };
   for (const Case& test : cases) {
-    BGNPrivateKey k = key->priv;
+    BGNPrivateKey k = keys->priv;
     k.set_decryption_limit(12);
     try {
       test.decrypt_minus_one(k);
@@ -263,7 +256,7 @@ TEST_F(PrivateKeyTest, BeyondTheWindowPlaintextsDecryptUpToTheLimitWithoutTabula
   };
   const CiphertextKind kinds[] = {CiphertextKind::curve, CiphertextKind::twist, CiphertextKind::gt};
   for (std::size_t i = 0; i < 3; ++i) {
-    BGNPrivateKey k = key->priv;
+    BGNPrivateKey k = keys->priv;
     k.set_linear_window(16);
     k.set_decryption_limit(5000);
     EXPECT_EQ(decrypt[i](k, 3), value(3));
@@ -279,13 +272,13 @@ TEST_F(PrivateKeyTest, BeyondTheWindowPlaintextsDecryptUpToTheLimitWithoutTabula
     EXPECT_EQ(decrypt[i](k, 39999), value(39999));
     expect_table(k, kinds[i], 16);
   }
-  BGNPrivateKey k = key->priv;
+  BGNPrivateKey k = keys->priv;
   EXPECT_THROW(k.set_decryption_limit(BGNPrivateKey::max_decryption_limit + 1), std::invalid_argument);
   EXPECT_EQ(k.get_decryption_limit(), BGNPrivateKey::default_decryption_limit);
 }
 
 TEST_F(PrivateKeyTest, SetEmptiesTheTables) {
-  const KnownKey& k = *key;
+  const KnownKey& k = *keys;
   BGNPrivateKey reused = k.priv;
   EXPECT_EQ(reused.decrypt(curve(3)), value(3));
   EXPECT_EQ(reused.decrypt(twist(2)), value(2));
@@ -296,14 +289,14 @@ TEST_F(PrivateKeyTest, SetEmptiesTheTables) {
 }
 
 TEST_F(PrivateKeyTest, StreamRoundTripResetsTablesAndKeepsTheSettings) {
-  BGNPrivateKey source = key->priv;
+  BGNPrivateKey source = keys->priv;
   EXPECT_EQ(source.decrypt(curve(4)), value(4));
   std::stringstream stream;
   stream << std::hex << std::showbase << source;  // the form ignores the stream's flags
   EXPECT_EQ(stream.str().substr(0, 6), "2 3 5 ");
   EXPECT_TRUE(stream.flags() & std::ios::hex);
 
-  BGNPrivateKey target = key->priv;
+  BGNPrivateKey target = keys->priv;
   target.set_decryption_limit(9);
   target.set_linear_window(5);
   EXPECT_EQ(target.decrypt(twist(3)), value(3));
@@ -323,7 +316,7 @@ TEST_F(PrivateKeyTest, StreamRoundTripResetsTablesAndKeepsTheSettings) {
 
 TEST_F(PrivateKeyTest, MalformedStreamFailsAndLeavesTheKeyUnchanged) {
   std::ostringstream out;
-  out << key->priv;
+  out << keys->priv;
   const std::string written = out.str();
   const std::size_t binary = written.find("1 ") + 2;  // after d2
   std::string bad_delimiter = written;
@@ -334,7 +327,7 @@ TEST_F(PrivateKeyTest, MalformedStreamFailsAndLeavesTheKeyUnchanged) {
   for (const std::string& broken :
        {std::string(), written.substr(0, binary), written.substr(0, written.size() - 1), bad_delimiter, negative,
         missing_delimiter}) {
-    BGNPrivateKey target = key->priv;
+    BGNPrivateKey target = keys->priv;
     EXPECT_EQ(target.decrypt(curve(2)), value(2));
     std::istringstream in(broken);
     EXPECT_FALSE(in >> target);
@@ -364,7 +357,7 @@ struct PrivateForm {
 // Input refuses every key that key generation cannot make, each rule broken
 // alone: a degenerate key would decrypt everything to 0.
 TEST_F(PrivateKeyTest, InputRefusesKeysThatBreakTheRulesOfGeneratedKeys) {
-  const PrivateForm good(key->priv);
+  const PrivateForm good(keys->priv);
   std::vector<std::string> refused;
   PrivateForm zeros = good;  // "0 0 0 0 0 0 0 0 " and any generators
   zeros.scalars = "0 0 0 0 0 0 0 0 ";
@@ -377,7 +370,7 @@ TEST_F(PrivateKeyTest, InputRefusesKeysThatBreakTheRulesOfGeneratedKeys) {
   }
   PrivateForm outside_image = good;  // d1 curvegen[0] != c1 curvegen[1]
   outside_image.curvegen = written(CurveBipoint(bn_curvegen, bn_curvegen));
-  outside_image.gtgen = written(pairing(CurveBipoint(bn_curvegen, bn_curvegen), key->priv.pi_2(key->pub.get_bipoint_twistgen())));
+  outside_image.gtgen = written(pairing(CurveBipoint(bn_curvegen, bn_curvegen), keys->priv.pi_2(keys->pub.get_bipoint_twistgen())));
   refused.push_back(outside_image.str());
   PrivateForm curve_infinite = good;  // gtgen is then the pairing of it
   curve_infinite.curvegen = written(CurveBipoint());
@@ -396,12 +389,12 @@ TEST_F(PrivateKeyTest, InputRefusesKeysThatBreakTheRulesOfGeneratedKeys) {
     refused.push_back(unreduced.str());
   }
   PrivateForm wrong_gtgen = good;
-  wrong_gtgen.gtgen = written(pairing(key->priv.pi_1(key->pub.get_bipoint_curvegen()),
-                                    key->priv.pi_2(key->pub.get_bipoint_twistgen())) * value(2));
+  wrong_gtgen.gtgen = written(pairing(keys->priv.pi_1(keys->pub.get_bipoint_curvegen()),
+                                    keys->priv.pi_2(keys->pub.get_bipoint_twistgen())) * value(2));
   refused.push_back(wrong_gtgen.str());
 
   for (std::size_t i = 0; i < refused.size(); ++i) {
-    BGNPrivateKey target = key->priv;
+    BGNPrivateKey target = keys->priv;
     EXPECT_EQ(target.decrypt(curve(2)), value(2));
     std::istringstream in(refused[i]);
     EXPECT_FALSE(in >> target) << i;
@@ -418,21 +411,21 @@ TEST_F(PrivateKeyTest, InputRefusesKeysThatBreakTheRulesOfGeneratedKeys) {
 // (garbage) and on output (a buffer that takes nothing).
 TEST_F(PrivateKeyTest, StreamExceptionsLeaveTheCallersFlags) {
   const std::ios_base::fmtflags flags = std::ios::hex | std::ios::showbase | std::ios::uppercase;
-  for (const std::string& garbage : {std::string("garbage"), std::string("12 x"), PrivateForm(key->priv).scalars}) {
+  for (const std::string& garbage : {std::string("garbage"), std::string("12 x"), PrivateForm(keys->priv).scalars}) {
     std::istringstream in(garbage);
     in.flags(flags);
     in.exceptions(std::ios::failbit);
-    BGNPrivateKey target = key->priv;
+    BGNPrivateKey target = keys->priv;
     EXPECT_THROW(in >> target, std::ios_base::failure);
     EXPECT_EQ(in.flags(), flags);
-    EXPECT_EQ(written(target), written(key->priv));
+    EXPECT_EQ(written(target), written(keys->priv));
   }
   struct Full : std::streambuf {
   } full;
   std::ostream out(&full);
   out.flags(flags);
   out.exceptions(std::ios::badbit);
-  EXPECT_THROW(out << key->priv, std::ios_base::failure);
+  EXPECT_THROW(out << keys->priv, std::ios_base::failure);
   EXPECT_EQ(out.flags(), flags);
 }
 

@@ -7,6 +7,7 @@
 
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/pairing.hpp"
+#include "tests/bgn/key_fixture.hpp"
 #include "tests/bgn/types_support.hpp"
 
 using namespace kavori;
@@ -16,16 +17,7 @@ namespace {
 using types_support::value;
 using types_support::written;
 
-class PublicKeyTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { bgn = new BGN(); }
-  static void TearDownTestSuite() {
-    delete bgn;
-    bgn = nullptr;
-  }
-  static BGN* bgn;
-};
-BGN* PublicKeyTest::bgn = nullptr;
+class PublicKeyTest : public kavori_test::OneKeyPerSuite<> {};
 
 TEST(PublicKeyPlaceholderTest, EncryptsToInfinityAndKeepsQuadripoints) {
   const BGNPublicKey key;
@@ -39,16 +31,16 @@ TEST(PublicKeyPlaceholderTest, EncryptsToInfinityAndKeepsQuadripoints) {
 }
 
 TEST_F(PublicKeyTest, EncryptionIntoBothGroupsSharesThePlaintextNotTheRandomness) {
-  const BGNPublicKey& key = bgn->get_public_key();
+  const BGNPublicKey& key = keys->get_public_key();
   CurveBipoint c1, c2;
   TwistBipoint t1, t2;
   key.encrypt(c1, t1, value(6));
   key.encrypt(c2, t2, value(6));
   EXPECT_NE(c1, c2);
   EXPECT_NE(t1, t2);
-  EXPECT_EQ(bgn->decrypt(key.homomorphic_multiplication_no_rerandomize(c1, t1)), value(36));
-  EXPECT_EQ(bgn->decrypt(c2), value(6));
-  EXPECT_EQ(bgn->decrypt(t2), value(6));
+  EXPECT_EQ(keys->decrypt(key.homomorphic_multiplication_no_rerandomize(c1, t1)), value(36));
+  EXPECT_EQ(keys->decrypt(c2), value(6));
+  EXPECT_EQ(keys->decrypt(t2), value(6));
 }
 
 // One encryption into both groups, c = G*m + G'*r and t = H*m + H'*r', must
@@ -56,7 +48,7 @@ TEST_F(PublicKeyTest, EncryptionIntoBothGroupsSharesThePlaintextNotTheRandomness
 // e(G', H')*r' agree exactly when r = r' (first shown with one r given to
 // both).
 TEST_F(PublicKeyTest, EncryptionIntoBothGroupsDrawsTwoRandomisers) {
-  const BGNPublicKey& key = bgn->get_public_key();
+  const BGNPublicKey& key = keys->get_public_key();
   const CurveBipoint g = key.get_bipoint_curvegen(), gSubgroup = key.get_bipoint_curve_subgroup_gen();
   const TwistBipoint h = key.get_bipoint_twistgen(), hSubgroup = key.get_bipoint_twist_subgroup_gen();
   const Scalar m = value(6), minusM(mpz_class(types_support::n - 6)), r = value(987654321);
@@ -70,8 +62,8 @@ TEST_F(PublicKeyTest, EncryptionIntoBothGroupsDrawsTwoRandomisers) {
   TwistBipoint t;
   key.encrypt(c, t, m);
   EXPECT_FALSE(randomness_agrees(c, t));
-  EXPECT_EQ(bgn->decrypt(c), m);
-  EXPECT_EQ(bgn->decrypt(t), m);
+  EXPECT_EQ(keys->decrypt(c), m);
+  EXPECT_EQ(keys->decrypt(t), m);
 }
 
 // GT re-randomisation adds pairing(G, H')*r1 + pairing(G', H)*r2 and must
@@ -99,13 +91,13 @@ TEST(PublicKeyRerandomisationTest, GtRerandomisationDrawsTwoRandomisers) {
 // proof about r relies on), and the drawing variants differ from them only
 // in r.
 TEST_F(PublicKeyTest, GivenRandomnessEncryptsAsTheGeneratorSums) {
-  const BGNPublicKey& key = bgn->get_public_key();
+  const BGNPublicKey& key = keys->get_public_key();
   const CurveBipoint g = key.get_bipoint_curvegen(), subgroup = key.get_bipoint_curve_subgroup_gen();
   const Scalar m = value(3), r = value(123456789);
   CurveBipoint c;
   key.encrypt(c, m, r);
   EXPECT_EQ(c, g * m + subgroup * r);
-  EXPECT_EQ(bgn->decrypt(c), m);
+  EXPECT_EQ(keys->decrypt(c), m);
   EXPECT_EQ(key.rerandomize(c, r), c + subgroup * r);
   EXPECT_EQ(key.rerandomize(c, value(0)), c);
   TwistBipoint t;
@@ -115,7 +107,7 @@ TEST_F(PublicKeyTest, GivenRandomnessEncryptsAsTheGeneratorSums) {
 }
 
 TEST_F(PublicKeyTest, CopiesAndStreamRoundTripsAreEqualKeys) {
-  const BGNPublicKey& key = bgn->get_public_key();
+  const BGNPublicKey& key = keys->get_public_key();
   const std::string form = written(key);
   EXPECT_EQ(form.size(), 2 * 192 + 2 * 384 + 2 * 1536u);
 
@@ -131,10 +123,10 @@ TEST_F(PublicKeyTest, CopiesAndStreamRoundTripsAreEqualKeys) {
   for (const BGNPublicKey* k : {&copy, &read}) {
     const Quadripoint zero = k->rerandomize(Quadripoint());
     EXPECT_NE(zero, Quadripoint());
-    EXPECT_EQ(bgn->decrypt(zero), value(0));
+    EXPECT_EQ(keys->decrypt(zero), value(0));
     CurveBipoint c;
     k->encrypt(c, value(8));
-    EXPECT_EQ(bgn->decrypt(k->rerandomize(c)), value(8));
+    EXPECT_EQ(keys->decrypt(k->rerandomize(c)), value(8));
   }
 
   // A copy is independent: refilling it leaves the source as it was.
@@ -145,7 +137,7 @@ TEST_F(PublicKeyTest, CopiesAndStreamRoundTripsAreEqualKeys) {
 }
 
 TEST_F(PublicKeyTest, MalformedStreamFailsAndLeavesTheKeyUnchanged) {
-  const std::string form = written(bgn->get_public_key());
+  const std::string form = written(keys->get_public_key());
   std::string corrupt = form;
   corrupt[10] = static_cast<char>(corrupt[10] ^ 0x40);  // moves G off the curve
   for (const std::string& broken : {std::string(), form.substr(0, form.size() - 1), corrupt}) {
@@ -161,7 +153,7 @@ TEST_F(PublicKeyTest, MalformedStreamFailsAndLeavesTheKeyUnchanged) {
 // components at infinity (encryption would add no randomness). One
 // component at infinity is a valid, if weak, key.
 TEST_F(PublicKeyTest, InputRefusesKeysWhoseFieldsDisagree) {
-  const BGNPublicKey& key = bgn->get_public_key();
+  const BGNPublicKey& key = keys->get_public_key();
   const CurveBipoint g = key.get_bipoint_curvegen(), g_sub = key.get_bipoint_curve_subgroup_gen();
   const TwistBipoint h = key.get_bipoint_twistgen(), h_sub = key.get_bipoint_twist_subgroup_gen();
   const std::string form = written(key);

@@ -15,6 +15,7 @@
 #include "kavori/proof/key_proof.hpp"
 #include "kavori/proof/score_proof.hpp"
 #include "kavori/proof/scalar_mod_n.hpp"
+#include "tests/bgn/key_fixture.hpp"
 
 namespace kavori {
 namespace {
@@ -45,16 +46,11 @@ void expect_sound(const Case& c) {
   for (int v = 1; v < c.variants; ++v) EXPECT_FALSE(c.verifies(c.proof, v)) << "variant " << v;
 }
 
-class StatementProofs : public testing::Test {
+class StatementProofs : public kavori_test::OneKeyPerSuite<> {
  protected:
-  static void SetUpTestSuite() { bgn = new BGN(); }
-  static void TearDownTestSuite() { delete bgn; }
-  static BGN* bgn;
-
   const Curvepoint g{bn_curvegen};
   const Curvepoint other = g * random_scalar();
 };
-BGN* StatementProofs::bgn = nullptr;
 
 TEST_F(StatementProofs, KeyProofShowsOneSecretForTheLongTermKeyAndThePseudonym) {
   const Scalar x = random_scalar();
@@ -84,7 +80,7 @@ TEST_F(StatementProofs, GeneratorChainLeadsFromTheBaseLinkByLink) {
 }
 
 TEST_F(StatementProofs, DefaultsProofFoldsEveryCellAndTally) {
-  const BGNPublicKey& key = bgn->get_public_key();
+  const BGNPublicKey& key = keys->get_public_key();
   std::vector<CurveBipoint> cells(6);
   for (auto& c : cells) key.encrypt(c, Scalar());
   std::vector<TwistBipoint> tallies(2);
@@ -92,7 +88,7 @@ TEST_F(StatementProofs, DefaultsProofFoldsEveryCellAndTally) {
   std::vector<CurveBipoint> oneOff = cells;
   key.encrypt(oneOff[4], Scalar(mpz_class(1)));
   const DefaultsStatement honest{key, cells, Scalar(), tallies, Scalar(mpz_class(7)), 2, 0, "registration"};
-  const std::string proof = prove_defaults(honest, bgn->get_private_key());
+  const std::string proof = prove_defaults(honest, keys->get_private_key());
   expect_sound({"defaults", proof, 6, [&](const std::string& p, int v) {
                   DefaultsStatement s = honest;
                   if (v == 1) s.cells = oneOff;
@@ -105,11 +101,11 @@ TEST_F(StatementProofs, DefaultsProofFoldsEveryCellAndTally) {
   // A cell that is not the default cannot be proved.
   DefaultsStatement wrong = honest;
   wrong.cells = oneOff;
-  EXPECT_FALSE(verify_defaults(wrong, prove_defaults(wrong, bgn->get_private_key())));
+  EXPECT_FALSE(verify_defaults(wrong, prove_defaults(wrong, keys->get_private_key())));
 }
 
 TEST_F(StatementProofs, ScoreProofsTieTheCiphertextToItsScoreAndTally) {
-  const BGNPublicKey& key = bgn->get_public_key();
+  const BGNPublicKey& key = keys->get_public_key();
   const Curvepoint h = g * random_scalar(), f = g * random_scalar(), p = f * random_scalar();
   const Scalar m(mpz_class(9)), lambda = random_scalar(), rho = random_scalar();
   const ScoreRecipient to{p, f, h, 4};

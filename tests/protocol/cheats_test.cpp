@@ -11,67 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "kavori/protocol/server_entity.hpp"
-#include "tests/protocol/fixtures.hpp"
+#include "tests/protocol/world.hpp"
 
 namespace {
 
-using kavori_test::scalar;
+// Worlds of two servers and three clients: an honest round scores everyone 3.
+using kavori_test::World;
 
-using kavori_test::Refusals;
-
-// Two servers and three clients, all registered with score 1; a round has
-// every client vote 1 about everyone, so every honest score becomes 3.
-struct World {
-  Refusals refusals;
-  KavoriServerEntity entity;
-  std::vector<KavoriClient> clients;
-
-  explicit World(ProofMode mode) : entity(2, scalar(1), LocalVoteMatrixStore::factory(), ProofSettings{mode, 4}) {
-    entity.set_refusal_reporter(&refusals);
-    for (std::size_t i = 0; i < 3; ++i) {
-      clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator(), LocalVoteRowStore::factory(),
-                           entity.get_proof_settings());
-      clients.back().set_refusal_reporter(&refusals, i);
-    }
-    entity.add_new_clients(clients);
-  }
-
-  void vote() {
-    const Transcript::Digest order = entity.pseudonym_order();
-    for (auto& client : clients) {
-      client.set_pseudonym_order(order);
-      std::string proof, keyProof;
-      std::vector<CurveBipoint> row;
-      client.make_votes(proof, row, std::vector<Scalar>(clients.size(), scalar(1)),
-                        std::vector<bool>(clients.size(), true));
-      entity.receive_vote(proof, row, client.get_short_term_public_key(keyProof));
-    }
-  }
-
-  void round() {
-    vote();
-    entity.epoch();
-    for (auto& client : clients) entity.transmit_score(client);
-  }
-
-  std::vector<unsigned long> scores() const {
-    std::vector<unsigned long> result;
-    for (const auto& client : clients) result.push_back(client.get_score().value().get_ui());
-    return result;
-  }
-
-  // What the servers hold as client 0's vote about the participant at
-  // position 0.
-  unsigned long stored_first_vote() const {
-    std::string keyProof;
-    BGN bgn = entity.get_servers()[0].get_bgn_details();
-    const auto& matrix = entity.get_servers()[0].get_vote_matrix();
-    return bgn.decrypt(matrix.row(entity.binary_search(clients[0].get_short_term_public_key(keyProof)))[0])
-        .value()
-        .get_ui();
-  }
-};
+// What the servers hold as client 0's vote about the participant at
+// position 0.
+unsigned long stored_first_vote(const World& w) {
+  std::string keyProof;
+  BGN bgn = w.entity.get_servers()[0].get_bgn_details();
+  const auto& matrix = w.entity.get_servers()[0].get_vote_matrix();
+  return bgn.decrypt(matrix.row(w.entity.binary_search(w.clients[0].get_short_term_public_key(keyProof)))[0])
+      .value()
+      .get_ui();
+}
 
 struct CheatCase {
   const char* name;
@@ -95,7 +51,7 @@ const CheatCase cheatCases[] = {
        w.clients[0].plan_cheat(Cheat::vote_range);
        w.vote();
      },
-     [](const World& w) { return w.stored_first_vote() == 4; }, RefusalKind::votes_proof, 2},
+     [](const World& w) { return stored_first_vote(w) == 4; }, RefusalKind::votes_proof, 2},
     {"generator",
      [](World& w) {
        KavoriServer::set_malicious_server();

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/bgn/key_fixture.hpp"
 #include "tests/protocol/fixtures.hpp"
 #include "kavori/protocol/client.hpp"
 
@@ -18,11 +18,8 @@ using namespace kavori_test;
 
 namespace {
 
-class ClientTest : public testing::Test {
+class ClientTest : public OneKeyPerSuite<> {
  protected:
-  static void SetUpTestSuite() { keys.emplace(); }
-  static void TearDownTestSuite() { keys.reset(); }
-
   ClientTest() { client.receive_fresh_generator("PROOF", fresh); }
 
   // (P*r, F*r + H*m) for the client's pseudonym P.
@@ -35,7 +32,6 @@ class ClientTest : public testing::Test {
     return score_ciphertext(m, client.get_short_term_public_key(proof));
   }
 
-  static inline std::optional<BGN> keys;
   const Curvepoint H = random_point();
   const Curvepoint fresh = random_point();
   KavoriClient client{keys->get_public_key(), H};

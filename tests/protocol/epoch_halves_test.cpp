@@ -18,6 +18,7 @@
 #include "kavori/protocol/server_entity.hpp"
 #include "protocol/detail/half_update.hpp"
 #include "tests/protocol/fixtures.hpp"
+#include "tests/protocol/world.hpp"
 
 namespace {
 
@@ -69,6 +70,14 @@ struct Pair {
     second.import_updates(proof, update.tallies, update.pseudonyms, cells);
     return refusals.seen.empty();
   }
+
+  // Server 1 refused one update as unproved and still holds `before`.
+  void expect_update_refused(const ServerState& before) const {
+    ASSERT_EQ(refusals.seen.size(), 1u);
+    EXPECT_EQ(refusals.seen[0].kind, RefusalKind::update_proof);
+    EXPECT_EQ(refusals.seen[0].message, "Could not verify valid update.");
+    EXPECT_EQ(state_of(second), before);
+  }
 };
 
 // Whole zero-knowledge rounds of N clients on 1 to 4 servers, every client
@@ -78,29 +87,10 @@ TEST(ZeroKnowledgeHalves, HonestRoundsOfAnySizeRefuseNothingAndScoreRight) {
   for (std::size_t servers = 1; servers <= 4; ++servers)
     for (std::size_t n : {0u, 1u, 2u, 5u}) {
       SCOPED_TRACE(std::to_string(servers) + " servers, " + std::to_string(n) + " clients");
-      Refusals refusals;
-      KavoriServerEntity entity(servers, scalar(1), LocalVoteMatrixStore::factory(),
-                                ProofSettings{ProofMode::zero_knowledge, 4});
-      entity.set_refusal_reporter(&refusals);
-      std::vector<KavoriClient> clients;
-      for (std::size_t i = 0; i < n; ++i) {
-        clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator(),
-                             LocalVoteRowStore::factory(), entity.get_proof_settings());
-        clients.back().set_refusal_reporter(&refusals, i);
-      }
-      entity.add_new_clients(clients);
-      const Transcript::Digest order = entity.pseudonym_order();
-      for (auto& client : clients) {
-        client.set_pseudonym_order(order);
-        std::string proof, keyProof;
-        std::vector<CurveBipoint> row;
-        client.make_votes(proof, row, std::vector<Scalar>(n, scalar(1)), std::vector<bool>(n, true));
-        entity.receive_vote(proof, row, client.get_short_term_public_key(keyProof));
-      }
-      entity.epoch();
-      for (auto& client : clients) entity.transmit_score(client);
-      EXPECT_TRUE(refusals.seen.empty());
-      for (const auto& client : clients) EXPECT_EQ(client.get_score(), scalar(n));
+      kavori_test::World world(ProofMode::zero_knowledge, servers, n);
+      world.round();
+      EXPECT_TRUE(world.refusals.seen.empty());
+      for (const auto& client : world.clients) EXPECT_EQ(client.get_score(), scalar(n));
     }
 }
 
@@ -183,10 +173,7 @@ TEST(ZeroKnowledgeHalves, AnUpdateThatDoesNotMatchItsProofIsRefusedAndNothingTak
     Pair pair;
     const ServerState before = state_of(pair.second);
     EXPECT_FALSE(pair.first_half_taken(c.change));
-    ASSERT_EQ(pair.refusals.seen.size(), 1u);
-    EXPECT_EQ(pair.refusals.seen[0].kind, RefusalKind::update_proof);
-    EXPECT_EQ(pair.refusals.seen[0].message, "Could not verify valid update.");
-    EXPECT_EQ(state_of(pair.second), before);
+    pair.expect_update_refused(before);
   }
 }
 
@@ -210,9 +197,7 @@ TEST(ZeroKnowledgeHalves, AnUpdateAsCellsIsCheckedAsAStoreIs) {
       EXPECT_EQ(state_of(pair.second), update);
       continue;
     }
-    ASSERT_EQ(pair.refusals.seen.size(), 1u);
-    EXPECT_EQ(pair.refusals.seen[0].message, "Could not verify valid update.");
-    EXPECT_EQ(state_of(pair.second), before);
+    pair.expect_update_refused(before);
   }
 }
 
@@ -253,9 +238,7 @@ TEST(ZeroKnowledgeHalves, TheSecondHalvesBeginFromProvedTalliesAndCiphertexts) {
       EXPECT_TRUE(pair.refusals.seen.empty());
       continue;
     }
-    ASSERT_EQ(pair.refusals.seen.size(), 1u);
-    EXPECT_EQ(pair.refusals.seen[0].message, "Could not verify valid update.");
-    EXPECT_EQ(state_of(pair.second), before);
+    pair.expect_update_refused(before);
   }
 }
 
@@ -344,32 +327,13 @@ TEST(ZeroKnowledgeHalves, ThePlaceholderUpdateIsNeverTaken) {
 // After a zero-knowledge round of two servers and three clients: what the
 // servers hand client 0, its row and its score ciphertext, each with its
 // path in the tree of the state the epoch ended with.
-struct Delivered {
-  Refusals refusals;
-  KavoriServerEntity entity{2, scalar(1), LocalVoteMatrixStore::factory(), ProofSettings{ProofMode::zero_knowledge, 4}};
-  std::vector<KavoriClient> clients;
+struct Delivered : kavori_test::World {
   std::vector<CurveBipoint> row;
   std::string rowProof, tallyProof;
   EGCiphertext tally;
 
-  Delivered() {
-    entity.set_refusal_reporter(&refusals);
-    for (std::size_t i = 0; i < 3; ++i) {
-      clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator(), LocalVoteRowStore::factory(),
-                           entity.get_proof_settings());
-      clients.back().set_refusal_reporter(&refusals, i);
-    }
-    entity.add_new_clients(clients);
-    const Transcript::Digest order = entity.pseudonym_order();
-    for (auto& client : clients) {
-      client.set_pseudonym_order(order);
-      std::string proof, keyProof;
-      std::vector<CurveBipoint> votes;
-      client.make_votes(proof, votes, std::vector<Scalar>(3, scalar(1)), std::vector<bool>(3, true));
-      entity.receive_vote(proof, votes, client.get_short_term_public_key(keyProof));
-    }
-    entity.epoch();
-    for (auto& client : clients) entity.transmit_score(client);
+  Delivered() : World(ProofMode::zero_knowledge) {
+    round();
     EXPECT_TRUE(refusals.seen.empty());
     row = rows_of(0).first;
     rowProof = rows_of(0).second;
@@ -389,12 +353,15 @@ struct Delivered {
 // and its two scalar fields.
 constexpr std::size_t root_start = 6 + 15 + 64;
 
+// A change to what client 0 is handed, and whether it still takes it.
+struct DeliveryCase {
+  const char* name;
+  std::function<void(Delivered&)> change;
+  bool taken;
+};
+
 TEST(ZeroKnowledgeDelivery, ARowOrCiphertextIsTakenOnlyWithItsPathInTheServersTree) {
-  const struct {
-    const char* name;
-    std::function<void(Delivered&)> change;
-    bool taken;
-  } rowCases[] = {
+  const DeliveryCase rowCases[] = {
       {"as handed out", [](Delivered&) {}, true},
       {"as the other server hands it out", [](Delivered& d) { std::tie(d.row, d.rowProof) = d.rows_of(0, 1); }, true},
       {"a byte of the root flipped", [](Delivered& d) { d.rowProof[root_start + 3] ^= 0x01; }, false},
@@ -420,11 +387,7 @@ TEST(ZeroKnowledgeDelivery, ARowOrCiphertextIsTakenOnlyWithItsPathInTheServersTr
     EXPECT_EQ(d.clients[0].get_encrypted_votes(), before);
   }
 
-  const struct {
-    const char* name;
-    std::function<void(Delivered&)> change;
-    bool taken;
-  } tallyCases[] = {
+  const DeliveryCase tallyCases[] = {
       {"as handed out", [](Delivered&) {}, true},
       {"a byte of the root flipped", [](Delivered& d) { d.tallyProof[root_start + 63] ^= 0x04; }, false},
       {"a byte of a sibling flipped", [](Delivered& d) { d.tallyProof.back() ^= 0x02; }, false},
