@@ -195,21 +195,20 @@ TEST_F(BGNTest, StreamRoundTripDecryptsWhatTheFirstEncrypted) {
   expect_zero_decrypts_without_growth(read);
 }
 
-TEST_F(BGNTest, MalformedStreamFailsAndLeavesTheKeyPairUnchanged) {
-  std::ostringstream out;
-  out << *keys;
-  const std::string written = out.str();
+// Each form fails to read into a fresh key pair and leaves it as it was.
+void expect_refused(const std::vector<std::string>& forms) {
   BGN target;
-  std::ostringstream before;
-  before << target;
-  for (const std::string& broken : {written.substr(0, written.size() - 1), written.substr(0, written.size() / 2),
-                                    std::string()}) {
-    std::istringstream in(broken);
+  const std::string before = written(target);
+  for (const std::string& form : forms) {
+    std::istringstream in(form);
     EXPECT_FALSE(in >> target);
-    std::ostringstream after;
-    after << target;
-    EXPECT_EQ(after.str(), before.str());
+    EXPECT_EQ(written(target), before);
   }
+}
+
+TEST_F(BGNTest, MalformedStreamFailsAndLeavesTheKeyPairUnchanged) {
+  const std::string form = written(*keys);
+  expect_refused({form.substr(0, form.size() - 1), form.substr(0, form.size() / 2), std::string()});
 }
 
 // Halves that each read fine but do not belong together are refused: a
@@ -228,19 +227,9 @@ TEST_F(BGNTest, InputRefusesHalvesOfDifferentPairs) {
   const TwistBipoint shifted_twist(h_sub[0], (h_sub * two)[1]);
   loose_twist.set(pub.get_bipoint_curvegen(), pub.get_bipoint_twistgen(), pub.get_bipoint_curve_subgroup_gen(),
                   shifted_twist);
-  std::ostringstream mixed, curve, twist, before;
-  mixed << pub << other.get_private_key();
-  curve << loose_curve << keys->get_private_key();
-  twist << loose_twist << keys->get_private_key();
-  BGN target;
-  before << target;
-  for (const std::string& refused : {mixed.str(), curve.str(), twist.str()}) {
-    std::istringstream in(refused);
-    EXPECT_FALSE(in >> target);
-    std::ostringstream after;
-    after << target;
-    EXPECT_EQ(after.str(), before.str());
-  }
+  const std::string priv = written(keys->get_private_key());
+  expect_refused({written(pub) + written(other.get_private_key()), written(loose_curve) + priv,
+                  written(loose_twist) + priv});
 }
 
 TEST_F(BGNTest, CopiesShareTheKeyPair) {

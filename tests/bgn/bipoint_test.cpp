@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bgn/detail/print_helpers.hpp"
+#include "tests/bgn/twist_point_outside_g2.hpp"
 #include "tests/bgn/types_support.hpp"
 #include "tests/vectors.hpp"
 
@@ -14,7 +15,6 @@ using namespace kavori;
 
 namespace {
 
-using types_support::fp2e_of;
 using types_support::n;
 using types_support::p;
 using types_support::value_bytes;
@@ -187,56 +187,8 @@ TYPED_TEST(BipointTest, InputRejectsInvalidComponentsAndKeepsTheTarget) {
     this->expect_rejected(bad);
 }
 
-// A point of the twist outside G2: x = 1, 2, ... until x^3 + b' is a square
-// in F_p2 (square roots by Adj and Rodriguez-Henriquez, "Square root
-// computation over even extension fields", Algorithm 9, p = 3 mod 4).
-fp2e_struct power(const fp2e_struct& a, const mpz_class& e) {
-  fp2e_t r;
-  fp2e_setone(r);
-  for (long bit = static_cast<long>(mpz_sizeinbase(e.get_mpz_t(), 2)) - 1; bit >= 0; --bit) {
-    fp2e_square(r, r);
-    if (mpz_tstbit(e.get_mpz_t(), bit)) fp2e_mul(r, r, &a);
-  }
-  return *r;
-}
-
-bool square_root(fp2e_struct& root, const fp2e_struct& a) {
-  const fp2e_struct a1 = power(a, (p - 3) / 4);
-  fp2e_t alpha, x0;
-  fp2e_mul(alpha, &a1, &a);
-  fp2e_mul(x0, &a1, &a);
-  fp2e_mul(alpha, alpha, &a1);
-  fp2e_t minus_one, one;
-  fp2e_setone(one);
-  fp2e_neg(minus_one, one);
-  if (fp2e_iseq(alpha, minus_one)) {
-    const fp2e_struct i = fp2e_of(1, 0);
-    fp2e_mul(&root, &i, x0);
-  } else {
-    fp2e_add(alpha, alpha, one);
-    const fp2e_struct b = power(*alpha, (p - 1) / 2);
-    fp2e_mul(&root, &b, x0);
-  }
-  fp2e_t check;
-  fp2e_square(check, &root);
-  return fp2e_iseq(check, &a);
-}
-
-twistpoint_fp2_struct twist_point_outside_g2() {
-  for (int k = 1;; ++k) {
-    twistpoint_fp2_struct q{};
-    q.m_x = fp2e_of(0, k);
-    fp2e_setone(&q.m_z);
-    fp2e_t rhs;
-    fp2e_square(rhs, &q.m_x);
-    fp2e_mul(rhs, rhs, &q.m_x);
-    fp2e_add(rhs, rhs, &bn_twist_b);
-    if (square_root(q.m_y, *rhs)) return q;
-  }
-}
-
 TEST(TwistBipointInputTest, RejectsTwistPointsOutsideG2) {
-  const twistpoint_fp2_struct q = twist_point_outside_g2();
+  const twistpoint_fp2_struct q = kavori_test::twist_point_outside_g2();
   ASSERT_TRUE(twistpoint_fp2_oncurve(&q));
   ASSERT_FALSE(twistpoint_fp2_ingroup(&q));
   const TwistBipoint before(bn_twistgen, bn_twistgen);

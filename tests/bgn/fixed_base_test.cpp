@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "kavori/bgn/bipoint.hpp"
@@ -43,33 +44,30 @@ Quadripoint some_gt_element() {
   return pairing(c, d);
 }
 
-// acc + k * base with the tables equals acc + base * k with the kit.
+// acc + k * base with the tables equals acc + base * k with the kit: for a
+// random multiple of `generators` as the base, with the accumulator at
+// infinity and at the base, and for the base at infinity.
 template <class Group, class Bipoint>
-void expect_tables_agree(const Bipoint& base, const Bipoint& acc) {
-  const BipointTables<Group, Bipoint> tables(base);
-  for (const Scalar& k : multipliers()) {
-    Bipoint sum = acc;
-    tables.add_multiple(sum, k);
-    EXPECT_TRUE(sum == acc + base * k) << k;
+void expect_tables_agree(const Bipoint& generators) {
+  Scalar s;
+  s.set_random();
+  const Bipoint base = generators * s;
+  for (const auto& [b, acc] : {std::pair{base, Bipoint()}, std::pair{base, base}, std::pair{Bipoint(), base}}) {
+    const BipointTables<Group, Bipoint> tables(b);
+    for (const Scalar& k : multipliers()) {
+      Bipoint sum = acc;
+      tables.add_multiple(sum, k);
+      EXPECT_TRUE(sum == acc + b * k) << k;
+    }
   }
 }
 
 TEST(FixedBaseTest, G1TablesMatchScalarMultiplication) {
-  Scalar s;
-  s.set_random();
-  const CurveBipoint base = CurveBipoint(bn_curvegen, bn_curvegen) * s;
-  expect_tables_agree<G1Group>(base, CurveBipoint());
-  expect_tables_agree<G1Group>(base, base);
-  expect_tables_agree<G1Group>(CurveBipoint(), base);
+  expect_tables_agree<G1Group>(CurveBipoint(bn_curvegen, bn_curvegen));
 }
 
 TEST(FixedBaseTest, G2TablesMatchScalarMultiplication) {
-  Scalar s;
-  s.set_random();
-  const TwistBipoint base = TwistBipoint(bn_twistgen, bn_twistgen) * s;
-  expect_tables_agree<G2Group>(base, TwistBipoint());
-  expect_tables_agree<G2Group>(base, base);
-  expect_tables_agree<G2Group>(TwistBipoint(), base);
+  expect_tables_agree<G2Group>(TwistBipoint(bn_twistgen, bn_twistgen));
 }
 
 // The 66-bit GT table of one element, alone: both signs, the top window and

@@ -14,15 +14,13 @@
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/proof/epoch_half_data.hpp"
 #include "kavori/proof/epoch_half_proof.hpp"
+#include "tests/bgn/key_pair.hpp"
 
 namespace epoch_half_instance {
 
 using namespace kavori;
 
-inline BGN& key_pair() {
-  static BGN bgn;
-  return bgn;
-}
+using kavori_test::key_pair;
 
 // A half's data with the witness that makes its outputs.
 struct Instance : EpochHalfData {

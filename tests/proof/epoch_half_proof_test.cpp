@@ -91,6 +91,14 @@ void move_matrix(Instance& in, const std::vector<std::size_t>& rows, const std::
       in.out.matrix[i][k] = public_key().rerandomize(in.matrix_in[rows[i]][columns[k]]);
 }
 
+// Component k of b moved by g, its group's generator; the other component
+// kept.
+template <class Point>
+void move_component(Bipoint<Point>& b, std::size_t k, const Point* g) {
+  const Bipoint<Point> none;
+  b = b + Bipoint<Point>(k == 0 ? g : none[0], k == 1 ? g : none[1]);
+}
+
 // A half that does something else than it states, made by changing an
 // honest one's lists (or its witness) before it proves.
 struct Cheat {
@@ -111,31 +119,13 @@ const Cheat cheats[] = {
        in.out.matrix[4][0] = in.out.matrix[4][0] + public_key().get_bipoint_curvegen() * minus_one();
      }},
     {"one cell's first component moved", EpochHalf::first,
-     [](Instance& in) {
-       CurveBipoint& cell = in.out.matrix[0][4];
-       const Curvepoint moved = Curvepoint(cell[0]) + Curvepoint(bn_curvegen);
-       cell = CurveBipoint(moved.point(), cell[1]);
-     }},
+     [](Instance& in) { move_component(in.out.matrix[0][4], 0, bn_curvegen); }},
     {"one cell's second component moved", EpochHalf::second,
-     [](Instance& in) {
-       CurveBipoint& cell = in.out.matrix[3][2];
-       const Curvepoint moved = Curvepoint(cell[1]) + Curvepoint(bn_curvegen);
-       cell = CurveBipoint(cell[0], moved.point());
-     }},
+     [](Instance& in) { move_component(in.out.matrix[3][2], 1, bn_curvegen); }},
     {"one tally's first component moved", EpochHalf::first,
-     [](Instance& in) {
-       TwistBipoint& tally = in.out.tallies[1];
-       twistpoint_fp2_struct moved;
-       twistpoint_fp2_add_vartime(&moved, tally[0], bn_twistgen);
-       tally = TwistBipoint(&moved, tally[1]);
-     }},
+     [](Instance& in) { move_component(in.out.tallies[1], 0, bn_twistgen); }},
     {"one tally's second component moved", EpochHalf::second,
-     [](Instance& in) {
-       TwistBipoint& tally = in.out.tallies[4];
-       twistpoint_fp2_struct moved;
-       twistpoint_fp2_add_vartime(&moved, tally[1], bn_twistgen);
-       tally = TwistBipoint(tally[0], &moved);
-     }},
+     [](Instance& in) { move_component(in.out.tallies[4], 1, bn_twistgen); }},
     {"two cells of one row swapped", EpochHalf::first,
      [](Instance& in) { std::swap(in.out.matrix[2][1], in.out.matrix[2][3]); }},
     {"two cells of one column swapped", EpochHalf::second,

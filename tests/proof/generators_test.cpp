@@ -3,33 +3,24 @@
 #include "kavori/proof/generators.hpp"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <string>
 
 #include "kavori/bgn/threads.hpp"
 #include "tests/kit/fp_reference.hpp"
+#include "tests/proof/sha512_reference.hpp"
 
 namespace {
 
 using fp_reference::p;
 
-std::string be(std::uint64_t v, int bytes) {
-  std::string out;
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i)));
-  return out;
-}
+using sha512_reference::be;
 
 // The affine (x, y) of the header's definition.
 std::pair<mpz_class, mpz_class> reference(const std::string& tag, std::uint64_t index) {
   for (std::uint32_t counter = 0;; ++counter) {
     const std::string input = "kavori/v1/hash-to-g1" + be(tag.size(), 4) + tag + be(index, 8) + be(counter, 4);
-    unsigned char h[64];
-    unsigned int size = 0;
-    EVP_Digest(input.data(), input.size(), h, &size, EVP_sha512(), nullptr);
-    mpz_class x;
-    mpz_import(x.get_mpz_t(), 64, 1, 1, 1, 0, h);
-    x %= p;
+    const mpz_class x = sha512_reference::sha512_integer(input) % p;
     const mpz_class rhs = (x * x * x + 3) % p;
     if (mpz_legendre(rhs.get_mpz_t(), p.get_mpz_t()) != 1) continue;
     mpz_class y;

@@ -8,6 +8,7 @@
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/proof/generators.hpp"
 #include "kavori/proof/relations.hpp"
+#include "tests/bgn/key_pair.hpp"
 
 using namespace kavori;
 
@@ -19,10 +20,7 @@ struct Instance {
   std::vector<ScalarModN> witness;
 };
 
-inline BGN& key_pair() {
-  static BGN bgn;
-  return bgn;
-}
+using kavori_test::key_pair;
 
 // m G + r G', and likewise in G2.
 inline CurveBipoint encrypt_g1(const ScalarModN& m, const ScalarModN& r) {

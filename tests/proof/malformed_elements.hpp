@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kavori/bgn/kit.hpp"
+#include "tests/bgn/twist_point_outside_g2.hpp"
 #include "tests/kit/fp_reference.hpp"
 
 namespace malformed_elements {
@@ -55,21 +56,7 @@ inline mpz_class x_with_square(bool square, mpz_class start = 1) {
   }
 }
 
-// A twist point with z = 1 outside G2, from the first x that gives a point.
-inline twistpoint_fp2_struct twist_point_outside_g2() {
-  for (int k = 1;; ++k) {
-    twistpoint_fp2_struct q{};
-    const fpe_struct one = fp_reference::to_fpe(1), x0 = fp_reference::to_fpe(k);
-    _2fpe_to_fp2e(&q.m_x, &one, &x0);
-    fp2e_t rhs;
-    fp2e_square(rhs, &q.m_x);
-    fp2e_mul(rhs, rhs, &q.m_x);
-    fp2e_add(rhs, rhs, &bn_twist_b);
-    if (!fp2e_sqrt(&q.m_y, rhs)) continue;
-    fp2e_setone(&q.m_z);
-    if (twistpoint_fp2_oncurve(&q) && !twistpoint_fp2_ingroup(&q)) return q;
-  }
-}
+using kavori_test::twist_point_outside_g2;
 
 // f^((p^6 - 1)(p^2 + 1)) for f = 1 + 5 w: in the cyclotomic subgroup (which
 // holds GT) but, without the rest of the final exponentiation, not in GT.

@@ -23,10 +23,12 @@ ScalarModN from_mpz(const mpz_class& x) {
   return ScalarModN::from_words(w);
 }
 
-std::array<std::uint8_t, 32> be_bytes(const mpz_class& x) {
-  std::array<std::uint8_t, 32> b{};
+// x as Bytes bytes big-endian (x < 2^(8 Bytes)).
+template <std::size_t Bytes = 32>
+std::array<std::uint8_t, Bytes> be_bytes(const mpz_class& x) {
+  std::array<std::uint8_t, Bytes> b{};
   std::size_t count = 0;
-  std::uint8_t tmp[32];
+  std::uint8_t tmp[Bytes];
   mpz_export(tmp, &count, 1, 1, 1, 0, x.get_mpz_t());
   std::copy(tmp, tmp + count, b.end() - count);
   return b;
@@ -74,12 +76,7 @@ TEST(ScalarModN, ReductionsFromWiderValues) {
   }
   for (int i = 0; i < 20; ++i) {
     const mpz_class x = random_below(mpz_class(1) << 512);
-    std::array<std::uint8_t, 64> b{};
-    std::size_t count = 0;
-    std::uint8_t tmp[64];
-    mpz_export(tmp, &count, 1, 1, 1, 0, x.get_mpz_t());
-    std::copy(tmp, tmp + count, b.end() - count);
-    EXPECT_EQ(value(ScalarModN::from_wide_bytes(b)), mpz_class(x % n)) << x;
+    EXPECT_EQ(value(ScalarModN::from_wide_bytes(be_bytes<64>(x))), mpz_class(x % n)) << x;
   }
   EXPECT_EQ(ScalarModN(std::uint64_t(7)).to_scalar(), Scalar(mpz_class(7)));
 }

@@ -12,6 +12,7 @@
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/proof/scalar_mod_n.hpp"
 #include "kavori/proof/state_inclusion.hpp"
+#include "tests/bgn/key_pair.hpp"
 
 using namespace kavori;
 
@@ -19,10 +20,7 @@ namespace {
 
 Curvepoint random_point() { return Curvepoint(bn_curvegen) * ScalarModN::random().to_scalar(); }
 
-BGN& key_pair() {
-  static BGN bgn;
-  return bgn;
-}
+using kavori_test::key_pair;
 
 struct State {
   std::vector<Curvepoint> pseudonyms, keyParts, messageParts;

@@ -13,6 +13,7 @@
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/prepared_twist_bipoint.hpp"
 #include "kavori/proof/encoding.hpp"
+#include "tests/bgn/key_pair.hpp"
 #include "tests/proof/malformed_elements.hpp"
 
 using namespace kavori;
@@ -21,10 +22,7 @@ namespace {
 
 using malformed_elements::be32;
 
-BGN& key_pair() {
-  static BGN bgn;
-  return bgn;
-}
+using kavori_test::key_pair;
 
 Scalar value(std::uint64_t v) { return Scalar(mpz_class(v)); }
 
@@ -62,6 +60,17 @@ struct Tally {
   }
   std::string proof(const TallyContext& context) const {
     return prove_tally(statement(), {key_pair().get_private_key(), sums}, context);
+  }
+  // The digest of every column of the vote matrix, as the column blocks of a
+  // spread matrix make them.
+  std::vector<Transcript::Digest> column_digests() const {
+    std::vector<Transcript::Digest> columns;
+    for (std::size_t c = 0; c < votes.size(); ++c) {
+      std::vector<CurveBipoint> column;
+      for (const auto& row : votes) column.push_back(row[c]);
+      columns.push_back(tally_column_digest(column, c));
+    }
+    return columns;
   }
 };
 
@@ -114,12 +123,7 @@ TEST(TallyProof, RefusesEveryCheat) {
 // the weights are drawn after the scores are hashed do they move with them.
 TEST(TallyProof, RefusesScoresFittedToTheWeights) {
   const Tally tally(3);
-  std::vector<Transcript::Digest> columns;
-  for (std::size_t c = 0; c < 3; ++c) {
-    std::vector<CurveBipoint> column;
-    for (std::size_t r = 0; r < 3; ++r) column.push_back(tally.votes[r][c]);
-    columns.push_back(tally_column_digest(column, c));
-  }
+  const std::vector<Transcript::Digest> columns = tally.column_digests();
   const std::vector<ScalarModN> rho = tally_folding_weights(tally.statement().claim(), columns, context);
   std::vector<Scalar> fitted = tally.scores;
   fitted[0] = (ScalarModN(fitted[0]) + ScalarModN(1)).to_scalar();
@@ -137,12 +141,7 @@ TEST(TallyProof, RefusesScoresFittedToTheWeights) {
 TEST(TallyProof, VerifiesFromTheBlocksOfAMatrixSpreadByColumns) {
   const Tally tally(3);
   const TallyClaim claim = tally.statement().claim();
-  std::vector<Transcript::Digest> columns;
-  for (std::size_t c = 0; c < 3; ++c) {
-    std::vector<CurveBipoint> column;
-    for (std::size_t r = 0; r < 3; ++r) column.push_back(tally.votes[r][c]);
-    columns.push_back(tally_column_digest(column, c));
-  }
+  const std::vector<Transcript::Digest> columns = tally.column_digests();
   const std::string proof = prove_tally_from_digests(claim, columns, {key_pair().get_private_key(), tally.sums}, context);
   EXPECT_TRUE(verify_tally(tally.statement(), proof, context));
   const std::vector<ScalarModN> rho = tally_folding_weights(claim, columns, context);

@@ -4,13 +4,13 @@
 #include "kavori/proof/transcript.hpp"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/kit/fp_reference.hpp"
+#include "tests/proof/sha512_reference.hpp"
 
 namespace {
 
@@ -18,23 +18,10 @@ const mpz_class n("8fb501e34aa387f9aa6fecb86184dc212e8d8e12f82b39241a2ef45b57ac7
 
 mpz_class value(const ScalarModN& s) { return fp_reference::from_words(s.to_scalar_t(), 4); }
 
-std::string be(std::uint64_t v, int bytes) {
-  std::string out;
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i)));
-  return out;
-}
+using sha512_reference::be;
 
 std::string frame(const std::string& label, const std::string& value) {
   return be(label.size(), 4) + label + be(value.size(), 8) + value;
-}
-
-mpz_class sha512_mod_n(const std::string& input) {
-  unsigned char h[64];
-  unsigned int size = 0;
-  EVP_Digest(input.data(), input.size(), h, &size, EVP_sha512(), nullptr);
-  mpz_class x;
-  mpz_import(x.get_mpz_t(), 64, 1, 1, 1, 0, h);
-  return x % n;
 }
 
 TEST(Transcript, FramingIsTheDocumentedOne) {
@@ -43,7 +30,7 @@ TEST(Transcript, FramingIsTheDocumentedOne) {
   const ScalarModN c = t.challenge("c");
   const std::string input = frame("domain", "kavori/v1/test") + frame("epoch", be(3, 8)) + frame("name", "abc") +
                             frame("challenge-label", "c");
-  EXPECT_EQ(value(c), sha512_mod_n(input));
+  EXPECT_EQ(value(c), sha512_reference::sha512_integer(input) % n);
 }
 
 // One transcript with a field of every kind; `change` names the field to

@@ -13,11 +13,13 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kavori/bgn/bgn.hpp"
 #include "kavori/bgn/threads.hpp"
 #include "kavori/proof/generators.hpp"
+#include "tests/bgn/key_pair.hpp"
 #include "tests/proof/malformed_elements.hpp"
 
 using namespace kavori;
@@ -28,10 +30,7 @@ using malformed_elements::be32;
 
 constexpr std::uint64_t V = 4;
 
-BGN& key_pair() {
-  static BGN bgn;
-  return bgn;
-}
+using kavori_test::key_pair;
 const BGNPublicKey& key() { return key_pair().get_public_key(); }
 
 const Curvepoint& fresh_generator() {
@@ -172,21 +171,15 @@ TEST(VoteRowProof, RefusesEveryCheat) {
   foreign.pseudonym = other.pseudonym;
   EXPECT_FALSE(verify_vote_row(statement_of(foreign), proof_of(foreign, context), context)) << "foreign pseudonym";
   EXPECT_FALSE(verify_vote_row(statement_of(foreign), proof, context)) << "own proof, foreign pseudonym";
-  // Another client's cells and their proofs, sent under one's own
-  // pseudonym with one's own proof of its secret.
-  {
-    Row copied = other;
-    copied.pseudonym = row.pseudonym;
-    const std::string spliced = proof.substr(0, cells_start) + proof_of(other, context).substr(cells_start);
-    EXPECT_FALSE(verify_vote_row(statement_of(copied), spliced, context)) << "another's cells under one's pseudonym";
-  }
-  // Cells of the channel's making (with valid proofs of their own) under
-  // the owner's proof of its secret.
-  {
-    Row forged = other;
-    forged.pseudonym = row.pseudonym;
-    const std::string spliced = proof.substr(0, cells_start) + proof_of(forged, context).substr(cells_start);
-    EXPECT_FALSE(verify_vote_row(statement_of(forged), spliced, context)) << "other cells under the owner's secret";
+  // Other cells sent under one's own pseudonym with one's own proof of its
+  // secret: another client's cells and their proofs, or cells of the
+  // channel's making with valid proofs of their own.
+  Row copied = other;
+  copied.pseudonym = row.pseudonym;
+  for (const auto& [cellsProof, name] : {std::pair{proof_of(other, context), "another's cells under one's pseudonym"},
+                                         std::pair{proof_of(copied, context), "other cells under the owner's secret"}}) {
+    const std::string spliced = proof.substr(0, cells_start) + cellsProof.substr(cells_start);
+    EXPECT_FALSE(verify_vote_row(statement_of(copied), spliced, context)) << name;
   }
   // Two clients' proofs swapped.
   const std::string other_proof = proof_of(other, context);

@@ -353,12 +353,15 @@ struct Delivered : kavori_test::World {
 // and its two scalar fields.
 constexpr std::size_t root_start = 6 + 15 + 64;
 
+// A change to what client 0 is handed, and whether it still takes it.
+struct DeliveryCase {
+  const char* name;
+  std::function<void(Delivered&)> change;
+  bool taken;
+};
+
 TEST(ZeroKnowledgeDelivery, ARowOrCiphertextIsTakenOnlyWithItsPathInTheServersTree) {
-  const struct {
-    const char* name;
-    std::function<void(Delivered&)> change;
-    bool taken;
-  } rowCases[] = {
+  const DeliveryCase rowCases[] = {
       {"as handed out", [](Delivered&) {}, true},
       {"as the other server hands it out", [](Delivered& d) { std::tie(d.row, d.rowProof) = d.rows_of(0, 1); }, true},
       {"a byte of the root flipped", [](Delivered& d) { d.rowProof[root_start + 3] ^= 0x01; }, false},
@@ -384,11 +387,7 @@ TEST(ZeroKnowledgeDelivery, ARowOrCiphertextIsTakenOnlyWithItsPathInTheServersTr
     EXPECT_EQ(d.clients[0].get_encrypted_votes(), before);
   }
 
-  const struct {
-    const char* name;
-    std::function<void(Delivered&)> change;
-    bool taken;
-  } tallyCases[] = {
+  const DeliveryCase tallyCases[] = {
       {"as handed out", [](Delivered&) {}, true},
       {"a byte of the root flipped", [](Delivered& d) { d.tallyProof[root_start + 63] ^= 0x04; }, false},
       {"a byte of a sibling flipped", [](Delivered& d) { d.tallyProof.back() ^= 0x02; }, false},

@@ -1,6 +1,6 @@
 // Shared helpers of the protocol tests: small scalars, random points, a
-// client's pseudonym, the state a server exports, and decryption through a
-// copy of a server's keys.
+// client's pseudonym, the state a server exports, decryption through a copy
+// of a server's keys, and clients registered with an entity.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "kavori/protocol/client.hpp"
 #include "kavori/protocol/refusal.hpp"
 #include "kavori/protocol/server.hpp"
+#include "kavori/protocol/server_entity.hpp"
 
 using namespace kavori;
 
@@ -84,6 +85,17 @@ inline std::vector<Scalar> decrypt_row(BGN& bgn, const std::vector<CurveBipoint>
   std::vector<Scalar> plain;
   for (const auto& vote : row) plain.push_back(bgn.decrypt(vote));
   return plain;
+}
+
+// `count` clients of the entity's settings, registered one at a time.
+inline std::vector<KavoriClient> register_clients(KavoriServerEntity& entity, std::size_t count) {
+  std::vector<KavoriClient> clients;
+  for (std::size_t i = 0; i < count; ++i) {
+    clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator(), LocalVoteRowStore::factory(),
+                         entity.get_proof_settings());
+    entity.add_new_client(clients.back());
+  }
+  return clients;
 }
 
 // Sets the library's thread limit for one scope, then restores every

@@ -19,11 +19,6 @@ using namespace kavori_test;
 
 namespace {
 
-struct RefusalLog final : RefusalReporter {
-  std::vector<Refusal> heard;
-  void refused(const Refusal& refusal) override { heard.push_back(refusal); }
-};
-
 // An entity of two servers and two registered clients, all reporting to log.
 class RefusalTest : public testing::Test {
  protected:
@@ -38,7 +33,7 @@ class RefusalTest : public testing::Test {
     clients[0].make_votes(proof, row, {scalar(1), scalar(2)}, {true, true});
   }
 
-  RefusalLog log;
+  Refusals log;
   KavoriServerEntity entity;
   std::vector<KavoriClient> clients;
   std::vector<CurveBipoint> row;
@@ -96,16 +91,16 @@ TEST_F(RefusalTest, EveryRefusalReachesTheReporterWithItsKindAndParty) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    log.heard.clear();
+    log.seen.clear();
     EXPECT_EQ(stderr_of(c.act), "");
-    ASSERT_EQ(log.heard.size(), c.refusals);
+    ASSERT_EQ(log.seen.size(), c.refusals);
     for (std::size_t k = 0; k < c.refusals; ++k) {
-      EXPECT_EQ(log.heard[k].kind, c.kind);
-      EXPECT_EQ(log.heard[k].message, c.message);
-      EXPECT_EQ(log.heard[k].party.role, c.party.role);
+      EXPECT_EQ(log.seen[k].kind, c.kind);
+      EXPECT_EQ(log.seen[k].message, c.message);
+      EXPECT_EQ(log.seen[k].party.role, c.party.role);
     }
-    EXPECT_EQ(log.heard.back().party, c.party);
-    EXPECT_EQ(c.last(), log.heard.back());
+    EXPECT_EQ(log.seen.back().party, c.party);
+    EXPECT_EQ(c.last(), log.seen.back());
   }
   // Server j of the entity refuses as server j.
   EXPECT_EQ(servers[0].last_refusal()->party, server0);
@@ -127,7 +122,7 @@ TEST_F(RefusalTest, AnOperationThatRefusesNothingLeavesNoLastRefusal) {
   entity.receive_vote("", row, pseudonym_of(clients[0]));
   entity.epoch();
   EXPECT_FALSE(entity.last_refusal());
-  EXPECT_EQ(log.heard.size(), 5u);
+  EXPECT_EQ(log.seen.size(), 5u);
 }
 
 TEST(Refusal, TheDefaultReporterWritesTheLineOnStandardError) {
@@ -140,13 +135,13 @@ TEST(Refusal, TheDefaultReporterWritesTheLineOnStandardError) {
   EXPECT_FALSE(KavoriServerEntity(1).last_refusal());
 
   // A reporter taken back (nullptr) gives the refusals to standard error again.
-  RefusalLog log;
+  Refusals log;
   const BGN keys;
   KavoriClient client(keys.get_public_key(), random_point());
   client.set_refusal_reporter(&log, 7);
   client.set_refusal_reporter(nullptr, 7);
   EXPECT_EQ(stderr_of([&] { client.receive_fresh_generator("", random_point()); }),
             "Could not verify proof of valid fresh generator.\n");
-  EXPECT_TRUE(log.heard.empty());
+  EXPECT_TRUE(log.seen.empty());
   EXPECT_EQ(client.last_refusal()->party, (Party{PartyRole::client, 7}));
 }

@@ -19,16 +19,6 @@ using namespace kavori_test;
 
 namespace {
 
-std::vector<KavoriClient> register_clients(KavoriServerEntity& entity, std::size_t count) {
-  std::vector<KavoriClient> clients;
-  for (std::size_t i = 0; i < count; ++i) {
-    clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator(), LocalVoteRowStore::factory(),
-                         entity.get_proof_settings());
-    entity.add_new_client(clients.back());
-  }
-  return clients;
-}
-
 void expect_servers_agree(const KavoriServerEntity& entity) {
   const ServerState first = state_of(entity.get_servers()[0]);
   for (const auto& server : entity.get_servers()) EXPECT_EQ(state_of(server), first);

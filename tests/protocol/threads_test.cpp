@@ -53,11 +53,7 @@ Outcome run_rounds(std::size_t threads) {
   Outcome outcome;
   testing::internal::CaptureStderr();
   KavoriServerEntity entity(2);
-  std::vector<KavoriClient> clients;
-  for (std::size_t i = 0; i < clientCount; ++i) {
-    clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator());
-    entity.add_new_client(clients.back());
-  }
+  std::vector<KavoriClient> clients = register_clients(entity, clientCount);
   // Starting scores 1, 2, 3, 1 by client, so that the tallies are not all 0.
   BGN keys = entity.get_servers()[0].get_bgn_details();
   ServerState state = state_of(entity.get_servers()[0]);

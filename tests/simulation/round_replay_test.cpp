@@ -87,11 +87,7 @@ TEST(RoundReplay, TheProgramsRoundsStoreTheReplayedVotes) {
 
 TEST(RoundReplay, TheRoundFunctionStoresTheReplayedVotes) {
   KavoriServerEntity entity(simulationServers);
-  std::vector<KavoriClient> clients;
-  for (std::size_t i = 0; i < simulationClients; ++i) {
-    clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator());
-    entity.add_new_client(clients.back());
-  }
+  std::vector<KavoriClient> clients = register_clients(entity, simulationClients);
   SimulationGenerator generator = make_simulation_generator();
   expect_rounds_match_the_replay(entity, clients, generator, 2,
                                  [&](unsigned) { epoch(generator, entity, clients, simulationNewVotes); });

@@ -44,11 +44,7 @@ TEST(SimulationGenerator, RejectsTheIncompleteLastBlockOfItsRange) {
 
 TEST(Simulation, ARoundKeepsEveryScoreAtZeroAndEveryRowComplete) {
   KavoriServerEntity entity(1);
-  std::vector<KavoriClient> clients;
-  for (int i = 0; i < 3; ++i) {
-    clients.emplace_back(entity.get_bgn_public_key(), entity.get_blinding_generator());
-    entity.add_new_client(clients.back());
-  }
+  std::vector<KavoriClient> clients = register_clients(entity, 3);
   SimulationGenerator generator = make_simulation_generator();
   BGN keys = entity.get_servers()[0].get_bgn_details();
   for (int round = 0; round < 2; ++round) {
@@ -120,16 +116,13 @@ TEST(Simulation, ASeedFixesEveryScore) {
 // The run's reporter hears every party: the servers by position, client i
 // as client i (copies of the run's parties refuse as they would).
 TEST(Simulation, EveryPartyReportsToTheRunsReporter) {
-  struct Log final : RefusalReporter {
-    std::vector<Refusal> heard;
-    void refused(const Refusal& refusal) override { heard.push_back(refusal); }
-  } log;
+  Refusals log;
   SimulationSettings settings;
   settings.clients = 3;
   Simulation simulation(settings);
   simulation.set_refusal_reporter(&log);
   simulation.register_clients();
-  EXPECT_TRUE(log.heard.empty());
+  EXPECT_TRUE(log.seen.empty());
 
   KavoriClient client = simulation.get_clients()[2];
   KavoriServerEntity entity = simulation.get_entity();
@@ -138,10 +131,10 @@ TEST(Simulation, EveryPartyReportsToTheRunsReporter) {
               entity.receive_vote("", std::vector<CurveBipoint>(), Curvepoint());
             }),
             "");
-  ASSERT_EQ(log.heard.size(), 3u);
-  EXPECT_EQ(log.heard[0].party, (Party{PartyRole::client, 2}));
-  EXPECT_EQ(log.heard[1].party, (Party{PartyRole::server, 0}));
-  EXPECT_EQ(log.heard[2].party, (Party{PartyRole::server, 1}));
+  ASSERT_EQ(log.seen.size(), 3u);
+  EXPECT_EQ(log.seen[0].party, (Party{PartyRole::client, 2}));
+  EXPECT_EQ(log.seen[1].party, (Party{PartyRole::server, 0}));
+  EXPECT_EQ(log.seen[2].party, (Party{PartyRole::server, 1}));
 }
 
 // A model that expects another score makes the round fail, naming the first
