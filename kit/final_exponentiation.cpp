@@ -13,10 +13,11 @@ KAVORI_KIT_BEGIN
 // exponentiation for calculating pairings on ordinary elliptic curves"
 // (Pairing 2009, eprint 2008/490, Section 5): it is
 //   y0 y1^2 y2^6 y3^12 y4^18 y5^30 y6^36
-// with y0 = f^p f^(p^2) f^(p^3), y1 = 1/f, y2 = (f^(u^2))^(p^2),
+// with y0 = f^p f^(p^2) f^(p^3) = f^p (f f^p)^(p^2), y1 = 1/f, y2 = (f^(u^2))^(p^2),
 // y3 = 1/(f^u)^p, y4 = 1/(f^u (f^(u^2))^p), y5 = 1/f^(u^2),
 // y6 = 1/(f^(u^3) (f^(u^3))^p), taken by their vectorial addition chain.
-// 3 exponentiations by u, 13 multiplications, 4 cyclotomic squarings.
+// 3 exponentiations by u, 13 multiplications, 4 cyclotomic squarings, 6
+// Frobenius maps.
 void optate_final_exponentiation(fp12e_t rop, const fp12e_t op) {
   fp12e_t f, t, fu, fu2, fu3, y0, y1, y2, y3, y4, y5, y6;
   fp12e_invert(t, op);
@@ -28,10 +29,9 @@ void optate_final_exponentiation(fp12e_t rop, const fp12e_t op) {
   fp12e_cyclotomic_pow_u(fu, f);
   fp12e_cyclotomic_pow_u(fu2, fu);
   fp12e_cyclotomic_pow_u(fu3, fu2);
-  fp12e_frobenius_p(y0, f);
-  fp12e_frobenius_p2(t, f);
-  fp12e_mul(y0, y0, t);
-  fp12e_frobenius_p3(t, f);
+  fp12e_frobenius_p(t, f);
+  fp12e_mul(y0, f, t);
+  fp12e_frobenius_p2(y0, y0);
   fp12e_mul(y0, y0, t);
   fp12e_conjugate(y1, f);
   fp12e_frobenius_p2(y2, fu2);

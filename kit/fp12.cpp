@@ -26,6 +26,7 @@ auto& coefficient(E& x, int k) {
 // k = 1..5, in Montgomery form.
 struct frobenius_table {
   bool conjugate;  // f^q is the conjugate of f in F_p2 for odd powers of p
+  bool in_fp;      // every gamma lies in F_p (its coefficient of i is 0)
   fp2e_struct gamma[5];
 };
 
@@ -33,6 +34,7 @@ struct frobenius_table {
 // xi^(5(p-1)/6) = xi^((p-1)/6) xi^((2p-2)/3).
 constexpr frobenius_table frobenius_p = {
     true,
+    false,
     {bn_xi_p_minus_1_over_6, bn_xi_p_minus_1_over_3, bn_xi_p_minus_1_over_2, bn_xi_2p_minus_2_over_3,
      {{{0xe2c023050dcfc5a1ULL, 0x8a6499cb8ad34b1aULL, 0x0a6877ec313e9134ULL, 0x8f2bb3af6e8fc223ULL}},
       {{0x6d2172b89027089cULL, 0x262c0ececead6206ULL, 0x9e0fbb045c9fe1baULL, 0x185f6ecc4c76fc78ULL}}}}};
@@ -42,6 +44,7 @@ constexpr frobenius_table frobenius_p = {
 // xi^(5(p^2-1)/6) = -xi^((p^2-1)/3).
 constexpr frobenius_table frobenius_p2 = {
     false,
+    true,
     {{{}, bn_xi_p2_minus_1_over_6},
      {{}, bn_xi_p2_minus_1_over_3},
      {{}, {{0x30b958d8bc112cceULL, 0xdcb711a2416b6b3cULL, 0x54dfd970c309b843ULL, 0x1f6a03c695470ff3ULL}}},
@@ -53,6 +56,7 @@ constexpr frobenius_table frobenius_p2 = {
 // tables above.
 constexpr frobenius_table frobenius_p3 = {
     true,
+    false,
     {{{{0xd5dfc31b012e9243ULL, 0x6ad6879a484e8ad1ULL, 0x9ae6e0c0fe870949ULL, 0x0faaea44bc77896eULL}},
       {{0x481e94b5612d8865ULL, 0x9779de2e6938500aULL, 0xf3dd6dcdb319aec5ULL, 0x828d8c56b9daf311ULL}}},
      {{{0x29d39b1b302c69dbULL, 0xa6fa44592026ec3bULL, 0x6a4b3582563a0d8eULL, 0x5182b0d60b736bbdULL}},
@@ -64,7 +68,8 @@ constexpr frobenius_table frobenius_p3 = {
      {{{0xcca049f0af3d2449ULL, 0x510354aa057e566eULL, 0x63aa63cc1013183dULL, 0x21620edce86e62ffULL}},
       {{0x63dd00345701d253ULL, 0xe4f376ff31a8ed33ULL, 0x9992e4ac7e7581e9ULL, 0x4d681e8e35f6665fULL}}}}};
 
-// 5 F_p2 multiplications (and 6 conjugations for odd powers of p).
+// 5 F_p2 multiplications (and 6 conjugations for odd powers of p); for
+// q = p^2, 10 F_p multiplications, the constants being in F_p.
 void frobenius(fp12e_t rop, const fp12e_t op, const frobenius_table& table) {
   for (int k = 0; k < 6; k++) {
     fp2e_t f;
@@ -74,6 +79,8 @@ void frobenius(fp12e_t rop, const fp12e_t op, const frobenius_table& table) {
       fp2e_set(f, &coefficient(*op, k));
     if (k == 0)
       fp2e_set(&coefficient(*rop, k), f);
+    else if (table.in_fp)
+      fp2e_mul_fpe(&coefficient(*rop, k), f, &table.gamma[k - 1].m_b);
     else
       fp2e_mul(&coefficient(*rop, k), f, &table.gamma[k - 1]);
   }
@@ -99,15 +106,75 @@ void fp4e_square(fp2e_t re, fp2e_t im, const fp2e_t x, const fp2e_t y) {
   fp2dbl_reduce(re, yy);
 }
 
-// rop = 3a - 2b if subtract, else 3a + 2b.
-void triple_and_double(fp2e_t rop, const fp2e_t a, const fp2e_t b, bool subtract) {
-  fp2e_t t;
-  if (subtract)
-    fp2e_sub(t, a, b);
+#if defined(__x86_64__)
+// d = d + x mod p for d, x reduced, then the conditional subtraction of p
+// (as fpe_add): the carry word in top, t the trial difference.
+#define TD_ADD(x0, x1, x2, x3)                                                                   \
+  "movl $0, %k[top]\n\t"                                                                       \
+  "addq " x0 ", %[d0]\n\t" "adcq " x1 ", %[d1]\n\t" "adcq " x2 ", %[d2]\n\t" "adcq " x3 ", %[d3]\n\t" \
+  "adcq $0, %[top]\n\t"                                                                        \
+  "movq %[d0], %[t0]\n\t" "movq %[d1], %[t1]\n\t" "movq %[d2], %[t2]\n\t" "movq %[d3], %[t3]\n\t" \
+  "subq %[p0], %[t0]\n\t" "sbbq %[p1], %[t1]\n\t" "sbbq %[p2], %[t2]\n\t" "sbbq %[p3], %[t3]\n\t" \
+  "sbbq $0, %[top]\n\t"                                                                        \
+  "cmovncq %[t0], %[d0]\n\t" "cmovncq %[t1], %[d1]\n\t" "cmovncq %[t2], %[d2]\n\t" "cmovncq %[t3], %[d3]\n\t"
+
+// d = a - b mod p (as fpe_sub).
+#define TD_SUB                                                                                   \
+  "subq %[b0], %[d0]\n\t" "sbbq %[b1], %[d1]\n\t" "sbbq %[b2], %[d2]\n\t" "sbbq %[b3], %[d3]\n\t" \
+  "movl $0, %k[t0]\n\t" "movl $0, %k[t1]\n\t" "movl $0, %k[t2]\n\t" "movl $0, %k[t3]\n\t"         \
+  "cmovcq %[p0], %[t0]\n\t" "cmovcq %[p1], %[t1]\n\t" "cmovcq %[p2], %[t2]\n\t" "cmovcq %[p3], %[t3]\n\t" \
+  "addq %[t0], %[d0]\n\t" "adcq %[t1], %[d1]\n\t" "adcq %[t2], %[d2]\n\t" "adcq %[t3], %[d3]\n\t"
+
+#define TD_DOUBLE TD_ADD("%[d0]", "%[d1]", "%[d2]", "%[d3]")
+#define TD_ADD_A TD_ADD("%[a0]", "%[a1]", "%[a2]", "%[a3]")
+#define TD_ADD_B TD_ADD("%[b0]", "%[b1]", "%[b2]", "%[b3]")
+
+// rop = 3a - 2b if subtract, else 3a + 2b, as a + 2 (a -+ b): three
+// reduced additions or subtractions in one asm block, the intermediate
+// values in registers.
+template <bool subtract>
+void triple_and_double(fpe_t rop, const fpe_t a, const fpe_t b) {
+  uint64_t d0 = a->v[0], d1 = a->v[1], d2 = a->v[2], d3 = a->v[3], t0, t1, t2, t3, top;
+#define TD_OPERANDS                                                                                 \
+  : [d0] "+&r"(d0), [d1] "+&r"(d1), [d2] "+&r"(d2), [d3] "+&r"(d3), [t0] "=&r"(t0), [t1] "=&r"(t1), \
+    [t2] "=&r"(t2), [t3] "=&r"(t3), [top] "=&r"(top)                                                 \
+  : [a0] "m"(a->v[0]), [a1] "m"(a->v[1]), [a2] "m"(a->v[2]), [a3] "m"(a->v[3]), [b0] "m"(b->v[0]),  \
+    [b1] "m"(b->v[1]), [b2] "m"(b->v[2]), [b3] "m"(b->v[3]), [p0] "m"(detail::p[0]),                  \
+    [p1] "m"(detail::p[1]), [p2] "m"(detail::p[2]), [p3] "m"(detail::p[3])                            \
+  : "cc"
+  if constexpr (subtract)
+    __asm__(TD_SUB TD_DOUBLE TD_ADD_A TD_OPERANDS);
   else
-    fp2e_add(t, a, b);
-  fp2e_double(t, t);
-  fp2e_add(rop, t, a);
+    __asm__(TD_ADD_B TD_DOUBLE TD_ADD_A TD_OPERANDS);
+#undef TD_OPERANDS
+  rop->v[0] = d0;
+  rop->v[1] = d1;
+  rop->v[2] = d2;
+  rop->v[3] = d3;
+}
+#undef TD_ADD
+#undef TD_SUB
+#undef TD_DOUBLE
+#undef TD_ADD_A
+#undef TD_ADD_B
+#else
+// rop = 3a - 2b if subtract, else 3a + 2b, as a + 2 (a -+ b).
+template <bool subtract>
+void triple_and_double(fpe_t rop, const fpe_t a, const fpe_t b) {
+  fpe_t t;
+  if constexpr (subtract)
+    fpe_sub(t, a, b);
+  else
+    fpe_add(t, a, b);
+  fpe_double(t, t);
+  fpe_add(rop, t, a);
+}
+#endif
+
+template <bool subtract>
+void triple_and_double(fp2e_t rop, const fp2e_t a, const fp2e_t b) {
+  triple_and_double<subtract>(&rop->m_a, &a->m_a, &b->m_a);
+  triple_and_double<subtract>(&rop->m_b, &a->m_b, &b->m_b);
 }
 
 // Odd or zero digits d_i with k = sum d_i 2^i, most significant digit nonzero;
@@ -325,12 +392,12 @@ void fp12e_cyclotomic_square(fp12e_t rop, const fp12e_t op) {
   fp4e_square(re2, im2, &coefficient(*op, 2), &coefficient(*op, 5));
   fp2e_mulxi(s_im2, im2);
   // Each output coefficient k reads only f_k of op.
-  triple_and_double(&coefficient(*rop, 0), re0, &coefficient(*op, 0), true);
-  triple_and_double(&coefficient(*rop, 3), im0, &coefficient(*op, 3), false);
-  triple_and_double(&coefficient(*rop, 1), s_im2, &coefficient(*op, 1), false);
-  triple_and_double(&coefficient(*rop, 4), re2, &coefficient(*op, 4), true);
-  triple_and_double(&coefficient(*rop, 2), re1, &coefficient(*op, 2), true);
-  triple_and_double(&coefficient(*rop, 5), im1, &coefficient(*op, 5), false);
+  triple_and_double<true>(&coefficient(*rop, 0), re0, &coefficient(*op, 0));
+  triple_and_double<false>(&coefficient(*rop, 3), im0, &coefficient(*op, 3));
+  triple_and_double<false>(&coefficient(*rop, 1), s_im2, &coefficient(*op, 1));
+  triple_and_double<true>(&coefficient(*rop, 4), re2, &coefficient(*op, 4));
+  triple_and_double<true>(&coefficient(*rop, 2), re1, &coefficient(*op, 2));
+  triple_and_double<false>(&coefficient(*rop, 5), im1, &coefficient(*op, 5));
 }
 
 void fp12e_cyclotomic_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) { window_pow(rop, op, k, true); }

@@ -68,6 +68,31 @@ Ref12 pow(const Ref12& x, const mpz_class& k) {
   return r;
 }
 
+Ref2 scale(const Ref2& x, long c) {
+  mpz_class a = (x.a * c) % p, b = (x.b * c) % p;
+  if (a < 0) a += p;
+  if (b < 0) b += p;
+  return {a, b};
+}
+
+// Granger-Scott's squaring as the polynomial map of the six coefficients
+// that fp12e_cyclotomic_square computes for every element (the square only
+// in the cyclotomic subgroup): A_j = f_j + f_(j+3) s over F_p4 = F_p2[s]/(s^2 - xi),
+// A_j^2 = re_j + im_j s, and
+//   f_0' = 3 re_0 - 2 f_0,  f_3' = 3 im_0 + 2 f_3,  f_1' = 3 xi im_2 + 2 f_1,
+//   f_4' = 3 re_2 - 2 f_4,  f_2' = 3 re_1 - 2 f_2,  f_5' = 3 im_1 + 2 f_5.
+Ref12 granger_scott(const Ref12& f) {
+  Ref2 re[3], im[3];
+  for (int j = 0; j < 3; j++) {
+    const Ref2 &x = f[j], &y = f[j + 3];
+    re[j] = add(mul(x, x), mul(xi, mul(y, y)));
+    im[j] = scale(mul(x, y), 2);
+  }
+  auto combine = [](const Ref2& t, const Ref2& e, long d) { return add(scale(t, 3), scale(e, d)); };
+  return {combine(re[0], f[0], -2), combine(mul(xi, im[2]), f[1], 2), combine(re[1], f[2], -2),
+          combine(im[0], f[3], 2),  combine(re[2], f[4], -2),          combine(im[1], f[5], 2)};
+}
+
 Ref2 ref(const fp2e_struct& e) {
   uint64_t a[4], b[4];
   fpe_get_words(a, &e.m_a);
@@ -272,6 +297,43 @@ TEST_F(TowerTest, CyclotomicSquareAndPow) {
   fp12e_cyclotomic_pow_u(r, g);
   fp12e_pow_vartime(expected, g, u);
   EXPECT_TRUE(fp12e_iseq(r, expected));
+}
+
+// The squaring's lazy ranges at their edges: stored words (Montgomery form)
+// at 0, 1, p - 1, p - 2 and around 2^255 in every pattern below carry
+// through every unreduced sum; the routine must still compute
+// Granger-Scott's map exactly.
+TEST_F(TowerTest, CyclotomicSquareHoldsForExtremeWords) {
+  const uint64_t p_minus_1[4] = {0x185cac6c5e089666ULL, 0xee5b88d120b5b59eULL, 0xaa6fecb86184dc21ULL,
+                                 0x8fb501e34aa387f9ULL};
+  const uint64_t p_minus_2[4] = {0x185cac6c5e089665ULL, 0xee5b88d120b5b59eULL, 0xaa6fecb86184dc21ULL,
+                                 0x8fb501e34aa387f9ULL};
+  const uint64_t top_bit[4] = {0, 0, 0, 0x8000000000000000ULL};
+  const uint64_t below_top_bit[4] = {~0ULL, ~0ULL, ~0ULL, 0x7fffffffffffffffULL};
+  const uint64_t one[4] = {1, 0, 0, 0};
+  const uint64_t zero[4] = {0, 0, 0, 0};
+  // Each pattern gives the stored words of the 12 F_p coefficients in turn.
+  const std::array<const uint64_t*, 4> patterns[] = {
+      {p_minus_1, p_minus_1, p_minus_1, p_minus_1}, {p_minus_1, zero, zero, p_minus_1},
+      {zero, p_minus_1, p_minus_1, zero},           {p_minus_1, one, one, p_minus_1},
+      {p_minus_2, p_minus_1, top_bit, p_minus_2},   {top_bit, below_top_bit, top_bit, top_bit},
+      {below_top_bit, p_minus_1, zero, below_top_bit}, {zero, zero, zero, one},
+  };
+  for (const auto& pattern : patterns) {
+    fp12e_t x, r;
+    fp2e_struct* coefficients[6] = {&x->m_a.m_a, &x->m_a.m_b, &x->m_a.m_c, &x->m_b.m_a, &x->m_b.m_b, &x->m_b.m_c};
+    for (int k = 0; k < 6; k++)
+      for (int w = 0; w < 4; w++) {
+        coefficients[k]->m_a.v[w] = pattern[(2 * k) % 4][w];
+        coefficients[k]->m_b.v[w] = pattern[(2 * k + 1) % 4][w];
+      }
+    fp12e_cyclotomic_square(r, x);
+    EXPECT_EQ(ref(r), granger_scott(ref(x)));
+  }
+  fp12e_t x, r;
+  random_fp12(x);
+  fp12e_cyclotomic_square(r, x);
+  EXPECT_EQ(ref(r), granger_scott(ref(x)));
 }
 
 // The final exponentiation is the power by exactly (p^12 - 1)/n, not a
