@@ -135,6 +135,37 @@ TEST(Fp, ProductAndSquareOfEdgeWordsMatchGmp) {
   }
 }
 
+// The inversion on stored words that steer its divsteps to their extremes:
+// single bits (long runs of halvings, then the widest batched additions),
+// words of all ones, p - 1 and neighbours of p / 2 and of 1, and three words
+// (about 1 in 13,000 random ones) whose last batch leaves a value in [p, 2p)
+// for the final subtraction of p; against GNU MP, in place as well.
+TEST(Fp, InverseOfEdgeWordsMatchesGmp) {
+  const uint64_t ones = ~(uint64_t)0;
+  std::vector<mpz_class> stored = {1, 2, 3, p - 1, p - 2, (p - 1) / 2, (p + 1) / 2, R % p, R * R % p,
+                                   mpz_class("36855cc1a67f5248eec748f2ffae708474886931245ecef1530a08abb4452a0c", 16),
+                                   mpz_class("4c9df6449fc22ee8a4a949001bbd0e0a473e9e27e2b92a0eebf16aa3a90ac1c6", 16),
+                                   mpz_class("246f376bdbc1c41e81c008ae8c95545dec615df42c30763c3ce9d4fb76a36a21", 16),
+                                   from_words(std::array<uint64_t, 4>{ones, ones, ones, 0}.data(), 4),
+                                   from_words(std::array<uint64_t, 4>{ones, 0, ones, 0x7fffffffffffffff}.data(), 4)};
+  for (int bit = 0; bit < 256; bit++) stored.push_back((mpz_class(1) << bit) % p);
+  for (int i = 0; i < 200; i++) stored.push_back(random_below(p));
+  mpz_class r_inverse;
+  mpz_invert(r_inverse.get_mpz_t(), R.get_mpz_t(), p.get_mpz_t());
+  for (const mpz_class& x : stored) {
+    std::array<uint64_t, 4> w;
+    to_words(w.data(), 4, x);
+    fpe_t a = {{{w[0], w[1], w[2], w[3]}}}, r;
+    const mpz_class plain = x * r_inverse % p;
+    mpz_class expected;
+    mpz_invert(expected.get_mpz_t(), plain.get_mpz_t(), p.get_mpz_t());
+    fpe_invert(r, a);
+    EXPECT_EQ(value(r), expected) << x.get_str(16);
+    fpe_invert(a, a);
+    EXPECT_EQ(value(a), expected) << x.get_str(16);
+  }
+}
+
 TEST(Fp, ConstantsAndPredicates) {
   fpe_t zero, one, minus_one = {to_fpe(p - 1)};
   fpe_setzero(zero);
