@@ -9,14 +9,10 @@ KAVORI_KIT_BEGIN
 namespace {
 
 using detail::p;
-using detail::u128;
 
-// R^2 and R^3 mod p: Montgomery conversion in, and the correction after the
-// plain binary inverse of a stored value.
+// R^2 mod p: Montgomery conversion in, and the start of the inversion.
 constexpr uint64_t r2[4] = {0x9c21c3ff7e444f56ULL, 0x409ed151b2efb0c2ULL, 0x0c6dc37b80fb1651ULL,
                             0x7c36e0e62c2380b7ULL};
-constexpr uint64_t r3[4] = {0x2af2dfb9324a5bb8ULL, 0x388f899054f538a4ULL, 0xdf2ff66396b107a7ULL,
-                            0x24ebbbb3a2529292ULL};
 
 bool less_than(const uint64_t a[4], const uint64_t b[4]) {
   for (int i = 3; i >= 0; i--)
@@ -24,40 +20,169 @@ bool less_than(const uint64_t a[4], const uint64_t b[4]) {
   return false;
 }
 
-// x = x / 2^k mod p for x < p, 1 <= k <= 63: adding m * p with
-// m = -x p^-1 mod 2^k makes the sum divisible by 2^k, and the sum is below
-// 2^k * p, so the quotient is again below p.
-void halve_mod_p(uint64_t x[4], int k) {
-  uint64_t m = (x[0] * detail::p_inv_neg) & ((uint64_t(1) << k) - 1);
-  uint64_t s[5], c = 0;
-  for (int j = 0; j < 4; j++) {
-    u128 t = (u128)m * p[j] + x[j] + c;
-    s[j] = (uint64_t)t;
-    c = (uint64_t)(t >> 64);
+// The inversion: the divsteps of Bernstein and Yang ("Fast constant-time gcd
+// computation and modular inversion", 2019), in batches of 62 on the low
+// words, each batch's transition matrix then applied to the full values.
+// Variable time, like the binary algorithm it replaces.
+__extension__ typedef __int128 i128;
+
+// A signed integer in five limbs of 62 bits, least significant first: limbs
+// 0..3 in [0, 2^62), limb 4 signed, so that a batch's division by 2^62 is a
+// shift by one limb.
+struct limbs {
+  int64_t v[5];
+};
+constexpr int64_t limb_mask = ((int64_t)1 << 62) - 1;
+
+constexpr limbs to_limbs(const uint64_t w[4]) {
+  return {{(int64_t)(w[0] & limb_mask), (int64_t)(((w[0] >> 62) | (w[1] << 2)) & limb_mask),
+           (int64_t)(((w[1] >> 60) | (w[2] << 4)) & limb_mask), (int64_t)(((w[2] >> 58) | (w[3] << 6)) & limb_mask),
+           (int64_t)(w[3] >> 56)}};
+}
+
+// x in [0, 2^256).
+void from_limbs(uint64_t w[4], const limbs& x) {
+  w[0] = (uint64_t)x.v[0] | (uint64_t)x.v[1] << 62;
+  w[1] = (uint64_t)x.v[1] >> 2 | (uint64_t)x.v[2] << 60;
+  w[2] = (uint64_t)x.v[2] >> 4 | (uint64_t)x.v[3] << 58;
+  w[3] = (uint64_t)x.v[3] >> 6 | (uint64_t)x.v[4] << 56;
+}
+
+// The low 64 bits of x (two's complement).
+uint64_t low_word(const limbs& x) { return (uint64_t)x.v[0] | (uint64_t)x.v[1] << 62; }
+
+constexpr limbs p_limbs = to_limbs(p);
+// -p^-1 mod 2^62.
+constexpr uint64_t p_inv_neg62 = detail::p_inv_neg & (uint64_t)limb_mask;
+
+// x^-1 mod 2^8 for odd x: x * x = 1 mod 8, and each Newton step x (2 - a x)
+// doubles the bits.
+constexpr uint8_t inverse_mod_256(uint8_t a) {
+  uint32_t x = a;
+  x *= 2 - a * x;
+  x *= 2 - a * x;
+  return (uint8_t)x;
+}
+
+struct inverse_table {
+  uint8_t v[128];
+};
+constexpr inverse_table make_inverse_table() {
+  inverse_table t{};
+  for (int i = 0; i < 128; i++) t.v[i] = inverse_mod_256((uint8_t)(2 * i + 1));
+  return t;
+}
+// (2i + 1)^-1 mod 2^8 at index i.
+constexpr inverse_table inverses_mod_256 = make_inverse_table();
+
+// The transition of a batch: (f, g) -> (u f + v g, q f + r g) / 2^62.
+struct transition {
+  int64_t u, v, q, r;
+};
+
+// 62 divsteps from (delta, f, g), f odd, on the low words of f and g (which
+// decide them all): returns the new delta and the transition. One divstep is
+// (1 - delta, g, (g - f) / 2) if delta > 0 and g is odd, else (1 + delta, f,
+// (g + (g mod 2) f) / 2). Here a run of halvings is taken at once (the
+// trailing zeros of g), and, once g is odd and delta <= 0, the next k =
+// min(1 - delta, steps left, 8) steps too, in which no swap can occur: they
+// add w f to g with w = -g f^-1 mod 2^k, which clears the low k bits, and the
+// next run of halvings divides them out. |u| + |v| and |q| + |r| stay within
+// 2^(steps done), so the words hold the matrix.
+int64_t divsteps(int64_t delta, uint64_t f, uint64_t g, transition& t) {
+  uint64_t u = 1, v = 0, q = 0, r = 1;
+  int left = 62;
+  for (;;) {
+    const int zeros = __builtin_ctzll(g | (uint64_t)1 << left);
+    g >>= zeros;
+    u <<= zeros;
+    v <<= zeros;
+    delta += zeros;
+    left -= zeros;
+    if (left == 0) break;
+    if (delta > 0) {
+      const uint64_t f0 = f, u0 = u, v0 = v;
+      f = g;
+      g = 0 - f0;
+      u = q;
+      v = r;
+      q = 0 - u0;
+      r = 0 - v0;
+      delta = -delta;
+    }
+    int k = (int)(1 - delta);
+    if (k > left) k = left;
+    if (k > 8) k = 8;
+    const uint64_t w = (g * (0 - (uint64_t)inverses_mod_256.v[(f >> 1) & 127])) & (((uint64_t)1 << k) - 1);
+    g += w * f;
+    q += w * u;
+    r += w * v;
   }
-  s[4] = c;
-  for (int j = 0; j < 4; j++) x[j] = (s[j] >> k) | (s[j + 1] << (64 - k));
+  t = {(int64_t)u, (int64_t)v, (int64_t)q, (int64_t)r};
+  return delta;
 }
 
-// Strips the trailing zero bits of u != 0 and divides x by as many powers of
-// 2 modulo p, so that x * op = u (mod p) keeps holding.
-void make_odd(uint64_t u[4], uint64_t x[4]) {
-  int words = 0;
-  while (u[words] == 0) words++;
-  int bits = __builtin_ctzll(u[words]);
-  for (int j = 0; j < 4; j++) u[j] = j + words < 4 ? u[j + words] : 0;
-  if (bits)
-    for (int j = 0; j < 4; j++) u[j] = (u[j] >> bits) | (j < 3 ? u[j + 1] << (64 - bits) : 0);
-  for (int k = 64 * words + bits; k > 0; k -= 63) halve_mod_p(x, k < 63 ? k : 63);
+// (f, g) = (u f + v g, q f + r g) / 2^62, exact.
+void apply_to_fg(const transition& t, limbs& f, limbs& g) {
+  i128 cf = ((i128)t.u * f.v[0] + (i128)t.v * g.v[0]) >> 62;
+  i128 cg = ((i128)t.q * f.v[0] + (i128)t.r * g.v[0]) >> 62;
+  for (int i = 1; i < 5; i++) {
+    cf += (i128)t.u * f.v[i] + (i128)t.v * g.v[i];
+    cg += (i128)t.q * f.v[i] + (i128)t.r * g.v[i];
+    f.v[i - 1] = (int64_t)cf & limb_mask;
+    g.v[i - 1] = (int64_t)cg & limb_mask;
+    cf >>= 62;
+    cg >>= 62;
+  }
+  f.v[4] = (int64_t)cf;
+  g.v[4] = (int64_t)cg;
 }
 
-// u = u - v and x = x - y mod p, then u made odd again.
-void reduce_step(uint64_t u[4], const uint64_t v[4], fpe_t x, const fpe_t y) {
-  uint64_t borrow = 0;
-  for (int j = 0; j < 4; j++) u[j] = detail::sub_borrow(u[j], v[j], borrow);
-  fpe_sub(x, x, y);
-  make_odd(u, x->v);
+// x + sign p (sign 1 or -1) where mask is all ones, x where it is 0, in
+// normalized limbs.
+limbs add_p_multiple(const limbs& x, int64_t sign, int64_t mask) {
+  limbs r;
+  int64_t c = 0;
+  for (int i = 0; i < 5; i++) {
+    c += x.v[i] + (sign * p_limbs.v[i] & mask);
+    r.v[i] = i < 4 ? c & limb_mask : c;
+    c >>= 62;
+  }
+  return r;
 }
+
+// x in (-p, 2p) to [0, p).
+void normalize(limbs& x) {
+  x = add_p_multiple(x, 1, x.v[4] >> 63);
+  const limbs d = add_p_multiple(x, -1, -1);
+  if (d.v[4] >= 0) x = d;
+}
+
+// (d, e) = (u d + v e, q d + r e) / 2^62 mod p for d, e in [0, p), kept
+// there: adding m p with m = -(u d + v e) p^-1 mod 2^62 makes the division
+// exact, and the quotient lies in (-p, 2p) since |u| + |v| <= 2^62.
+void apply_to_de(const transition& t, limbs& d, limbs& e) {
+  i128 cd = (i128)t.u * d.v[0] + (i128)t.v * e.v[0];
+  i128 ce = (i128)t.q * d.v[0] + (i128)t.r * e.v[0];
+  const int64_t md = (int64_t)(((uint64_t)cd * p_inv_neg62) & limb_mask);
+  const int64_t me = (int64_t)(((uint64_t)ce * p_inv_neg62) & limb_mask);
+  cd = (cd + (i128)md * p_limbs.v[0]) >> 62;
+  ce = (ce + (i128)me * p_limbs.v[0]) >> 62;
+  for (int i = 1; i < 5; i++) {
+    cd += (i128)t.u * d.v[i] + (i128)t.v * e.v[i] + (i128)md * p_limbs.v[i];
+    ce += (i128)t.q * d.v[i] + (i128)t.r * e.v[i] + (i128)me * p_limbs.v[i];
+    d.v[i - 1] = (int64_t)cd & limb_mask;
+    e.v[i - 1] = (int64_t)ce & limb_mask;
+    cd >>= 62;
+    ce >>= 62;
+  }
+  d.v[4] = (int64_t)cd;
+  e.v[4] = (int64_t)ce;
+  normalize(d);
+  normalize(e);
+}
+
+bool is_zero(const limbs& x) { return (x.v[0] | x.v[1] | x.v[2] | x.v[3] | x.v[4]) == 0; }
 
 }  // namespace
 
@@ -67,29 +192,26 @@ void fpe_setone(fpe_t rop) {
   for (int i = 0; i < 4; i++) rop->v[i] = detail::r1[i];
 }
 
-// Binary extended Euclid on the stored words x = a * R (Menezes et al.,
-// Guide to Elliptic Curve Cryptography, Algorithm 2.22, with all trailing
-// zeros stripped at once): keeps x1 * x = u and x2 * x = v (mod p) while
-// gcd(u, v) is driven to 1. Then x^-1 * R^3 * R^-1 = a^-1 * R.
+// On the stored words x = a R: f = p, g = x, with d = 0 and e = R^2 so that
+// f = d x R^-2 and g = e x R^-2 (mod p) hold throughout. The divsteps end
+// with g = 0 and f = +-1 (the gcd), within 741 of them by the bound of
+// Bernstein and Yang (about 9 batches in practice); then +-d = x^-1 R^2 =
+// a^-1 R.
 void fpe_invert(fpe_t rop, const fpe_t op) {
   if (fpe_iszero(op)) {
     fpe_setzero(rop);
     return;
   }
-  uint64_t u[4], v[4];
-  fpe_t x1 = {{{1, 0, 0, 0}}}, x2 = {{{0, 0, 0, 0}}};
-  for (int j = 0; j < 4; j++) {
-    u[j] = op->v[j];
-    v[j] = p[j];
+  limbs f = p_limbs, g = to_limbs(op->v), d{}, e = to_limbs(r2);
+  int64_t delta = 1;
+  while (!is_zero(g)) {
+    transition t;
+    delta = divsteps(delta, low_word(f), low_word(g), t);
+    apply_to_fg(t, f, g);
+    apply_to_de(t, d, e);
   }
-  make_odd(u, x1->v);
-  while (u[0] != v[0] || u[1] != v[1] || u[2] != v[2] || u[3] != v[3]) {
-    if (less_than(v, u))
-      reduce_step(u, v, x1, x2);
-    else
-      reduce_step(v, u, x2, x1);
-  }
-  detail::mont_mul(rop->v, x1->v, r3);
+  if (f.v[4] < 0) d = add_p_multiple(limbs{{-d.v[0], -d.v[1], -d.v[2], -d.v[3], -d.v[4]}}, 1, -1);
+  from_limbs(rop->v, d);
 }
 
 int fpe_set_words(fpe_t rop, const uint64_t w[4]) {
