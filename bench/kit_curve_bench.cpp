@@ -61,4 +61,45 @@ void BM_g2_generator_mult(benchmark::State& state) {
 }
 BENCHMARK(BM_g2_generator_mult);
 
+// One point operation on a chain of Jacobian points: a doubling, or a mixed
+// addition of the affine generator (z = 1), each result feeding the next.
+template <class Point, void (*dbl)(Point*, const Point*)>
+void point_double(benchmark::State& state, const Point* generator) {
+  Point p = *generator;
+  for (auto _ : state) {
+    dbl(&p, &p);
+    benchmark::DoNotOptimize(p);
+  }
+}
+
+template <class Point, void (*dbl)(Point*, const Point*), void (*add)(Point*, const Point*, const Point*)>
+void point_add_mixed(benchmark::State& state, const Point* generator) {
+  Point p;
+  dbl(&p, generator);
+  for (auto _ : state) {
+    add(&p, &p, generator);
+    benchmark::DoNotOptimize(p);
+  }
+}
+
+void BM_g1_double(benchmark::State& state) {
+  point_double<curvepoint_fp_struct, curvepoint_fp_double>(state, bn_curvegen);
+}
+BENCHMARK(BM_g1_double);
+
+void BM_g1_add_mixed(benchmark::State& state) {
+  point_add_mixed<curvepoint_fp_struct, curvepoint_fp_double, curvepoint_fp_add_vartime>(state, bn_curvegen);
+}
+BENCHMARK(BM_g1_add_mixed);
+
+void BM_g2_double(benchmark::State& state) {
+  point_double<twistpoint_fp2_struct, twistpoint_fp2_double>(state, bn_twistgen);
+}
+BENCHMARK(BM_g2_double);
+
+void BM_g2_add_mixed(benchmark::State& state) {
+  point_add_mixed<twistpoint_fp2_struct, twistpoint_fp2_double, twistpoint_fp2_add_vartime>(state, bn_twistgen);
+}
+BENCHMARK(BM_g2_add_mixed);
+
 }  // namespace

@@ -62,11 +62,15 @@ static void sum_product(fp2wide_t rop, const fp2e_t a0, const fp2e_t a1, const f
 //   c2 = (x0 + x2)(y0 + y2) - v0 + v1 - v2,
 // with lazy reduction (Aranha, Karabina, Longa, Gebotys, Lopez, eprint
 // 2010/526, Section 3): the F_p2 products stay unreduced and signed and the
-// combinations are exact. An F_p2 product's coefficients lie in (-2p^2, p^2),
-// so |c0| < 26 p^2 < 2^515. 18 wide F_p products, 2 multiplications by xi,
-// 6 F_p2 and 10 wide F_p2 additions.
+// combinations are exact. An F_p2 product's coefficients lie in [0, 2p^2),
+// so |c0| < 18 p^2 and |c1|, |c2| < 10 p^2, all below 2^515. 6 wide F_p2
+// products (24 wide F_p products), 2 multiplications by xi, 6 F_p2 and 10
+// wide F_p2 additions.
 void fp6wide_mul(fp6wide_t rop, const fp6e_t x, const fp6e_t y) {
-  fp2wide_t v0, v1, v2, c0, c1, c2, t;
+  fp2wide_t v0, v1, v2, t;
+  fp2wide_struct* c0 = &rop->m_c;  // rop is wide, x and y are not: no alias
+  fp2wide_struct* c1 = &rop->m_b;
+  fp2wide_struct* c2 = &rop->m_a;
   fp2wide_mul(v0, &x->m_c, &y->m_c);
   fp2wide_mul(v1, &x->m_b, &y->m_b);
   fp2wide_mul(v2, &x->m_a, &y->m_a);
@@ -87,10 +91,6 @@ void fp6wide_mul(fp6wide_t rop, const fp6e_t x, const fp6e_t y) {
   fp2wide_sub(c2, c2, v0);
   fp2wide_add(c2, c2, v1);
   fp2wide_sub(c2, c2, v2);
-
-  rop->m_a = *c2;
-  rop->m_b = *c1;
-  rop->m_c = *c0;
 }
 
 // The lazy product with one reduction per coefficient: 6 instead of 12.

@@ -102,27 +102,6 @@ void add_step(fp2e_struct line[3], projective_point& t, const fp2e_t xq, const f
   fp2e_mul(&t.z, &t.z, e);
 }
 
-// rop = x (b Y + c) in F_p6, unreduced:
-//   (x2 Y^2 + x1 Y + x0)(b Y + c) = (x2 c + x1 b) Y^2 + (x1 c + x0 b) Y + (x0 c + xi x2 b),
-// with x1 c + x0 b = (x0 + x1)(b + c) - x0 c - x1 b. 5 lazy F_p2
-// multiplications; each coefficient below 10 p^2 in magnitude.
-void fp6wide_mul_sparse(fp6wide_t rop, const fp6e_t x, const fp2e_t b, const fp2e_t c) {
-  fp2wide_t v0, v1, t;
-  fp2e_t sx, sbc;
-  fp2wide_mul(v0, &x->m_c, c);
-  fp2wide_mul(v1, &x->m_b, b);
-  fp2e_add(sx, &x->m_c, &x->m_b);
-  fp2e_add(sbc, b, c);
-  fp2wide_mul(&rop->m_b, sx, sbc);
-  fp2wide_sub(&rop->m_b, &rop->m_b, v0);
-  fp2wide_sub(&rop->m_b, &rop->m_b, v1);
-  fp2wide_mul(&rop->m_a, &x->m_a, c);
-  fp2wide_add(&rop->m_a, &rop->m_a, v1);
-  fp2wide_mul(t, &x->m_a, b);
-  fp2wide_mulxi(t, t);
-  fp2wide_add(&rop->m_c, t, v0);
-}
-
 // A line is evaluated at P divided by yP, a factor in F_p that the final
 // exponentiation removes: l / yP = c0 + c1 (xP/yP) w + c2 (1/yP) w^3, that is
 // (c2 ys Y + c1 xs) Z + c0 with xs = xP/yP and ys = 1/yP (no point of E has
@@ -137,94 +116,71 @@ void line_value(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_
   fp2e_set(&f->m_b.m_c, &line[0]);
 }
 
-// f = f l / yP for a line l / yP = A Z + 1, A = a2 Y + a1 with
-// a2 = c2 ys, a1 = c1 xs (prepared, c0 = 1):
-//   (fa Z + fb)(A Z + 1) = (fa + fb A) Z + (fb + fa A Y),
+// r = f l / yP (r is not f) for the line l / yP = A Z + B, A = a2 Y + a1
+// with a2 = c2 ys, a1 = c1 xs, and B = c0:
+//   (fa Z + fb)(A Z + B) = (fa B + fb A) Z + (fb B + fa A Y),
 // with, for fb = g2 Y^2 + g1 Y + g0 and fa = f2 Y^2 + f1 Y + f0,
-//   fa + fb A  = (f2 + g2 a1 + g1 a2) Y^2 + (f1 + g1 a1 + g0 a2) Y + (f0 + g0 a1 + g2 xi a2),
-//   fb + fa AY = (g2 + f1 a1 + f0 a2) Y^2 + (g1 + f0 a1 + f2 xi a2) Y + (g0 + f2 xi a1 + f1 xi a2).
-// Each of the 12 F_p coefficients is one line_dot: four products of
-// coefficients of f and of a1, a2, xi a1, xi a2 (schoolbook F_p2 products,
-// the subtraction carried by -a1.a and the like), plus the coefficient of f
-// that is added, in one reduction: 48 products and 12 reductions, against
-// Karatsuba's 30 products, whose many unreduced sums cost more
-// instructions than the 18 products they save (measured). 4 F_p
-// multiplications more for a1 and a2.
-void mul_line_normalized(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t ys) {
+//   fa B + fb A  = (f2 B + g2 a1 + g1 a2) Y^2 + (f1 B + g1 a1 + g0 a2) Y + (f0 B + g0 a1 + g2 xi a2),
+//   fb B + fa AY = (g2 B + f1 a1 + f0 a2) Y^2 + (g1 B + f0 a1 + f2 xi a2) Y + (g0 B + f2 xi a1 + f1 xi a2).
+// Each of the 12 F_p coefficients is one sum of products of coefficients of
+// f and of a1, a2, xi a1, xi a2 and B (schoolbook F_p2 products, the
+// subtraction carried by -a1.a and the like) with one reduction:
+// detail::line_dot for a prepared line (B = 1, so the coefficient of f is
+// added, not multiplied), 48 products, and detail::line_dot3 otherwise, 72.
+// Karatsuba over F_p6 and F_p2 needs 30 and 39 products, but its unreduced
+// nine-word sums pass through memory: the prepared form measured about 11 %
+// faster than it in the 64-pair multi-pairing, the general one level with
+// it in the single pairing. 4 F_p multiplications more for a1 and a2.
+void mul_line(fp12e_t r, const fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t ys) {
   fp2e_t a1, a2, xa1, xa2;
   fp2e_mul_fpe(a1, &line[1], xs);
   fp2e_mul_fpe(a2, &line[2], ys);
   fp2e_mulxi(xa1, a1);
   fp2e_mulxi(xa2, a2);
-  // For each pair (v, w) of line factors, the operands y of line_dot: the
-  // coefficient of i of u v + s w from (v.b, v.a, w.b, w.a), the constant one
-  // from (-v.a, v.b, -w.a, w.b).
+  const bool prepared = fp2e_isone(&line[0]);
+  // For each pair (v, w) of line factors, the y operands of the sums: the
+  // coefficient of i of u v + s w + t B from (v.b, v.a, w.b, w.a, B.b, B.a),
+  // the constant one from (-v.a, v.b, -w.a, w.b, -B.a, B.b); line_dot reads
+  // the first four.
   struct operands {
-    fpe_struct i[4], one[4];
+    fpe_struct i[6], one[6];
   } y[3];
-  const fp2e_struct* pairs[3][2] = {{a1, a2}, {a1, xa2}, {xa1, xa2}};
+  const fp2e_struct* factors[3][3] = {{a1, a2, &line[0]}, {a1, xa2, &line[0]}, {xa1, xa2, &line[0]}};
   for (int k = 0; k < 3; k++) {
-    const fp2e_struct* v = pairs[k][0];
-    const fp2e_struct* w = pairs[k][1];
-    y[k].i[0] = v->m_b;
-    y[k].i[1] = v->m_a;
-    y[k].i[2] = w->m_b;
-    y[k].i[3] = w->m_a;
-    fpe_neg(&y[k].one[0], &v->m_a);
-    y[k].one[1] = v->m_b;
-    fpe_neg(&y[k].one[2], &w->m_a);
-    y[k].one[3] = w->m_b;
+    for (int j = 0; j < (prepared ? 2 : 3); j++) {
+      const fp2e_struct* v = factors[k][j];
+      y[k].i[2 * j] = v->m_b;
+      y[k].i[2 * j + 1] = v->m_a;
+      fpe_neg(&y[k].one[2 * j], &v->m_a);
+      y[k].one[2 * j + 1] = v->m_b;
+    }
   }
-  // Each output coefficient: the two factors of f, the pair of line factors,
-  // the added coefficient of f.
+  // Each output coefficient: the factors of f of a1 (or xi a1) and of a2 (or
+  // xi a2), the pair of line factors, and the factor of B.
   struct term {
     const fp2e_struct *u, *s;
     int pair;
-    const fp2e_struct* e;
+    const fp2e_struct* t;
     fp2e_struct* out;
   };
   const fp6e_struct* fa = &f->m_a;
   const fp6e_struct* fb = &f->m_b;
-  fp12e_t r;
   const term terms[6] = {
       {&fb->m_a, &fb->m_b, 0, &fa->m_a, &r->m_a.m_a}, {&fb->m_b, &fb->m_c, 0, &fa->m_b, &r->m_a.m_b},
       {&fb->m_c, &fb->m_a, 1, &fa->m_c, &r->m_a.m_c}, {&fa->m_b, &fa->m_c, 0, &fb->m_a, &r->m_b.m_a},
       {&fa->m_c, &fa->m_a, 1, &fb->m_b, &r->m_b.m_b}, {&fa->m_a, &fa->m_b, 2, &fb->m_c, &r->m_b.m_c},
   };
-  for (const term& t : terms) {
-    detail::line_dot(&t.out->m_a, t.u, t.s, y[t.pair].i, &t.e->m_a);
-    detail::line_dot(&t.out->m_b, t.u, t.s, y[t.pair].one, &t.e->m_b);
+  if (prepared) {
+    for (const term& t : terms) {
+      detail::line_dot(&t.out->m_a, t.u, t.s, y[t.pair].i, &t.t->m_a);
+      detail::line_dot(&t.out->m_b, t.u, t.s, y[t.pair].one, &t.t->m_b);
+    }
+  } else {
+    for (const term& t : terms) {
+      detail::line_dot3(&t.out->m_a, t.u, t.s, t.t, y[t.pair].i);
+      detail::line_dot3(&t.out->m_b, t.u, t.s, t.t, y[t.pair].one);
+    }
   }
-  fp12e_set(f, r);
-}
-
-// f = f l / yP for the line l / yP = A Z + B, A = c2 ys Y + c1 xs, B = c0.
-// For c0 = 1, mul_line_normalized. Otherwise Karatsuba over F_p6:
-// (fa Z + fb)(A Z + B) = ((fa + fb)(A + B) - fa A - fb B) Z + (fb B + fa A Y),
-// 13 lazy F_p2 multiplications, unreduced (below 10 p^2, so the
-// combinations stay below 45 p^2), each of the 12 coefficients of f reduced
-// once; 4 F_p multiplications more.
-void mul_line(fp12e_t f, const fp2e_struct line[3], const fpe_t xs, const fpe_t ys) {
-  if (fp2e_isone(&line[0])) {
-    mul_line_normalized(f, line, xs, ys);
-    return;
-  }
-  fp2e_t a1, a2;
-  fp2e_mul_fpe(a2, &line[2], ys);
-  fp2e_mul_fpe(a1, &line[1], xs);
-  fp6wide_t fa_a, s;
-  fp6wide_mul_sparse(fa_a, &f->m_a, a2, a1);
-  const fp2e_struct* b = &line[0];
-  fp2e_t a1b;
-  fp2e_add(a1b, a1, b);
-  fp6wide_t fb_b;
-  fp6e_t sum;
-  fp2wide_mul(&fb_b->m_a, &f->m_b.m_a, b);
-  fp2wide_mul(&fb_b->m_b, &f->m_b.m_b, b);
-  fp2wide_mul(&fb_b->m_c, &f->m_b.m_c, b);
-  fp6e_add(sum, &f->m_a, &f->m_b);
-  fp6wide_mul_sparse(s, sum, a2, a1b);
-  fp12e_karatsuba_reduce(f, s, fb_b, fa_a);
 }
 
 // F_p2 for detail::invert.
@@ -350,26 +306,32 @@ void optate_multi(fp12e_t rop, const optate_prepared_struct* const Q[], const cu
   }
   const std::vector<line_coordinates> at = coordinates_of(points);
   const size_t pairs = lines.size();
-  auto mul_lines = [&](fp12e_t f, int step, size_t first) {
-    for (size_t j = first; j < pairs; ++j) mul_line(f, lines[j]->line[step], &at[j].xs, &at[j].ys);
+  // The accumulator alternates between two buffers, each line product
+  // writing the other one.
+  fp12e_t f[2];
+  int current = 0;
+  auto mul_lines = [&](int step, size_t first) {
+    for (size_t j = first; j < pairs; ++j) {
+      mul_line(f[current ^ 1], f[current], lines[j]->line[step], &at[j].xs, &at[j].ys);
+      current ^= 1;
+    }
   };
 
   // The first step squares 1 and multiplies by its lines: f starts as the
   // first pair's line.
-  fp12e_t f;
-  line_value(f, lines[0]->line[0], &at[0].xs, &at[0].ys);
-  mul_lines(f, 0, 1);
+  line_value(f[current], lines[0]->line[0], &at[0].xs, &at[0].ys);
+  mul_lines(0, 1);
   int step = 1;
   for (int i = bn_naf_6u_plus_2_len - 2; i >= 0; i--) {
     if (i < bn_naf_6u_plus_2_len - 2) {
-      fp12e_square(f, f);
-      mul_lines(f, step++, 0);
+      fp12e_square(f[current], f[current]);
+      mul_lines(step++, 0);
     }
-    if (bn_naf_6u_plus_2[i] != 0) mul_lines(f, step++, 0);
+    if (bn_naf_6u_plus_2[i] != 0) mul_lines(step++, 0);
   }
-  mul_lines(f, step++, 0);
-  mul_lines(f, step++, 0);
-  optate_final_exponentiation(rop, f);
+  mul_lines(step++, 0);
+  mul_lines(step++, 0);
+  optate_final_exponentiation(rop, f[current]);
 }
 
 // One evaluation does not repay normalize_lines (about 1,500 F_p

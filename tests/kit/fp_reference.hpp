@@ -68,6 +68,21 @@ inline mpz_class value(const fpe_t x) {
   return plain;
 }
 
+// Signed wide values as nine-word two's complement.
+inline const mpz_class wide_modulus = mpz_class(1) << 576;
+
+inline mpz_class signed_value(const fpwide_t x) {
+  mpz_class r = from_words(x->v, 9);
+  return r >= wide_modulus / 2 ? r - wide_modulus : r;
+}
+
+inline fpwide_struct to_fpwide(const mpz_class& x) {
+  fpwide_struct r;
+  mpz_class unsigned_x = x < 0 ? mpz_class(x + wide_modulus) : x;
+  to_words(r.v, 9, unsigned_x);
+  return r;
+}
+
 // 0, 1, p - 1, R mod p, R^2 mod p, then random values below p.
 inline std::vector<mpz_class> samples(int random_count) {
   std::vector<mpz_class> s = {0, 1, p - 1, R % p, R * R % p};

@@ -27,21 +27,6 @@ fpdbl_struct to_fpdbl(const mpz_class& x) {
   return r;
 }
 
-// Signed wide values as nine-word two's complement.
-const mpz_class wide_modulus = mpz_class(1) << 576;
-
-mpz_class signed_value(const fpwide_t x) {
-  mpz_class r = from_words(x->v, 9);
-  return r >= wide_modulus / 2 ? r - wide_modulus : r;
-}
-
-fpwide_struct to_fpwide(const mpz_class& x) {
-  fpwide_struct r;
-  mpz_class unsigned_x = x < 0 ? mpz_class(x + wide_modulus) : x;
-  to_words(r.v, 9, unsigned_x);
-  return r;
-}
-
 }  // namespace
 
 TEST(Fp, BinaryOperationsMatchGmp) {
@@ -95,11 +80,13 @@ TEST(Fp, UnaryOperationsMatchGmp) {
   }
 }
 
-// The Montgomery product and square on stored words that reach the edges of
-// the carry chains and of the reduction: 0 and 1, words of all ones, p - 1
-// and p - 2, single high bits, and values whose low words are zero, so that
-// the reduction's multipliers m are 0 for some rounds and not for others.
-TEST(Fp, ProductAndSquareOfEdgeWordsMatchGmp) {
+namespace {
+
+// Stored words that reach the edges of the carry chains and of the
+// reduction: 0 and 1, words of all ones, p - 1 and p - 2, single high bits,
+// and values whose low words are zero, so that the reduction's multipliers m
+// are 0 for some rounds and not for others. All below p.
+std::vector<std::array<uint64_t, 4>> edge_words() {
   const uint64_t ones = ~(uint64_t)0, top = detail::p[3];
   std::vector<std::array<uint64_t, 4>> words = {
       {0, 0, 0, 0},           {1, 0, 0, 0},           {ones, 0, 0, 0},       {0, 1, 0, 0},
@@ -117,6 +104,13 @@ TEST(Fp, ProductAndSquareOfEdgeWordsMatchGmp) {
     w[i % 4] = i & 4 ? ones : 0;
     if (from_words(w.data(), 4) < p) words.push_back(w);
   }
+  return words;
+}
+
+}  // namespace
+
+TEST(Fp, ProductAndSquareOfEdgeWordsMatchGmp) {
+  const std::vector<std::array<uint64_t, 4>> words = edge_words();
   mpz_class r_inverse;
   mpz_invert(r_inverse.get_mpz_t(), R.get_mpz_t(), p.get_mpz_t());
   for (const auto& u : words) {
@@ -133,6 +127,35 @@ TEST(Fp, ProductAndSquareOfEdgeWordsMatchGmp) {
       EXPECT_EQ(from_words(r->v, 4), x * y * r_inverse % p) << x.get_str(16) << " * " << y.get_str(16);
     }
   }
+}
+
+// The sum of two products a_lo b + a_hi d, exact, at its largest (a below p,
+// b and d up to p itself, the sum up to 2p (p - 1)) and on the edge words,
+// whose rows carry into the new word of each pair of rows or do not.
+TEST(FpDbl, SumOfTwoProductsIsExact) {
+  std::vector<std::array<uint64_t, 4>> words = edge_words(), multipliers = words;
+  std::array<uint64_t, 4> whole_p;
+  to_words(whole_p.data(), 4, p);
+  multipliers.push_back(whole_p);
+  for (size_t i = 0; i < words.size(); i++) {
+    const auto& lo = words[i];
+    const auto& hi = words[words.size() - 1 - i];
+    const uint64_t a[8] = {lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], hi[2], hi[3]};
+    const mpz_class x = from_words(a, 4), y = from_words(a + 4, 4);
+    for (const auto& b : multipliers) {
+      for (const auto& d : {multipliers.front(), multipliers[i % multipliers.size()], multipliers.back()}) {
+        uint64_t t[8];
+        detail::mul_sum_wide(t, a, b.data(), d.data());
+        EXPECT_EQ(from_words(t, 8), x * from_words(b.data(), 4) + y * from_words(d.data(), 4))
+            << x.get_str(16) << ", " << y.get_str(16);
+      }
+    }
+  }
+  const uint64_t largest[8] = {whole_p[0] - 1, whole_p[1], whole_p[2], whole_p[3],
+                               whole_p[0] - 1, whole_p[1], whole_p[2], whole_p[3]};
+  uint64_t t[8];
+  detail::mul_sum_wide(t, largest, whole_p.data(), whole_p.data());
+  EXPECT_EQ(from_words(t, 8), 2 * (p - 1) * p);
 }
 
 // The inversion on stored words that steer its divsteps to their extremes:
@@ -266,6 +289,17 @@ TEST(FpWide, ReduceAcceptsEverySignedValueBelow2To572) {
                                    2 * half - 1, 2 * half, bound - 1};
   for (int i = 0; i < 30; i++) values.push_back(random_below(bound));
   for (int i = 0; i < 10; i++) values.push_back(half * random_below(mpz_class(1) << 61) - 1);
+  // The fold adds m (2^511 mod p) to the low 511 bits L, m = k + 2^62 for
+  // v = k 2^511 + L, then the constant -2^62 (2^511 mod p): values whose
+  // folded sum is 2^448 - 1 - j carry through words 4..6 into word 7 when the
+  // constant is added, a carry that random values do not reach.
+  const mpz_class folded = from_words(detail::fold, 4), quarter = mpz_class(1) << 62, eighth = mpz_class(1) << 61;
+  for (const mpz_class& m : std::vector<mpz_class>{quarter - eighth + 1, quarter - 1, quarter, quarter + 1, quarter + eighth - 1}) {
+    for (int j : {0, 1, 1000}) {
+      const mpz_class low = (mpz_class(1) << 448) - 1 - j - m * folded;
+      values.push_back((m - quarter) * half + low);
+    }
+  }
   for (size_t i = 0, count = values.size(); i < count; i++) values.push_back(-values[i]);
   for (const mpz_class& x : values) {
     fpwide_t wide = {to_fpwide(x)};

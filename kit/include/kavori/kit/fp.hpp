@@ -326,6 +326,37 @@ inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
           : "rdx", "cc");
 }
 
+// t = a_lo * b + a_hi * d, a_lo = a[0..3] and a_hi = a[4..7] reduced and
+// b, d at most p, so that the sum is below 2p^2 < 2^512: the products of
+// an F_p2 multiplication summed without an addition of their own. 32 word
+// multiplications in one pass: the row a_lo[k] b, whose sum stays below
+// 2^(64 (k + 5)) (b <= p < 2^256 - 2^192), then the row a_hi[k] d, whose
+// carry goes into a new word k + 5; word k is then final and stored, and
+// its register takes the next new word (six registers in turn).
+#define FP_SUM_ROWS(k, y0, y1, y2, y3, y4)                                      \
+  "movq 8*" #k "(%[a]), %%rdx\n\t"                                            \
+  FP_ROW("0(%[b])", "8(%[b])", "16(%[b])", "24(%[b])", y0, y1, y2, y3, y4)     \
+  "movq 32+8*" #k "(%[a]), %%rdx\n\t"                                         \
+  FP_ROW("0(%[d])", "8(%[d])", "16(%[d])", "24(%[d])", y0, y1, y2, y3, y4)
+
+inline void mul_sum_wide(uint64_t t[8], const uint64_t a[8], const uint64_t b[4], const uint64_t d[4]) {
+  uint64_t x0, x1, x2, x3, x4, x5, lo, hi;
+  __asm__(FP_PRODUCT_FIRST_ROW
+          "movl $0, %k[x5]\n\t"
+          "movq 32(%[a]), %%rdx\n\t"
+          FP_ROW("0(%[d])", "8(%[d])", "16(%[d])", "24(%[d])", x0, x1, x2, x3, x4) FP_CARRY(x5) FP_STORE(x0, 0)
+          FP_NEW(x0) FP_SUM_ROWS(1, x1, x2, x3, x4, x5) FP_CARRY(x0) FP_STORE(x1, 1)
+          FP_NEW(x1) FP_SUM_ROWS(2, x2, x3, x4, x5, x0) FP_CARRY(x1) FP_STORE(x2, 2)
+          FP_SUM_ROWS(3, x3, x4, x5, x0, x1)
+          FP_STORE(x3, 3) FP_STORE(x4, 4) FP_STORE(x5, 5) FP_STORE(x0, 6) FP_STORE(x1, 7)
+          : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), [x3] "=&r"(x3), [x4] "=&r"(x4), [x5] "=&r"(x5),
+            [lo] "=&r"(lo), [hi] "=&r"(hi), "=m"(*(uint64_t(*)[8])t)
+          : [t] "r"(t), [a] "r"(a), [b] "r"(b), [d] "r"(d), "m"(*(const uint64_t(*)[8])a),
+            "m"(*(const uint64_t(*)[4])b), "m"(*(const uint64_t(*)[4])d)
+          : "rdx", "cc");
+}
+#undef FP_SUM_ROWS
+
 // A reduction of t in memory: its words in registers x0..x7, a carry word
 // top, and the two registers of a row, lo and hi.
 #define FP_REDC_INPUT(t)                                                       \
@@ -384,6 +415,14 @@ inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
     }
     t[i + 4] = c;
   }
+}
+
+// t = a[0..3] * b + a[4..7] * d, the caller keeping it below 2^512.
+inline void mul_sum_wide(uint64_t t[8], const uint64_t a[8], const uint64_t b[4], const uint64_t d[4]) {
+  uint64_t u[8], carry = 0;
+  mul_wide(t, a, b);
+  mul_wide(u, a + 4, d);
+  for (int i = 0; i < 8; i++) t[i] = add_carry(t[i], u[i], carry);
 }
 
 #endif

@@ -13,6 +13,7 @@
 
 #include "kavori/kit/cxx20.hpp"
 
+#include "kavori/kit/detail/lazy.hpp"
 #include "kavori/kit/detail/variant.hpp"
 #include "kavori/kit/fp.hpp"
 
@@ -23,6 +24,8 @@ struct fp2e_struct {
   fpe_struct m_b;
 };
 typedef fp2e_struct fp2e_t[1];
+// Both coefficients read as eight consecutive words (detail::mul_sum_wide).
+static_assert(sizeof(fp2e_struct) == 8 * sizeof(uint64_t));
 
 // An unreduced F_p2 value m_a * i + m_b with signed wide coefficients, for
 // lazy reduction in the tower above.
@@ -189,16 +192,15 @@ inline void fp2dbl_sub(fp2dbl_t rop, const fp2dbl_t a, const fp2dbl_t b) {
   fpdbl_sub(&rop->m_b, &a->m_b, &b->m_b);
 }
 
-// (a i + b)(i + 3) = (3a + b) i + (3b - a): 5 additions, 1 subtraction.
+// (a i + b)(i + 3) = (3a + b) i + (3b - a) modulo p * 2^256: one pass over
+// the words and two conditional subtractions for each coefficient
+// (detail::dbl_triple_add, dbl_triple_sub); 3b - a goes through a copy,
+// since rop may be op.
 inline void fp2dbl_mulxi(fp2dbl_t rop, const fp2dbl_t op) {
-  fpdbl_t a3, b3;
-  fpdbl_add_mod(a3, &op->m_a, &op->m_a);
-  fpdbl_add_mod(a3, a3, &op->m_a);
-  fpdbl_add_mod(a3, a3, &op->m_b);
-  fpdbl_add_mod(b3, &op->m_b, &op->m_b);
-  fpdbl_add_mod(b3, b3, &op->m_b);
-  fpdbl_sub(&rop->m_b, b3, &op->m_a);
-  rop->m_a = *a3;
+  fpdbl_t b;
+  detail::dbl_triple_sub(b->v, op->m_b.v, op->m_a.v);
+  detail::dbl_triple_add(rop->m_a.v, op->m_a.v, op->m_b.v);
+  rop->m_b = *b;
 }
 
 inline void fp2dbl_reduce(fp2e_t rop, const fp2dbl_t op) {
@@ -225,20 +227,20 @@ inline void fp2e_mulxi(fp2e_t rop, const fp2e_t op) {
   rop->m_b = *b3;
 }
 
-// Karatsuba without reduction: ((a + b)(c + d) - ac - bd) i + (bd - ac), each
-// coefficient in (-2p^2, p^2). 3 wide products, 2 F_p additions, 3 wide
-// subtractions.
+// Schoolbook with the products summed unreduced: (a i + b)(c i + d) =
+// (ad + bc) i + (bd + a (p - c)), as a p = 0 mod p, each coefficient in
+// [0, 2p^2). 4 wide F_p products in two passes (detail::mul_sum_wide), one
+// F_p negation; against Karatsuba's 3 products, it spares the 2 F_p
+// additions and 3 wide subtractions, which cost more here than the 16 word
+// multiplications it adds (p > 2^255 leaves no bit for an unreduced sum).
 [[gnu::noinline]] inline void fp2wide_mul(fp2wide_t rop, const fp2e_t a, const fp2e_t b) {
-  fpwide_t ac, bd;
-  fpe_t sa, sb;
-  fpwide_mul(ac, &a->m_a, &b->m_a);
-  fpwide_mul(bd, &a->m_b, &b->m_b);
-  fpe_add(sa, &a->m_a, &a->m_b);
-  fpe_add(sb, &b->m_a, &b->m_b);
-  fpwide_mul(&rop->m_a, sa, sb);
-  fpwide_sub(&rop->m_a, &rop->m_a, ac);
-  fpwide_sub(&rop->m_a, &rop->m_a, bd);
-  fpwide_sub(&rop->m_b, bd, ac);
+  uint64_t minus_c[4], borrow = 0;
+  for (int i = 0; i < 4; i++) minus_c[i] = detail::sub_borrow(detail::p[i], b->m_a.v[i], borrow);
+  const uint64_t* x = reinterpret_cast<const uint64_t*>(a);
+  detail::mul_sum_wide(rop->m_a.v, x, b->m_b.v, b->m_a.v);
+  detail::mul_sum_wide(rop->m_b.v, x, minus_c, b->m_b.v);
+  rop->m_a.v[8] = 0;
+  rop->m_b.v[8] = 0;
 }
 
 inline void fp2wide_add(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b) {
@@ -251,16 +253,14 @@ inline void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b) {
   fpwide_sub(&rop->m_b, &a->m_b, &b->m_b);
 }
 
-// (a i + b)(i + 3) = (3a + b) i + (3b - a): 6 wide additions and subtractions.
+// (a i + b)(i + 3) = (3a + b) i + (3b - a): one pass over the words for each
+// coefficient (detail::wide_triple_add, wide_triple_sub); 3b - a goes
+// through a copy, since rop may be op.
 [[gnu::noinline]] inline void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op) {
-  fpwide_t a3, b3;
-  fpwide_add(a3, &op->m_a, &op->m_a);
-  fpwide_add(a3, a3, &op->m_a);
-  fpwide_add(b3, &op->m_b, &op->m_b);
-  fpwide_add(b3, b3, &op->m_b);
-  fpwide_add(a3, a3, &op->m_b);
-  fpwide_sub(&rop->m_b, b3, &op->m_a);
-  rop->m_a = *a3;
+  fpwide_t b;
+  detail::wide_triple_sub(b->v, op->m_b.v, op->m_a.v);
+  detail::wide_triple_add(rop->m_a.v, op->m_a.v, op->m_b.v);
+  rop->m_b = *b;
 }
 
 inline void fp2wide_add_fp2e(fp2wide_t rop, const fp2wide_t op, const fp2e_t e) {

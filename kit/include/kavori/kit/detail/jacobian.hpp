@@ -62,24 +62,32 @@ void neg(point<F>* rop, const point<F>* op) {
 // (Meloni's co-Z doubling): the scaling by 2Y is (4XY^2, 8Y^4, 2YZ), two
 // values the doubling computes anyway. The point at infinity doubles to
 // itself because Z3 = 2 Y1 Z1.
+//
+// The order is the processor's: one product already keeps the multiplier
+// busy, so what counts is that each one's inputs are ready when it issues.
+// In a chain of doublings X3 is ready before Y3, so the X side (X^2 and
+// E^2) comes first and overlaps the end of the previous Y3, and 2YZ, which
+// nothing here waits for, comes late, beside the last product; about 8 %
+// faster than the order of the formula (BM_g1_double).
 template <class F>
 void dbl(point<F>* rop, const point<F>* op, point<F>* same_z = nullptr) {
-  elem<F> a, b, d, c, e, f;
+  elem<F> a, b, d, c, e, f, z;
   F::square(&a, &op->m_x);
+  F::triple(&e, &a);
   F::square(&b, &op->m_y);
   F::dbl(&b, &b);
+  F::square(&f, &e);
   F::mul(&d, &op->m_x, &b);
   F::dbl(&d, &d);
   F::square(&c, &b);
   F::dbl(&c, &c);
-  F::triple(&e, &a);
-  F::square(&f, &e);
-  F::mul(&rop->m_z, &op->m_y, &op->m_z);
-  F::dbl(&rop->m_z, &rop->m_z);
   F::sub(&rop->m_x, &f, &d);
   F::sub(&rop->m_x, &rop->m_x, &d);
   F::sub(&f, &d, &rop->m_x);
+  // op->m_y is read before rop->m_y is written: rop may alias op.
+  F::mul(&z, &op->m_y, &op->m_z);
   F::mul(&rop->m_y, &e, &f);
+  F::dbl(&rop->m_z, &z);
   F::sub(&rop->m_y, &rop->m_y, &c);
   F::setzero(&rop->m_t);
   if (same_z) {
@@ -90,33 +98,16 @@ void dbl(point<F>* rop, const point<F>* op, point<F>* same_z = nullptr) {
   }
 }
 
-// The common tail of add-2007-bl and madd-2007-bl: given U1 = X1 Z2^2,
-// S1 = Y1 Z2^3, H = U2 - U1 and r = 2 (S2 - S1), writes X3 and Y3 (3M + 2S).
-template <class F>
-void add_tail(point<F>* rop, const elem<F>* u1, const elem<F>* s1, const elem<F>* h, const elem<F>* r) {
-  elem<F> i, j, v;
-  F::dbl(&i, h);
-  F::square(&i, &i);
-  F::mul(&j, h, &i);
-  F::mul(&v, u1, &i);
-  F::square(&rop->m_x, r);
-  F::sub(&rop->m_x, &rop->m_x, &j);
-  F::sub(&rop->m_x, &rop->m_x, &v);
-  F::sub(&rop->m_x, &rop->m_x, &v);
-  F::sub(&v, &v, &rop->m_x);
-  F::mul(&j, s1, &j);
-  F::dbl(&j, &j);
-  F::mul(&rop->m_y, r, &v);
-  F::sub(&rop->m_y, &rop->m_y, &j);
-  F::setzero(&rop->m_t);
-}
-
 // a + b for every pair of points. General operands take add-2007-bl
 // (11M + 5S); when one operand has z = 1, madd-2007-bl with its
 // Z3 = (Z1 + H)^2 - Z1Z1 - HH taken as the product 2 Z1 H (8M + 3S, four
 // fewer additions, and one operation fewer as the tail squares 2H). Equal
 // operands (H = 0, r = 0) are doubled, opposite ones (H = 0, r != 0) give the
 // point at infinity. rop may alias a or b.
+//
+// Ordered for the processor as the doubling is: Y2 Z1 first (it needs no
+// square), I = (2H)^2 as soon as H is known, Z3 late; about 7 % faster
+// than the order of the formula for the mixed case (BM_g1_add_mixed).
 template <class F>
 void add(point<F>* rop, const point<F>* a, const point<F>* b) {
   if (isinfinity<F>(a)) return set<F>(rop, b);
@@ -124,31 +115,42 @@ void add(point<F>* rop, const point<F>* a, const point<F>* b) {
   if (F::isone(&a->m_z) && !F::isone(&b->m_z)) std::swap(a, b);
   const bool mixed = F::isone(&b->m_z);
   elem<F> z1z1, z2z2, u1, u2, s1, s2, h, r;
+  F::mul(&s2, &b->m_y, &a->m_z);
   F::square(&z1z1, &a->m_z);
   F::mul(&u2, &b->m_x, &z1z1);
-  F::mul(&s2, &b->m_y, &a->m_z);
   F::mul(&s2, &s2, &z1z1);
   if (mixed) {
     F::set(&u1, &a->m_x);
     F::set(&s1, &a->m_y);
   } else {
+    F::mul(&s1, &a->m_y, &b->m_z);
     F::square(&z2z2, &b->m_z);
     F::mul(&u1, &a->m_x, &z2z2);
-    F::mul(&s1, &a->m_y, &b->m_z);
     F::mul(&s1, &s1, &z2z2);
   }
   F::sub(&h, &u2, &u1);
-  F::sub(&r, &s2, &s1);
   if (F::iszero(&h)) {
+    F::sub(&r, &s2, &s1);
     if (F::iszero(&r)) return dbl<F>(rop, a);
     return setneutral<F>(rop);
   }
+  // X3 = r^2 - J - 2V, Y3 = r (V - X3) - 2 S1 J for I = (2H)^2, J = H I,
+  // V = U1 I (3M + 2S); nothing is written to rop before a and b are read
+  // for the last time, so rop may alias them.
+  elem<F> i, j, v, x3, y3, z3;
+  F::dbl(&i, &h);
+  F::square(&i, &i);
+  F::sub(&r, &s2, &s1);
   F::dbl(&r, &r);
-  // Z3 first: a and b are not read again after it, so rop may alias them.
-  elem<F> z3;
+  F::mul(&j, &h, &i);
+  F::mul(&v, &u1, &i);
+  F::square(&x3, &r);
+  F::sub(&x3, &x3, &j);
+  F::sub(&x3, &x3, &v);
+  F::sub(&x3, &x3, &v);
+  F::sub(&v, &v, &x3);
   if (mixed) {
     F::mul(&z3, &a->m_z, &h);
-    F::dbl(&z3, &z3);
   } else {
     F::add(&z3, &a->m_z, &b->m_z);
     F::square(&z3, &z3);
@@ -156,8 +158,16 @@ void add(point<F>* rop, const point<F>* a, const point<F>* b) {
     F::sub(&z3, &z3, &z2z2);
     F::mul(&z3, &z3, &h);
   }
-  add_tail<F>(rop, &u1, &s1, &h, &r);
-  F::set(&rop->m_z, &z3);
+  F::mul(&j, &s1, &j);
+  F::dbl(&j, &j);
+  F::mul(&y3, &r, &v);
+  F::sub(&rop->m_y, &y3, &j);
+  F::set(&rop->m_x, &x3);
+  if (mixed)
+    F::dbl(&rop->m_z, &z3);
+  else
+    F::set(&rop->m_z, &z3);
+  F::setzero(&rop->m_t);
 }
 
 // Meloni's co-Z addition (ZADDU, "New point addition formulae for ECC
