@@ -138,29 +138,22 @@ void apply_to_fg(const transition& t, limbs& f, limbs& g) {
   g.v[4] = (int64_t)cg;
 }
 
-// x + sign p (sign 1 or -1) where mask is all ones, x where it is 0, in
-// normalized limbs.
-limbs add_p_multiple(const limbs& x, int64_t sign, int64_t mask) {
+// x + sign p, sign -1, 0 or 1, in normalized limbs (sign 0 normalizes x).
+limbs add_p(const limbs& x, int64_t sign) {
   limbs r;
   int64_t c = 0;
   for (int i = 0; i < 5; i++) {
-    c += x.v[i] + (sign * p_limbs.v[i] & mask);
+    c += x.v[i] + sign * p_limbs.v[i];
     r.v[i] = i < 4 ? c & limb_mask : c;
     c >>= 62;
   }
   return r;
 }
 
-// x in (-p, 2p) to [0, p).
-void normalize(limbs& x) {
-  x = add_p_multiple(x, 1, x.v[4] >> 63);
-  const limbs d = add_p_multiple(x, -1, -1);
-  if (d.v[4] >= 0) x = d;
-}
-
-// (d, e) = (u d + v e, q d + r e) / 2^62 mod p for d, e in [0, p), kept
-// there: adding m p with m = -(u d + v e) p^-1 mod 2^62 makes the division
-// exact, and the quotient lies in (-p, 2p) since |u| + |v| <= 2^62.
+// (d, e) = (u d + v e, q d + r e) / 2^62 mod p: adding m p with m = -(u d +
+// v e) p^-1 mod 2^62, 0 <= m < 2^62, makes the division exact. With |d|,
+// |e| < B before, |u| + |v| <= 2^62 keeps them below B + p after: below
+// (n + 1) p after n batches, far inside the limbs.
 void apply_to_de(const transition& t, limbs& d, limbs& e) {
   i128 cd = (i128)t.u * d.v[0] + (i128)t.v * e.v[0];
   i128 ce = (i128)t.q * d.v[0] + (i128)t.r * e.v[0];
@@ -178,8 +171,6 @@ void apply_to_de(const transition& t, limbs& d, limbs& e) {
   }
   d.v[4] = (int64_t)cd;
   e.v[4] = (int64_t)ce;
-  normalize(d);
-  normalize(e);
 }
 
 bool is_zero(const limbs& x) { return (x.v[0] | x.v[1] | x.v[2] | x.v[3] | x.v[4]) == 0; }
@@ -195,8 +186,9 @@ void fpe_setone(fpe_t rop) {
 // On the stored words x = a R: f = p, g = x, with d = 0 and e = R^2 so that
 // f = d x R^-2 and g = e x R^-2 (mod p) hold throughout. The divsteps end
 // with g = 0 and f = +-1 (the gcd), within 741 of them by the bound of
-// Bernstein and Yang (about 9 batches in practice); then +-d = x^-1 R^2 =
-// a^-1 R.
+// Bernstein and Yang, so within 12 batches (about 9 in practice); then +-d,
+// below 13 p in magnitude and almost always in (-p, 2p), reduced into
+// [0, p), is x^-1 R^2 = a^-1 R.
 void fpe_invert(fpe_t rop, const fpe_t op) {
   if (fpe_iszero(op)) {
     fpe_setzero(rop);
@@ -210,7 +202,9 @@ void fpe_invert(fpe_t rop, const fpe_t op) {
     apply_to_fg(t, f, g);
     apply_to_de(t, d, e);
   }
-  if (f.v[4] < 0) d = add_p_multiple(limbs{{-d.v[0], -d.v[1], -d.v[2], -d.v[3], -d.v[4]}}, 1, -1);
+  if (f.v[4] < 0) d = add_p(limbs{{-d.v[0], -d.v[1], -d.v[2], -d.v[3], -d.v[4]}}, 0);
+  while (d.v[4] < 0) d = add_p(d, 1);
+  for (limbs t = add_p(d, -1); t.v[4] >= 0; t = add_p(d, -1)) d = t;
   from_limbs(rop->v, d);
 }
 

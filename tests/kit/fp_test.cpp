@@ -160,15 +160,17 @@ TEST(FpDbl, SumOfTwoProductsIsExact) {
 
 // The inversion on stored words that steer its divsteps to their extremes:
 // single bits (long runs of halvings, then the widest batched additions),
-// words of all ones, p - 1 and neighbours of p / 2 and of 1, and three words
-// (about 1 in 13,000 random ones) whose last batch leaves a value in [p, 2p)
-// for the final subtraction of p; against GNU MP, in place as well.
+// words of all ones, p - 1 and neighbours of p / 2 and of 1, and four words
+// (about 1 in 5,000 random ones) that leave the inverse below 0 or from p
+// up for the final reduction, once with f = 1 and once with f = -1; against
+// GNU MP, in place as well.
 TEST(Fp, InverseOfEdgeWordsMatchesGmp) {
   const uint64_t ones = ~(uint64_t)0;
   std::vector<mpz_class> stored = {1, 2, 3, p - 1, p - 2, (p - 1) / 2, (p + 1) / 2, R % p, R * R % p,
-                                   mpz_class("36855cc1a67f5248eec748f2ffae708474886931245ecef1530a08abb4452a0c", 16),
-                                   mpz_class("4c9df6449fc22ee8a4a949001bbd0e0a473e9e27e2b92a0eebf16aa3a90ac1c6", 16),
-                                   mpz_class("246f376bdbc1c41e81c008ae8c95545dec615df42c30763c3ce9d4fb76a36a21", 16),
+                                   mpz_class("1970466b8fa93678230331ea8c47c97230a7b8a9527b0ea45a29cbab833081e2", 16),
+                                   mpz_class("64c058a9c42abc88eee0424586be5c85c8c13a15cdb18c275ebba5a20bbf011f", 16),
+                                   mpz_class("7e96cada8791f993cc0dc94e66737c93c6e4d709069099f0065a9e81341edf7c", 16),
+                                   mpz_class("4a64e133f931fde96d6c491981151fb7280dd8dda5607bfae944d5bec71cea98", 16),
                                    from_words(std::array<uint64_t, 4>{ones, ones, ones, 0}.data(), 4),
                                    from_words(std::array<uint64_t, 4>{ones, 0, ones, 0x7fffffffffffffff}.data(), 4)};
   for (int bit = 0; bit < 256; bit++) stored.push_back((mpz_class(1) << bit) % p);
