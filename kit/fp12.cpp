@@ -88,22 +88,19 @@ void frobenius(fp12e_t rop, const fp12e_t op, const frobenius_table& table) {
 
 // Squaring in F_p4 = F_p2[s]/(s^2 - xi):
 //   (x + y s)^2 = (x^2 + xi y^2) + ((x + y)^2 - x^2 - y^2) s,
-// the three F_p2 squares unreduced and combined modulo p * 2^256, each of
-// the four output coefficients reduced once. 6 wide F_p products, 4
-// reductions, 10 double-width additions and subtractions.
+// on reduced F_p2 squares, each from two Montgomery products with their
+// reduction interleaved: 6 F_p multiplications, 9 F_p2 additions and
+// subtractions.
 void fp4e_square(fp2e_t re, fp2e_t im, const fp2e_t x, const fp2e_t y) {
-  fp2dbl_t xx, yy, ss;
-  fp2e_t s;
-  fp2dbl_square(xx, x);
-  fp2dbl_square(yy, y);
+  fp2e_t xx, yy, s;
+  fp2e_square(xx, x);
+  fp2e_square(yy, y);
   fp2e_add(s, x, y);
-  fp2dbl_square(ss, s);
-  fp2dbl_sub(ss, ss, xx);
-  fp2dbl_sub(ss, ss, yy);
-  fp2dbl_reduce(im, ss);
-  fp2dbl_mulxi(yy, yy);
-  fp2dbl_add(yy, yy, xx);
-  fp2dbl_reduce(re, yy);
+  fp2e_square(im, s);
+  fp2e_sub(im, im, xx);
+  fp2e_sub(im, im, yy);
+  fp2e_mulxi(yy, yy);
+  fp2e_add(re, xx, yy);
 }
 
 #if defined(__x86_64__)
@@ -383,8 +380,12 @@ void fp12e_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) { window
 // A_j = f_j + f_(j+3) s, and w^3 = s. For x^(p^6 + 1) = 1 (p^6 maps s to -s and
 // w to -w),
 //   x^2 = (3 A0^2 - 2 conj A0) + (3 s A2^2 + 2 conj A1) w + (3 A1^2 - 2 conj A2) w^2,
-// conj(f + g s) = f - g s. 9 unreduced F_p2 squarings (18 wide F_p
-// products), 12 reductions, 4 multiplications by xi.
+// conj(f + g s) = f - g s. 9 F_p2 squarings (18 F_p multiplications), 4
+// multiplications by xi. The reduced squares, whose reduction runs
+// interleaved with the product, were 5 % faster here than lazy reduction
+// (unreduced squares and one reduction for each of the 12 output
+// coefficients, whose sums then need double-width additions with their
+// conditional subtractions), in one run against it.
 void fp12e_cyclotomic_square(fp12e_t rop, const fp12e_t op) {
   fp2e_t re0, im0, re1, im1, re2, im2, s_im2;
   fp4e_square(re0, im0, &coefficient(*op, 0), &coefficient(*op, 3));
