@@ -98,75 +98,100 @@ void dbl(point<F>* rop, const point<F>* op, point<F>* same_z = nullptr) {
   }
 }
 
-// a + b for every pair of points. General operands take add-2007-bl
-// (11M + 5S); when one operand has z = 1, madd-2007-bl with its
+// a + b for a finite and b affine (z = 1): madd-2007-bl with its
 // Z3 = (Z1 + H)^2 - Z1Z1 - HH taken as the product 2 Z1 H (8M + 3S, four
 // fewer additions, and one operation fewer as the tail squares 2H). Equal
 // operands (H = 0, r = 0) are doubled, opposite ones (H = 0, r != 0) give the
 // point at infinity. rop may alias a or b.
 //
 // Ordered for the processor as the doubling is: Y2 Z1 first (it needs no
-// square), I = (2H)^2 as soon as H is known, Z3 late; about 7 % faster
-// than the order of the formula for the mixed case (BM_g1_add_mixed).
+// square), I = (2H)^2 as soon as H is known, Z3 late; kept apart from the
+// general addition, whose code in between made it about 6 % slower.
 template <class F>
-void add(point<F>* rop, const point<F>* a, const point<F>* b) {
-  if (isinfinity<F>(a)) return set<F>(rop, b);
-  if (isinfinity<F>(b)) return set<F>(rop, a);
-  if (F::isone(&a->m_z) && !F::isone(&b->m_z)) std::swap(a, b);
-  const bool mixed = F::isone(&b->m_z);
-  elem<F> z1z1, z2z2, u1, u2, s1, s2, h, r;
+void add_mixed(point<F>* rop, const point<F>* a, const point<F>* b) {
+  elem<F> z1z1, u2, s2, h, r, i, j, v, x3, y3, z3;
   F::mul(&s2, &b->m_y, &a->m_z);
   F::square(&z1z1, &a->m_z);
   F::mul(&u2, &b->m_x, &z1z1);
   F::mul(&s2, &s2, &z1z1);
-  if (mixed) {
-    F::set(&u1, &a->m_x);
-    F::set(&s1, &a->m_y);
-  } else {
-    F::mul(&s1, &a->m_y, &b->m_z);
-    F::square(&z2z2, &b->m_z);
-    F::mul(&u1, &a->m_x, &z2z2);
-    F::mul(&s1, &s1, &z2z2);
-  }
-  F::sub(&h, &u2, &u1);
+  F::sub(&h, &u2, &a->m_x);
   if (F::iszero(&h)) {
-    F::sub(&r, &s2, &s1);
+    F::sub(&r, &s2, &a->m_y);
     if (F::iszero(&r)) return dbl<F>(rop, a);
     return setneutral<F>(rop);
   }
-  // X3 = r^2 - J - 2V, Y3 = r (V - X3) - 2 S1 J for I = (2H)^2, J = H I,
-  // V = U1 I (3M + 2S); nothing is written to rop before a and b are read
-  // for the last time, so rop may alias them.
-  elem<F> i, j, v, x3, y3, z3;
+  // X3 = r^2 - J - 2V, Y3 = r (V - X3) - 2 Y1 J for I = (2H)^2, J = H I,
+  // V = X1 I; nothing is written to rop before a and b are read for the
+  // last time.
   F::dbl(&i, &h);
   F::square(&i, &i);
-  F::sub(&r, &s2, &s1);
+  F::sub(&r, &s2, &a->m_y);
   F::dbl(&r, &r);
   F::mul(&j, &h, &i);
-  F::mul(&v, &u1, &i);
+  F::mul(&v, &a->m_x, &i);
   F::square(&x3, &r);
   F::sub(&x3, &x3, &j);
   F::sub(&x3, &x3, &v);
   F::sub(&x3, &x3, &v);
   F::sub(&v, &v, &x3);
-  if (mixed) {
-    F::mul(&z3, &a->m_z, &h);
-  } else {
-    F::add(&z3, &a->m_z, &b->m_z);
-    F::square(&z3, &z3);
-    F::sub(&z3, &z3, &z1z1);
-    F::sub(&z3, &z3, &z2z2);
-    F::mul(&z3, &z3, &h);
-  }
-  F::mul(&j, &s1, &j);
+  F::mul(&z3, &a->m_z, &h);
+  F::mul(&j, &a->m_y, &j);
   F::dbl(&j, &j);
   F::mul(&y3, &r, &v);
   F::sub(&rop->m_y, &y3, &j);
   F::set(&rop->m_x, &x3);
-  if (mixed)
-    F::dbl(&rop->m_z, &z3);
-  else
-    F::set(&rop->m_z, &z3);
+  F::dbl(&rop->m_z, &z3);
+  F::setzero(&rop->m_t);
+}
+
+// a + b for every pair of points: add_mixed where one operand has z = 1,
+// else add-2007-bl (11M + 5S). Equal operands are doubled, opposite ones
+// give the point at infinity. rop may alias a or b.
+template <class F>
+void add(point<F>* rop, const point<F>* a, const point<F>* b) {
+  if (isinfinity<F>(a)) return set<F>(rop, b);
+  if (isinfinity<F>(b)) return set<F>(rop, a);
+  if (F::isone(&a->m_z)) std::swap(a, b);
+  if (F::isone(&b->m_z)) return add_mixed<F>(rop, a, b);
+  elem<F> z1z1, z2z2, u1, u2, s1, s2, h, r;
+  F::square(&z1z1, &a->m_z);
+  F::mul(&u2, &b->m_x, &z1z1);
+  F::mul(&s2, &b->m_y, &a->m_z);
+  F::mul(&s2, &s2, &z1z1);
+  F::square(&z2z2, &b->m_z);
+  F::mul(&u1, &a->m_x, &z2z2);
+  F::mul(&s1, &a->m_y, &b->m_z);
+  F::mul(&s1, &s1, &z2z2);
+  F::sub(&h, &u2, &u1);
+  F::sub(&r, &s2, &s1);
+  if (F::iszero(&h)) {
+    if (F::iszero(&r)) return dbl<F>(rop, a);
+    return setneutral<F>(rop);
+  }
+  F::dbl(&r, &r);
+  // X3 = r^2 - J - 2V, Y3 = r (V - X3) - 2 S1 J for I = (2H)^2, J = H I,
+  // V = U1 I, Z3 = ((Z1 + Z2)^2 - Z1Z1 - Z2Z2) H; Z3 first, since a and b
+  // are not read after it and rop may alias them.
+  elem<F> i, j, v, z3;
+  F::add(&z3, &a->m_z, &b->m_z);
+  F::square(&z3, &z3);
+  F::sub(&z3, &z3, &z1z1);
+  F::sub(&z3, &z3, &z2z2);
+  F::mul(&z3, &z3, &h);
+  F::dbl(&i, &h);
+  F::square(&i, &i);
+  F::mul(&j, &h, &i);
+  F::mul(&v, &u1, &i);
+  F::square(&rop->m_x, &r);
+  F::sub(&rop->m_x, &rop->m_x, &j);
+  F::sub(&rop->m_x, &rop->m_x, &v);
+  F::sub(&rop->m_x, &rop->m_x, &v);
+  F::sub(&v, &v, &rop->m_x);
+  F::mul(&j, &s1, &j);
+  F::dbl(&j, &j);
+  F::mul(&rop->m_y, &r, &v);
+  F::sub(&rop->m_y, &rop->m_y, &j);
+  F::set(&rop->m_z, &z3);
   F::setzero(&rop->m_t);
 }
 
