@@ -7,8 +7,11 @@
 // each is long straight-line code, and inlined into every call of those
 // products it made them overflow the processor's cache of decoded
 // instructions; called, fp12e_mul runs about 8 % faster and the pairing
-// about 7 %. fp2e_mul and the square stay inline, which the G2 formulas
-// need (out of line they cost G2 scalar multiplication about 10 %).
+// about 7 %. With the one-pass multiplication by xi (109 instructions),
+// fp2wide_mulxi inline or not measured the same in fp12e_mul and the
+// pairing, and stays out of line. fp2e_mul and the square stay inline, which
+// the G2 formulas need (out of line they cost G2 scalar multiplication about
+// 10 %).
 #pragma once
 
 #include "kavori/kit/cxx20.hpp"
