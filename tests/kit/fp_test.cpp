@@ -129,9 +129,10 @@ TEST(Fp, ProductAndSquareOfEdgeWordsMatchGmp) {
   }
 }
 
-// The sum of two products a_lo b + a_hi d, exact, at its largest (a below p,
-// b and d up to p itself, the sum up to 2p (p - 1)) and on the edge words,
-// whose rows carry into the new word of each pair of rows or do not.
+// The sum of two products a_lo b + a_hi d (the cross terms of a and
+// y = (d, b)), exact, at its largest (a below p, b and d up to p itself, the
+// sum up to 2p (p - 1)) and on the edge words, whose rows carry into the new
+// word of each pair of rows or do not.
 TEST(FpDbl, SumOfTwoProductsIsExact) {
   std::vector<std::array<uint64_t, 4>> words = edge_words(), multipliers = words;
   std::array<uint64_t, 4> whole_p;
@@ -145,7 +146,8 @@ TEST(FpDbl, SumOfTwoProductsIsExact) {
     for (const auto& b : multipliers) {
       for (const auto& d : {multipliers.front(), multipliers[i % multipliers.size()], multipliers.back()}) {
         uint64_t t[8];
-        detail::mul_sum_wide(t, a, b.data(), d.data());
+        const uint64_t cross[8] = {d[0], d[1], d[2], d[3], b[0], b[1], b[2], b[3]};
+        detail::mul_sum_wide(t, a, cross);
         EXPECT_EQ(from_words(t, 8), x * from_words(b.data(), 4) + y * from_words(d.data(), 4))
             << x.get_str(16) << ", " << y.get_str(16);
       }
@@ -154,7 +156,9 @@ TEST(FpDbl, SumOfTwoProductsIsExact) {
   const uint64_t largest[8] = {whole_p[0] - 1, whole_p[1], whole_p[2], whole_p[3],
                                whole_p[0] - 1, whole_p[1], whole_p[2], whole_p[3]};
   uint64_t t[8];
-  detail::mul_sum_wide(t, largest, whole_p.data(), whole_p.data());
+  const uint64_t both_p[8] = {whole_p[0], whole_p[1], whole_p[2], whole_p[3],
+                              whole_p[0], whole_p[1], whole_p[2], whole_p[3]};
+  detail::mul_sum_wide(t, largest, both_p);
   EXPECT_EQ(from_words(t, 8), 2 * (p - 1) * p);
 }
 

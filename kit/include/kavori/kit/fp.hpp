@@ -236,16 +236,18 @@ inline void subtract_p_once(uint64_t r[4], const uint64_t w[4], uint64_t top) {
 // carry chain. 16 word multiplications.
 #define FP_NEW(y) "xorl %k[" #y "], %k[" #y "]\n\t"
 
-#define FP_PRODUCT_FIRST_ROW                                                   \
+#define FP_FIRST_ROW(b0, b1, b2, b3)                                           \
   "movq 0(%[a]), %%rdx\n\t"                                                   \
-  "mulxq 0(%[b]), %[x0], %[x1]\n\t"                                           \
-  "mulxq 8(%[b]), %[lo], %[x2]\n\t"                                           \
+  "mulxq " b0 ", %[x0], %[x1]\n\t"                                            \
+  "mulxq " b1 ", %[lo], %[x2]\n\t"                                            \
   "addq %[lo], %[x1]\n\t"                                                     \
-  "mulxq 16(%[b]), %[lo], %[x3]\n\t"                                          \
+  "mulxq " b2 ", %[lo], %[x3]\n\t"                                            \
   "adcq %[lo], %[x2]\n\t"                                                     \
-  "mulxq 24(%[b]), %[lo], %[x4]\n\t"                                          \
+  "mulxq " b3 ", %[lo], %[x4]\n\t"                                            \
   "adcq %[lo], %[x3]\n\t"                                                     \
   "adcq $0, %[x4]\n\t"
+
+#define FP_PRODUCT_FIRST_ROW FP_FIRST_ROW("0(%[b])", "8(%[b])", "16(%[b])", "24(%[b])")
 
 #define FP_PRODUCT_ROW(k, y0, y1, y2, y3, y4)                                   \
   "movq 8*" #k "(%[a]), %%rdx\n\t"                                            \
@@ -326,33 +328,35 @@ inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
           : "rdx", "cc");
 }
 
-// t = a_lo * b + a_hi * d, a_lo = a[0..3] and a_hi = a[4..7] reduced and
-// b, d at most p, so that the sum is below 2p^2 < 2^512: the products of
-// an F_p2 multiplication summed without an addition of their own. 32 word
-// multiplications in one pass: the row a_lo[k] b, whose sum stays below
-// 2^(64 (k + 5)) (b <= p < 2^256 - 2^192), then the row a_hi[k] d, whose
-// carry goes into a new word k + 5; word k is then final and stored, and
-// its register takes the next new word (six registers in turn).
+// t = a_lo * y_hi + a_hi * y_lo, the cross terms of a[0..7] and y[0..7]
+// taken as pairs of reduced four-word halves, y_lo and y_hi at most p, so
+// that the sum is below 2p^2 < 2^512: the products of an F_p2
+// multiplication summed without an addition of their own. 32 word
+// multiplications in one pass: the row a_lo[k] y_hi, whose sum stays below
+// 2^(64 (k + 5)) (y_hi <= p < 2^256 - 2^192), then the row a_hi[k] y_lo,
+// whose carry goes into a new word k + 5; word k is then final and stored,
+// and its register takes the next new word (six registers in turn). One
+// pointer for both halves of y keeps the asm within the registers that a
+// sanitizer's instrumentation leaves.
 #define FP_SUM_ROWS(k, y0, y1, y2, y3, y4)                                      \
   "movq 8*" #k "(%[a]), %%rdx\n\t"                                            \
-  FP_ROW("0(%[b])", "8(%[b])", "16(%[b])", "24(%[b])", y0, y1, y2, y3, y4)     \
+  FP_ROW("32(%[y])", "40(%[y])", "48(%[y])", "56(%[y])", y0, y1, y2, y3, y4)   \
   "movq 32+8*" #k "(%[a]), %%rdx\n\t"                                         \
-  FP_ROW("0(%[d])", "8(%[d])", "16(%[d])", "24(%[d])", y0, y1, y2, y3, y4)
+  FP_ROW("0(%[y])", "8(%[y])", "16(%[y])", "24(%[y])", y0, y1, y2, y3, y4)
 
-inline void mul_sum_wide(uint64_t t[8], const uint64_t a[8], const uint64_t b[4], const uint64_t d[4]) {
+inline void mul_sum_wide(uint64_t t[8], const uint64_t a[8], const uint64_t y[8]) {
   uint64_t x0, x1, x2, x3, x4, x5, lo, hi;
-  __asm__(FP_PRODUCT_FIRST_ROW
+  __asm__(FP_FIRST_ROW("32(%[y])", "40(%[y])", "48(%[y])", "56(%[y])")
           "movl $0, %k[x5]\n\t"
           "movq 32(%[a]), %%rdx\n\t"
-          FP_ROW("0(%[d])", "8(%[d])", "16(%[d])", "24(%[d])", x0, x1, x2, x3, x4) FP_CARRY(x5) FP_STORE(x0, 0)
+          FP_ROW("0(%[y])", "8(%[y])", "16(%[y])", "24(%[y])", x0, x1, x2, x3, x4) FP_CARRY(x5) FP_STORE(x0, 0)
           FP_NEW(x0) FP_SUM_ROWS(1, x1, x2, x3, x4, x5) FP_CARRY(x0) FP_STORE(x1, 1)
           FP_NEW(x1) FP_SUM_ROWS(2, x2, x3, x4, x5, x0) FP_CARRY(x1) FP_STORE(x2, 2)
           FP_SUM_ROWS(3, x3, x4, x5, x0, x1)
           FP_STORE(x3, 3) FP_STORE(x4, 4) FP_STORE(x5, 5) FP_STORE(x0, 6) FP_STORE(x1, 7)
           : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), [x3] "=&r"(x3), [x4] "=&r"(x4), [x5] "=&r"(x5),
             [lo] "=&r"(lo), [hi] "=&r"(hi), "=m"(*(uint64_t(*)[8])t)
-          : [t] "r"(t), [a] "r"(a), [b] "r"(b), [d] "r"(d), "m"(*(const uint64_t(*)[8])a),
-            "m"(*(const uint64_t(*)[4])b), "m"(*(const uint64_t(*)[4])d)
+          : [t] "r"(t), [a] "r"(a), [y] "r"(y), "m"(*(const uint64_t(*)[8])a), "m"(*(const uint64_t(*)[8])y)
           : "rdx", "cc");
 }
 #undef FP_SUM_ROWS
@@ -417,11 +421,12 @@ inline void mul_wide(uint64_t t[8], const uint64_t a[4], const uint64_t b[4]) {
   }
 }
 
-// t = a[0..3] * b + a[4..7] * d, the caller keeping it below 2^512.
-inline void mul_sum_wide(uint64_t t[8], const uint64_t a[8], const uint64_t b[4], const uint64_t d[4]) {
+// t = a[0..3] * y[4..7] + a[4..7] * y[0..3], the caller keeping it below
+// 2^512.
+inline void mul_sum_wide(uint64_t t[8], const uint64_t a[8], const uint64_t y[8]) {
   uint64_t u[8], carry = 0;
-  mul_wide(t, a, b);
-  mul_wide(u, a + 4, d);
+  mul_wide(t, a, y + 4);
+  mul_wide(u, a + 4, y);
   for (int i = 0; i < 8; i++) t[i] = add_carry(t[i], u[i], carry);
 }
 
@@ -598,6 +603,7 @@ inline void mont_square(uint64_t r[4], const uint64_t a[4]) {
 #undef FP_REDC_REGISTERS
 #undef FP_NEW
 #undef FP_PRODUCT_FIRST_ROW
+#undef FP_FIRST_ROW
 #undef FP_REDC_HIGH
 #undef FP_MONT_PRODUCT
 #undef FP_REDC_M

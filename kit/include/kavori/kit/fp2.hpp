@@ -238,11 +238,14 @@ inline void fp2e_mulxi(fp2e_t rop, const fp2e_t op) {
 // additions and 3 wide subtractions, which cost more here than the 16 word
 // multiplications it adds (p > 2^255 leaves no bit for an unreduced sum).
 [[gnu::noinline]] inline void fp2wide_mul(fp2wide_t rop, const fp2e_t a, const fp2e_t b) {
-  uint64_t minus_c[4], borrow = 0;
-  for (int i = 0; i < 4; i++) minus_c[i] = detail::sub_borrow(detail::p[i], b->m_a.v[i], borrow);
+  // The cross terms of (a, b) and (c, d) give ad + bc; those of (a, b) and
+  // (d, p - c) give a (p - c) + bd.
+  uint64_t d_minus_c[8], borrow = 0;
+  for (int i = 0; i < 4; i++) d_minus_c[i] = b->m_b.v[i];
+  for (int i = 0; i < 4; i++) d_minus_c[4 + i] = detail::sub_borrow(detail::p[i], b->m_a.v[i], borrow);
   const uint64_t* x = reinterpret_cast<const uint64_t*>(a);
-  detail::mul_sum_wide(rop->m_a.v, x, b->m_b.v, b->m_a.v);
-  detail::mul_sum_wide(rop->m_b.v, x, minus_c, b->m_b.v);
+  detail::mul_sum_wide(rop->m_a.v, x, reinterpret_cast<const uint64_t*>(b));
+  detail::mul_sum_wide(rop->m_b.v, x, d_minus_c);
   rop->m_a.v[8] = 0;
   rop->m_b.v[8] = 0;
 }
