@@ -104,56 +104,25 @@ void fp4e_square(fp2e_t re, fp2e_t im, const fp2e_t x, const fp2e_t y) {
 }
 
 #if defined(__x86_64__)
-// d = d + x mod p for d, x reduced, then the conditional subtraction of p
-// (as fpe_add): the carry word in top, t the trial difference.
-#define TD_ADD(x0, x1, x2, x3)                                                                   \
-  "movl $0, %k[top]\n\t"                                                                       \
-  "addq " x0 ", %[d0]\n\t" "adcq " x1 ", %[d1]\n\t" "adcq " x2 ", %[d2]\n\t" "adcq " x3 ", %[d3]\n\t" \
-  "adcq $0, %[top]\n\t"                                                                        \
-  "movq %[d0], %[t0]\n\t" "movq %[d1], %[t1]\n\t" "movq %[d2], %[t2]\n\t" "movq %[d3], %[t3]\n\t" \
-  "subq %[p0], %[t0]\n\t" "sbbq %[p1], %[t1]\n\t" "sbbq %[p2], %[t2]\n\t" "sbbq %[p3], %[t3]\n\t" \
-  "sbbq $0, %[top]\n\t"                                                                        \
-  "cmovncq %[t0], %[d0]\n\t" "cmovncq %[t1], %[d1]\n\t" "cmovncq %[t2], %[d2]\n\t" "cmovncq %[t3], %[d3]\n\t"
-
-// d = a - b mod p (as fpe_sub).
-#define TD_SUB                                                                                   \
-  "subq %[b0], %[d0]\n\t" "sbbq %[b1], %[d1]\n\t" "sbbq %[b2], %[d2]\n\t" "sbbq %[b3], %[d3]\n\t" \
-  "movl $0, %k[t0]\n\t" "movl $0, %k[t1]\n\t" "movl $0, %k[t2]\n\t" "movl $0, %k[t3]\n\t"         \
-  "cmovcq %[p0], %[t0]\n\t" "cmovcq %[p1], %[t1]\n\t" "cmovcq %[p2], %[t2]\n\t" "cmovcq %[p3], %[t3]\n\t" \
-  "addq %[t0], %[d0]\n\t" "adcq %[t1], %[d1]\n\t" "adcq %[t2], %[d2]\n\t" "adcq %[t3], %[d3]\n\t"
-
-#define TD_DOUBLE TD_ADD("%[d0]", "%[d1]", "%[d2]", "%[d3]")
-#define TD_ADD_A TD_ADD("%[a0]", "%[a1]", "%[a2]", "%[a3]")
-#define TD_ADD_B TD_ADD("%[b0]", "%[b1]", "%[b2]", "%[b3]")
-
 // rop = 3a - 2b if subtract, else 3a + 2b, as a + 2 (a -+ b): three
 // reduced additions or subtractions in one asm block, the intermediate
 // values in registers.
 template <bool subtract>
 void triple_and_double(fpe_t rop, const fpe_t a, const fpe_t b) {
   uint64_t d0 = a->v[0], d1 = a->v[1], d2 = a->v[2], d3 = a->v[3], t0, t1, t2, t3, top;
-#define TD_OPERANDS                                                                                 \
-  : [d0] "+&r"(d0), [d1] "+&r"(d1), [d2] "+&r"(d2), [d3] "+&r"(d3), [t0] "=&r"(t0), [t1] "=&r"(t1), \
-    [t2] "=&r"(t2), [t3] "=&r"(t3), [top] "=&r"(top)                                                 \
-  : [a0] "m"(a->v[0]), [a1] "m"(a->v[1]), [a2] "m"(a->v[2]), [a3] "m"(a->v[3]), [b0] "m"(b->v[0]),  \
-    [b1] "m"(b->v[1]), [b2] "m"(b->v[2]), [b3] "m"(b->v[3]), [p0] "m"(detail::p[0]),                  \
-    [p1] "m"(detail::p[1]), [p2] "m"(detail::p[2]), [p3] "m"(detail::p[3])                            \
-  : "cc"
   if constexpr (subtract)
-    __asm__(TD_SUB TD_DOUBLE TD_ADD_A TD_OPERANDS);
+    __asm__(KAVORI_FP_SUB_ASM("%[b0]", "%[b1]", "%[b2]", "%[b3]")
+            KAVORI_FP_ADD_ASM("%[d0]", "%[d1]", "%[d2]", "%[d3]")
+            KAVORI_FP_ADD_ASM("%[a0]", "%[a1]", "%[a2]", "%[a3]") KAVORI_FP_ASM_OPERANDS(a, b));
   else
-    __asm__(TD_ADD_B TD_DOUBLE TD_ADD_A TD_OPERANDS);
-#undef TD_OPERANDS
+    __asm__(KAVORI_FP_ADD_ASM("%[b0]", "%[b1]", "%[b2]", "%[b3]")
+            KAVORI_FP_ADD_ASM("%[d0]", "%[d1]", "%[d2]", "%[d3]")
+            KAVORI_FP_ADD_ASM("%[a0]", "%[a1]", "%[a2]", "%[a3]") KAVORI_FP_ASM_OPERANDS(a, b));
   rop->v[0] = d0;
   rop->v[1] = d1;
   rop->v[2] = d2;
   rop->v[3] = d3;
 }
-#undef TD_ADD
-#undef TD_SUB
-#undef TD_DOUBLE
-#undef TD_ADD_A
-#undef TD_ADD_B
 #else
 // rop = 3a - 2b if subtract, else 3a + 2b, as a + 2 (a -+ b).
 template <bool subtract>

@@ -701,11 +701,45 @@ inline int fpe_iseq(const fpe_t a, const fpe_t b) {
 }
 
 #if defined(__x86_64__)
-// 4-word add with carry, one conditional subtraction of p: one asm block, so
-// that the carry word stays in the flags (add, adc, then the five-word
-// subtraction and cmov of subtract_p_once) instead of passing through a
-// register between two carry chains. Base x86-64 instructions only: both
-// forms use it.
+// The text of a reduced addition and subtraction, for asm blocks that chain
+// several (here and in the tower), on operands named d0..d3 (the value,
+// read and written), t0..t3 and top (scratch) and p0..p3 (the words of p).
+// KAVORI_FP_ADD_ASM: d = d + x mod p, the carry word kept in top and the
+// flags, then the trial subtraction of p into t and a cmov back if it did
+// not borrow. KAVORI_FP_SUB_ASM: d = d - x mod p, p or 0 chosen by cmov and
+// added. Base x86-64 instructions only: both forms use them.
+#define KAVORI_FP_ADD_ASM(x0, x1, x2, x3)                                                                  \
+  "movl $0, %k[top]\n\t"                                                                                \
+  "addq " x0 ", %[d0]\n\t" "adcq " x1 ", %[d1]\n\t" "adcq " x2 ", %[d2]\n\t" "adcq " x3 ", %[d3]\n\t" \
+  "adcq $0, %[top]\n\t"                                                                                 \
+  "movq %[d0], %[t0]\n\t" "movq %[d1], %[t1]\n\t" "movq %[d2], %[t2]\n\t" "movq %[d3], %[t3]\n\t"       \
+  "subq %[p0], %[t0]\n\t" "sbbq %[p1], %[t1]\n\t" "sbbq %[p2], %[t2]\n\t" "sbbq %[p3], %[t3]\n\t"       \
+  "sbbq $0, %[top]\n\t"                                                                                 \
+  "cmovncq %[t0], %[d0]\n\t" "cmovncq %[t1], %[d1]\n\t" "cmovncq %[t2], %[d2]\n\t" "cmovncq %[t3], %[d3]\n\t"
+
+#define KAVORI_FP_SUB_ASM(x0, x1, x2, x3)                                                                  \
+  "subq " x0 ", %[d0]\n\t" "sbbq " x1 ", %[d1]\n\t" "sbbq " x2 ", %[d2]\n\t" "sbbq " x3 ", %[d3]\n\t"   \
+  "movl $0, %k[t0]\n\t" "movl $0, %k[t1]\n\t" "movl $0, %k[t2]\n\t" "movl $0, %k[t3]\n\t"               \
+  "cmovcq %[p0], %[t0]\n\t" "cmovcq %[p1], %[t1]\n\t" "cmovcq %[p2], %[t2]\n\t" "cmovcq %[p3], %[t3]\n\t" \
+  "addq %[t0], %[d0]\n\t" "adcq %[t1], %[d1]\n\t" "adcq %[t2], %[d2]\n\t" "adcq %[t3], %[d3]\n\t"
+
+// The operands of those macros for d = a op b, b's words named b0..b3.
+#define KAVORI_FP_ASM_OPERANDS(a, b)                                                                          \
+  : [d0] "+&r"(d0), [d1] "+&r"(d1), [d2] "+&r"(d2), [d3] "+&r"(d3), [t0] "=&r"(t0), [t1] "=&r"(t1),           \
+    [t2] "=&r"(t2), [t3] "=&r"(t3), [top] "=&r"(top)                                                           \
+  : [a0] "m"((a)->v[0]), [a1] "m"((a)->v[1]), [a2] "m"((a)->v[2]), [a3] "m"((a)->v[3]), [b0] "m"((b)->v[0]), \
+    [b1] "m"((b)->v[1]), [b2] "m"((b)->v[2]), [b3] "m"((b)->v[3]), [p0] "m"(detail::p[0]),                   \
+    [p1] "m"(detail::p[1]), [p2] "m"(detail::p[2]), [p3] "m"(detail::p[3])                                     \
+  : "cc"
+
+// 4-word add with carry, one conditional subtraction of p, in one asm block,
+// so that the carry word stays in the flags between the add chain and the
+// subtraction instead of passing through a register between two carry
+// chains. Alone, it keeps the sum and takes the trial difference as the
+// result (cmovc of the sum into it), not KAVORI_FP_ADD_ASM's order, which
+// leaves the result in place for the next step of a chain: in two
+// side-by-side runs, that order here made the cyclotomic squaring 7-18 %
+// slower.
 inline void fpe_add(fpe_t rop, const fpe_t a, const fpe_t b) {
   uint64_t s0 = a->v[0], s1 = a->v[1], s2 = a->v[2], s3 = a->v[3], top = 0;
   uint64_t d0, d1, d2, d3;
@@ -739,33 +773,11 @@ inline void fpe_add(fpe_t rop, const fpe_t a, const fpe_t b) {
   rop->v[3] = d3;
 }
 
-// 4-word subtract with borrow, p added back if it borrowed (p or 0 chosen by
-// cmov, then one add chain), in one asm block for the reason above.
+// 4-word subtract with borrow, p added back if it borrowed, in one asm block
+// for the reason above.
 inline void fpe_sub(fpe_t rop, const fpe_t a, const fpe_t b) {
-  uint64_t d0 = a->v[0], d1 = a->v[1], d2 = a->v[2], d3 = a->v[3];
-  uint64_t t0, t1, t2, t3;
-  __asm__(
-      "subq %[b0], %[d0]\n\t"
-      "sbbq %[b1], %[d1]\n\t"
-      "sbbq %[b2], %[d2]\n\t"
-      "sbbq %[b3], %[d3]\n\t"
-      "movl $0, %k[t0]\n\t"
-      "movl $0, %k[t1]\n\t"
-      "movl $0, %k[t2]\n\t"
-      "movl $0, %k[t3]\n\t"
-      "cmovcq %[p0], %[t0]\n\t"
-      "cmovcq %[p1], %[t1]\n\t"
-      "cmovcq %[p2], %[t2]\n\t"
-      "cmovcq %[p3], %[t3]\n\t"
-      "addq %[t0], %[d0]\n\t"
-      "adcq %[t1], %[d1]\n\t"
-      "adcq %[t2], %[d2]\n\t"
-      "adcq %[t3], %[d3]\n\t"
-      : [d0] "+&r"(d0), [d1] "+&r"(d1), [d2] "+&r"(d2), [d3] "+&r"(d3), [t0] "=&r"(t0), [t1] "=&r"(t1),
-        [t2] "=&r"(t2), [t3] "=&r"(t3)
-      : [b0] "m"(b->v[0]), [b1] "m"(b->v[1]), [b2] "m"(b->v[2]), [b3] "m"(b->v[3]), [p0] "m"(detail::p[0]),
-        [p1] "m"(detail::p[1]), [p2] "m"(detail::p[2]), [p3] "m"(detail::p[3])
-      : "cc");
+  uint64_t d0 = a->v[0], d1 = a->v[1], d2 = a->v[2], d3 = a->v[3], t0, t1, t2, t3, top;
+  __asm__(KAVORI_FP_SUB_ASM("%[b0]", "%[b1]", "%[b2]", "%[b3]") KAVORI_FP_ASM_OPERANDS(a, b));
   rop->v[0] = d0;
   rop->v[1] = d1;
   rop->v[2] = d2;

@@ -135,42 +135,39 @@ inline void dbl_triple_sub(uint64_t r[8], const uint64_t x[8], const uint64_t z[
 
 // r = 3x + z or 3x - z on nine-word two's complement values, mod 2^576; r
 // may alias x or z.
-inline void wide_triple_add(uint64_t r[9], const uint64_t x[9], const uint64_t z[9]) {
+template <bool subtract>
+inline void wide_triple(uint64_t r[9], const uint64_t x[9], const uint64_t z[9]) {
   uint64_t hi = 0, carry = 0;
   for (int i = 0; i < 9; i++) {
     u128 t = (u128)x[i] * 3 + hi;
     hi = (uint64_t)(t >> 64);
-    r[i] = add_carry((uint64_t)t, z[i], carry);
+    r[i] = subtract ? sub_borrow((uint64_t)t, z[i], carry) : add_carry((uint64_t)t, z[i], carry);
   }
 }
 
-inline void wide_triple_sub(uint64_t r[9], const uint64_t x[9], const uint64_t z[9]) {
-  uint64_t hi = 0, borrow = 0;
-  for (int i = 0; i < 9; i++) {
-    u128 t = (u128)x[i] * 3 + hi;
-    hi = (uint64_t)(t >> 64);
-    r[i] = sub_borrow((uint64_t)t, z[i], borrow);
-  }
-}
-
+inline void wide_triple_add(uint64_t r[9], const uint64_t x[9], const uint64_t z[9]) { wide_triple<false>(r, x, z); }
+inline void wide_triple_sub(uint64_t r[9], const uint64_t x[9], const uint64_t z[9]) { wide_triple<true>(r, x, z); }
 
 // r = 3x + z or 3x - z modulo p * 2^256, for x, z in [0, p * 2^256), in
 // that range.
-inline void dbl_triple_add(uint64_t r[8], const uint64_t x[8], const uint64_t z[8]) {
-  fpdbl_t a = {{{x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]}}}, b = {{{z[0], z[1], z[2], z[3], z[4], z[5], z[6], z[7]}}}, t;
+template <bool subtract>
+inline void dbl_triple(uint64_t r[8], const uint64_t x[8], const uint64_t z[8]) {
+  fpdbl_t a, b, t;
+  for (int i = 0; i < 8; i++) {
+    a->v[i] = x[i];
+    b->v[i] = z[i];
+  }
   fpdbl_add_mod(t, a, a);
   fpdbl_add_mod(t, t, a);
-  fpdbl_add_mod(t, t, b);
+  if constexpr (subtract)
+    fpdbl_sub(t, t, b);
+  else
+    fpdbl_add_mod(t, t, b);
   for (int i = 0; i < 8; i++) r[i] = t->v[i];
 }
 
-inline void dbl_triple_sub(uint64_t r[8], const uint64_t x[8], const uint64_t z[8]) {
-  fpdbl_t a = {{{x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]}}}, b = {{{z[0], z[1], z[2], z[3], z[4], z[5], z[6], z[7]}}}, t;
-  fpdbl_add_mod(t, a, a);
-  fpdbl_add_mod(t, t, a);
-  fpdbl_sub(t, t, b);
-  for (int i = 0; i < 8; i++) r[i] = t->v[i];
-}
+inline void dbl_triple_add(uint64_t r[8], const uint64_t x[8], const uint64_t z[8]) { dbl_triple<false>(r, x, z); }
+inline void dbl_triple_sub(uint64_t r[8], const uint64_t x[8], const uint64_t z[8]) { dbl_triple<true>(r, x, z); }
 #endif
 
 KAVORI_KIT_INLINE_END
