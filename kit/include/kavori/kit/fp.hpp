@@ -776,8 +776,16 @@ inline void fpe_add(fpe_t rop, const fpe_t a, const fpe_t b) {
 // 4-word subtract with borrow, p added back if it borrowed, in one asm block
 // for the reason above.
 inline void fpe_sub(fpe_t rop, const fpe_t a, const fpe_t b) {
-  uint64_t d0 = a->v[0], d1 = a->v[1], d2 = a->v[2], d3 = a->v[3], t0, t1, t2, t3, top;
-  __asm__(KAVORI_FP_SUB_ASM("%[b0]", "%[b1]", "%[b2]", "%[b3]") KAVORI_FP_ASM_OPERANDS(a, b));
+  uint64_t d0 = a->v[0], d1 = a->v[1], d2 = a->v[2], d3 = a->v[3], t0, t1, t2, t3;
+  // Only the operands the subtraction reads: under a sanitizer's
+  // instrumentation the full list of KAVORI_FP_ASM_OPERANDS needs more
+  // registers than are left where this is inlined.
+  __asm__(KAVORI_FP_SUB_ASM("%[b0]", "%[b1]", "%[b2]", "%[b3]")
+          : [d0] "+&r"(d0), [d1] "+&r"(d1), [d2] "+&r"(d2), [d3] "+&r"(d3), [t0] "=&r"(t0), [t1] "=&r"(t1),
+            [t2] "=&r"(t2), [t3] "=&r"(t3)
+          : [b0] "m"(b->v[0]), [b1] "m"(b->v[1]), [b2] "m"(b->v[2]), [b3] "m"(b->v[3]), [p0] "m"(detail::p[0]),
+            [p1] "m"(detail::p[1]), [p2] "m"(detail::p[2]), [p3] "m"(detail::p[3])
+          : "cc");
   rop->v[0] = d0;
   rop->v[1] = d1;
   rop->v[2] = d2;
