@@ -88,7 +88,6 @@ KAVORI_KIT_DISPATCH(fp6wide_add)
 KAVORI_KIT_DISPATCH(fp6wide_sub)
 KAVORI_KIT_DISPATCH(fp6wide_multau)
 KAVORI_KIT_DISPATCH(fp6wide_reduce)
-KAVORI_KIT_DISPATCH(fp6wide_add_fp6e)
 
 KAVORI_KIT_DISPATCH(fp12e_setzero)
 KAVORI_KIT_DISPATCH(fp12e_setone)

@@ -121,12 +121,6 @@ void fp6wide_multau(fp6wide_t rop, const fp6wide_t op) {
   rop->m_c = *c;
 }
 
-void fp6wide_add_fp6e(fp6wide_t rop, const fp6wide_t op, const fp6e_t e) {
-  fp2wide_add_fp2e(&rop->m_a, &op->m_a, &e->m_a);
-  fp2wide_add_fp2e(&rop->m_b, &op->m_b, &e->m_b);
-  fp2wide_add_fp2e(&rop->m_c, &op->m_c, &e->m_c);
-}
-
 void fp6wide_reduce(fp6e_t rop, const fp6wide_t op) {
   fp2wide_reduce(&rop->m_a, &op->m_a);
   fp2wide_reduce(&rop->m_b, &op->m_b);

@@ -182,30 +182,3 @@ TEST(Fp2Wide, MulxiIsExactOnSignedEdgeValues) {
   }
 }
 
-// The multiplication by xi modulo p * 2^256 gives (3a + b) i + (3b - a)
-// reduced into [0, p * 2^256), on the range's edges (0, 1, its top values,
-// values whose high half is just below p or 2p when tripled), also in place.
-TEST(Fp2Dbl, MulxiStaysBelowPTimesR) {
-  const mpz_class bound = p * R;
-  std::vector<mpz_class> values = {0, 1, R - 1, (p - 1) * (p - 1), bound - 1, bound - R, bound - p,
-                                   bound / 3, bound / 3 + 1, 2 * bound / 3, 2 * bound / 3 + R};
-  for (int i = 0; i < 8; i++) values.push_back(random_below(bound));
-  auto to_fpdbl = [](const mpz_class& x) {
-    fpdbl_struct r;
-    to_words(r.v, 8, x);
-    return r;
-  };
-  for (const mpz_class& x : values) {
-    for (const mpz_class& y : values) {
-      SCOPED_TRACE(testing::Message() << x.get_str(16) << ", " << y.get_str(16));
-      fp2dbl_t w = {{to_fpdbl(x), to_fpdbl(y)}}, r;
-      const mpz_class a = (3 * x + y) % bound, b = ((3 * y - x) % bound + bound) % bound;
-      fp2dbl_mulxi(r, w);
-      EXPECT_EQ(from_words(r->m_a.v, 8), a);
-      EXPECT_EQ(from_words(r->m_b.v, 8), b);
-      fp2dbl_mulxi(w, w);
-      EXPECT_EQ(from_words(w->m_a.v, 8), a);
-      EXPECT_EQ(from_words(w->m_b.v, 8), b);
-    }
-  }
-}

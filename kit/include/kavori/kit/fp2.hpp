@@ -38,16 +38,6 @@ struct fp2wide_struct {
 };
 typedef fp2wide_struct fp2wide_t[1];
 
-// An unreduced F_p2 value m_a * i + m_b with unsigned double-width
-// coefficients in [0, p * 2^256), combined modulo p * 2^256 (see
-// fpdbl_add_mod): cheaper sums than the signed wide form, and one REDC with
-// one subtraction per coefficient, where a routine has few sums.
-struct fp2dbl_struct {
-  fpdbl_struct m_a;
-  fpdbl_struct m_b;
-};
-typedef fp2dbl_struct fp2dbl_t[1];
-
 KAVORI_KIT_BEGIN
 
 void fp2e_setzero(fp2e_t rop);
@@ -96,18 +86,6 @@ void fp2wide_add(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
 void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b);
 void fp2wide_mulxi(fp2wide_t rop, const fp2wide_t op);
 void fp2wide_reduce(fp2e_t rop, const fp2wide_t op);
-// rop = op + e with e reduced, added where the reduction makes it e itself
-// (fpwide_add_fpe).
-void fp2wide_add_fp2e(fp2wide_t rop, const fp2wide_t op, const fp2e_t e);
-
-// Lazy reduction modulo p * 2^256: the unreduced square (each coefficient
-// below p^2), sums, differences and the multiplication by xi in that range,
-// and the reduction of each coefficient.
-void fp2dbl_square(fp2dbl_t rop, const fp2e_t op);
-void fp2dbl_add(fp2dbl_t rop, const fp2dbl_t a, const fp2dbl_t b);
-void fp2dbl_sub(fp2dbl_t rop, const fp2dbl_t a, const fp2dbl_t b);
-void fp2dbl_mulxi(fp2dbl_t rop, const fp2dbl_t op);
-void fp2dbl_reduce(fp2e_t rop, const fp2dbl_t op);
 
 inline void fp2e_set(fp2e_t rop, const fp2e_t op) { *rop = *op; }
 
@@ -171,46 +149,9 @@ inline void fp2e_mul_fpe(fp2e_t rop, const fp2e_t a, const fpe_t b) {
   fpe_mul(&rop->m_b, &a->m_b, s);
 }
 
-// (a i + b)^2 = 2ab i + (b + a)(b - a) unreduced, each coefficient in
-// [0, p^2): 2 wide products, 3 F_p additions.
-inline void fp2dbl_square(fp2dbl_t rop, const fp2e_t op) {
-  fpe_t sum, diff, twice_a;
-  fpe_add(sum, &op->m_b, &op->m_a);
-  fpe_sub(diff, &op->m_b, &op->m_a);
-  fpe_double(twice_a, &op->m_a);
-  fpdbl_mul(&rop->m_a, twice_a, &op->m_b);
-  fpdbl_mul(&rop->m_b, sum, diff);
-}
-
-inline void fp2dbl_add(fp2dbl_t rop, const fp2dbl_t a, const fp2dbl_t b) {
-  fpdbl_add_mod(&rop->m_a, &a->m_a, &b->m_a);
-  fpdbl_add_mod(&rop->m_b, &a->m_b, &b->m_b);
-}
-
-inline void fp2dbl_sub(fp2dbl_t rop, const fp2dbl_t a, const fp2dbl_t b) {
-  fpdbl_sub(&rop->m_a, &a->m_a, &b->m_a);
-  fpdbl_sub(&rop->m_b, &a->m_b, &b->m_b);
-}
-
-// (a i + b)(i + 3) = (3a + b) i + (3b - a) modulo p * 2^256: one pass over
-// the words and two conditional subtractions for each coefficient
-// (detail::dbl_triple_add, dbl_triple_sub); 3b - a goes through a copy,
-// since rop may be op.
-inline void fp2dbl_mulxi(fp2dbl_t rop, const fp2dbl_t op) {
-  fpdbl_t b;
-  detail::dbl_triple_sub(b->v, op->m_b.v, op->m_a.v);
-  detail::dbl_triple_add(rop->m_a.v, op->m_a.v, op->m_b.v);
-  rop->m_b = *b;
-}
-
-inline void fp2dbl_reduce(fp2e_t rop, const fp2dbl_t op) {
-  fpdbl_reduce_once(&rop->m_a, &op->m_a);
-  fpdbl_reduce_once(&rop->m_b, &op->m_b);
-}
-
 // (a i + b)^2 = 2ab i + (b + a)(b - a): 2 F_p multiplications, 3 additions;
 // Montgomery products with their reduction interleaved (fpe_mul), about 20 %
-// less latency than fp2dbl_square and fp2dbl_reduce.
+// less latency than unreduced products with separate reductions.
 inline void fp2e_square(fp2e_t rop, const fp2e_t op) {
   fpe_t sum, diff, twice_a;
   fpe_add(sum, &op->m_b, &op->m_a);
@@ -268,11 +209,6 @@ inline void fp2wide_sub(fp2wide_t rop, const fp2wide_t a, const fp2wide_t b) {
   detail::wide_triple_sub(b->v, op->m_b.v, op->m_a.v);
   detail::wide_triple_add(rop->m_a.v, op->m_a.v, op->m_b.v);
   rop->m_b = *b;
-}
-
-inline void fp2wide_add_fp2e(fp2wide_t rop, const fp2wide_t op, const fp2e_t e) {
-  fpwide_add_fpe(&rop->m_a, &op->m_a, &e->m_a);
-  fpwide_add_fpe(&rop->m_b, &op->m_b, &e->m_b);
 }
 
 [[gnu::noinline]] inline void fp2wide_reduce(fp2e_t rop, const fp2wide_t op) {

@@ -55,8 +55,6 @@ void fp6wide_add(fp6wide_t rop, const fp6wide_t a, const fp6wide_t b);
 void fp6wide_sub(fp6wide_t rop, const fp6wide_t a, const fp6wide_t b);
 void fp6wide_multau(fp6wide_t rop, const fp6wide_t op);
 void fp6wide_reduce(fp6e_t rop, const fp6wide_t op);
-// rop = op + e with e reduced, as fp2wide_add_fp2e.
-void fp6wide_add_fp6e(fp6wide_t rop, const fp6wide_t op, const fp6e_t e);
 
 KAVORI_KIT_END
 
