@@ -4,6 +4,7 @@
 #include <random>
 
 #include "bench/field_chain.hpp"
+#include "bench/gt_form.hpp"
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/optate.hpp"
 
@@ -11,6 +12,9 @@ using namespace kavori;
 
 namespace {
 
+// In the form of GT arithmetic the process runs by default; the /0 and /1
+// rows of the BM_gt_form_* benchmarks below compare the scalar and the vector
+// form in one run.
 void BM_fp12_mul(benchmark::State& state) { field_chain::binary<fp12e_struct, fp12e_mul>(state, 11); }
 BENCHMARK(BM_fp12_mul);
 
@@ -54,5 +58,21 @@ BENCHMARK(BM_gt_pow_cyclotomic);
 // The exponentiation that holds in all of F_p12.
 void BM_gt_pow_general(benchmark::State& state) { gt_pow<fp12e_pow_vartime>(state); }
 BENCHMARK(BM_gt_pow_general);
+
+// The exponentiation by u of the final exponentiation.
+void BM_fp12_cyclotomic_pow_u(benchmark::State& state) {
+  fp12e_t g;
+  gt_generator(g);
+  for (auto _ : state) {
+    fp12e_cyclotomic_pow_u(g, g);
+    benchmark::DoNotOptimize(g);
+  }
+}
+BENCHMARK(BM_fp12_cyclotomic_pow_u);
+
+BENCHMARK(gt_form::run<BM_fp12_mul>)->Name("BM_gt_form_fp12_mul")->Arg(0)->Arg(1);
+BENCHMARK(gt_form::run<BM_fp12_cyclotomic_square>)->Name("BM_gt_form_fp12_cyclotomic_square")->Arg(0)->Arg(1);
+BENCHMARK(gt_form::run<BM_fp12_cyclotomic_pow_u>)->Name("BM_gt_form_fp12_cyclotomic_pow_u")->Arg(0)->Arg(1);
+BENCHMARK(gt_form::run<BM_gt_pow>)->Name("BM_gt_form_gt_pow")->Arg(0)->Arg(1);
 
 }  // namespace
