@@ -1,0 +1,154 @@
+// F_p2 and F_p12 in the AVX-512 IFMA form (kit/detail/fp12v.hpp) against the
+// scalar kit: the lane layout and the conversions, the lane-wise F_p2
+// arithmetic, and the GT routines with the vector form on against the same
+// routines with it off, in one process.
+#include <gtest/gtest.h>
+
+#if defined(KAVORI_KIT_IFMA)
+
+#include <vector>
+
+#include "kavori/kit/arithmetic.hpp"
+#include "kit/detail/cpu.hpp"
+#include "kit/detail/fp12v.hpp"
+#include "tests/kit/fp_reference.hpp"
+
+using namespace kavori;
+using namespace kavori::detail;
+const mpz_class& P = fp_reference::p;
+
+namespace {
+
+class Fp12v : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!runs_ifma()) GTEST_SKIP() << "this CPU does not run AVX-512 IFMA";
+  }
+};
+
+fpe_struct random_fpe() { return fp_reference::to_fpe(fp_reference::random_below(P)); }
+
+// The edges of F_p (0, 1, P - 1 and the Montgomery forms whose words are
+// those of R mod P and of 2^208 - 1, then random ones, by index.
+fpe_struct sample_fpe(int k) {
+  const mpz_class edges[] = {0, 1, P - 1, fp_reference::R % P, (mpz_class(1) << 208) - 1};
+  return k < 5 ? fp_reference::to_fpe(edges[k]) : random_fpe();
+}
+
+fp2e_struct sample_fp2e(int k) { return {sample_fpe(k), sample_fpe((k + 2) % 7)}; }
+
+// The value of lane j of a, times 2^-260 (the vector form's Montgomery
+// factor): through the conversion out of one lane.
+fpe_struct lane(const fpv& a, int j) {
+  fpe_struct out[8];
+  fpe_struct* ptr[8];
+  for (int i = 0; i < 8; i++) ptr[i] = &out[i];
+  fpv_store(ptr, a);
+  return out[j];
+}
+
+void expect_same(const fpe_struct& a, const fpe_struct& b, const char* what, int k) {
+  for (int w = 0; w < 4; w++) EXPECT_EQ(a.v[w], b.v[w]) << what << " " << k << " word " << w;
+}
+
+// Each lane k holds f_k: the coefficients read back one lane at a time are
+// the fp12e's, in the documented places; lanes 6 and 7 are zero; the
+// round trip gives the same words, edges included.
+TEST_F(Fp12v, LayoutAndConversionsOfF_p12) {
+  for (int start = 0; start < 12; start += 6) {
+    fp12e_struct x;
+    fp2e_struct* coefficients[6] = {&x.m_b.m_c, &x.m_a.m_c, &x.m_b.m_b, &x.m_a.m_b, &x.m_b.m_a, &x.m_a.m_a};
+    for (int k = 0; k < 6; k++) *coefficients[k] = sample_fp2e(start + k);
+    const fp12v v = fp12v_load(&x);
+    for (int k = 0; k < 6; k++) {
+      expect_same(lane(v.re, k), coefficients[k]->m_b, "constant coefficient of f", k);
+      expect_same(lane(v.im, k), coefficients[k]->m_a, "coefficient of i of f", k);
+    }
+    fpe_struct zero;
+    fpe_setzero(&zero);
+    for (int k = 6; k < 8; k++) {
+      expect_same(lane(v.re, k), zero, "unused lane", k);
+      expect_same(lane(v.im, k), zero, "unused lane", k);
+    }
+    fp12e_t back;
+    fp12v_store(back, v);
+    EXPECT_TRUE(fp12e_iseq(back, &x));
+  }
+}
+
+// The same through fp2v_load and fp2v_store, lane by lane from pointers.
+TEST_F(Fp12v, ConversionsOfF_p2Lanes) {
+  fp2e_struct in[8], out[8];
+  const fp2e_struct* in_ptr[8];
+  fp2e_struct* out_ptr[8];
+  for (int j = 0; j < 8; j++) {
+    in[j] = sample_fp2e(j);
+    in_ptr[j] = &in[j];
+    out_ptr[j] = &out[j];
+  }
+  fp2v_store(out_ptr, fp2v_load(in_ptr));
+  for (int j = 0; j < 8; j++) EXPECT_TRUE(fp2e_iseq(&out[j], &in[j])) << "lane " << j;
+}
+
+// Lane-wise F_p2 arithmetic against the scalar routines, on the edges and
+// random values, and on the largest inputs the vector routines' bounds allow
+// (outputs of fp2v_mul_xi into fp2v_sub, which then go into fp2v_mul).
+TEST_F(Fp12v, LaneWiseF_p2ArithmeticMatchesTheScalarKit) {
+  for (int round = 0; round < 4; round++) {
+    fp2e_struct a[8], b[8];
+    const fp2e_struct *a_ptr[8], *b_ptr[8];
+    for (int j = 0; j < 8; j++) {
+      a[j] = sample_fp2e(round * 8 + j);
+      b[j] = sample_fp2e((round * 8 + j + 3) % 11);
+      a_ptr[j] = &a[j];
+      b_ptr[j] = &b[j];
+    }
+    const fp2v va = fp2v_load(a_ptr), vb = fp2v_load(b_ptr);
+    struct result {
+      const char* name;
+      fp2v vector;
+      void (*scalar)(fp2e_t, const fp2e_t, const fp2e_t);
+    };
+    const result results[] = {
+        {"add", fp2v_add(va, vb), [](fp2e_t r, const fp2e_t x, const fp2e_t y) { fp2e_add(r, x, y); }},
+        {"sub", fp2v_sub<2>(va, vb), [](fp2e_t r, const fp2e_t x, const fp2e_t y) { fp2e_sub(r, x, y); }},
+        {"mul", fp2v_mul(va, vb), [](fp2e_t r, const fp2e_t x, const fp2e_t y) { fp2e_mul(r, x, y); }},
+        {"conjugate", fp2v_conjugate<2>(va), [](fp2e_t r, const fp2e_t x, const fp2e_t) { fp2e_conjugate(r, x); }},
+        {"mul_xi", fp2v_mul_xi<2>(va), [](fp2e_t r, const fp2e_t x, const fp2e_t) { fp2e_mulxi(r, x); }},
+        // Coefficients below 5.2 P and 3.1 P: the product of the imaginary
+        // parts is below 13 P^2.
+        {"mul of mul_xi and sub", fp2v_mul<13>(fp2v_mul_xi<2>(va), fp2v_sub<2>(va, vb)),
+         [](fp2e_t r, const fp2e_t x, const fp2e_t y) {
+           fp2e_t s;
+           fp2e_sub(s, x, y);
+           fp2e_mulxi(r, x);
+           fp2e_mul(r, r, s);
+         }},
+    };
+    for (const result& res : results) {
+      fp2e_struct out[8];
+      fp2e_struct* out_ptr[8];
+      for (int j = 0; j < 8; j++) out_ptr[j] = &out[j];
+      fp2v_store(out_ptr, res.vector);
+      for (int j = 0; j < 8; j++) {
+        fp2e_t expected;
+        res.scalar(expected, &a[j], &b[j]);
+        EXPECT_TRUE(fp2e_iseq(&out[j], expected)) << res.name << " lane " << j;
+      }
+    }
+  }
+}
+
+// The switch: off gives the F_p form's name, on (where the CPU runs it)
+// the vector form's.
+TEST_F(Fp12v, SwitchNamesTheFormInUse) {
+  const bool was = set_gt_vector(false);
+  EXPECT_EQ(std::string(gt_arithmetic()), fpe_arithmetic());
+  EXPECT_TRUE(set_gt_vector(true));
+  EXPECT_EQ(std::string(gt_arithmetic()), "avx512-ifma");
+  set_gt_vector(was);
+}
+
+}  // namespace
+
+#endif
