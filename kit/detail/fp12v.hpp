@@ -21,7 +21,8 @@
 // make every F_p2 operation lane-wise, with no permutation inside F_p2.
 // The cyclotomic squaring's F_p4 pairs (f_k, f_(k+3)) are lanes k and k + 3.
 //
-// Bounds as in fpv.hpp: the conversions in give coefficients below 1.04 p.
+// Bounds as in fpv.hpp: the conversions in, and every product, give
+// coefficients hardly above p (below p + T / 2^312 for the reduced T).
 #pragma once
 
 #include "kavori/kit/fp12.hpp"
@@ -46,7 +47,7 @@ KAVORI_FPV_INLINE fp2v fp2v_load(const fp2e_struct* const e[8]) {
   return {fpv_load(re), fpv_load(im)};
 }
 
-// Lane j to *e[j] where e[j] is not null; coefficients below 28 p.
+// Lane j to *e[j] where e[j] is not null.
 KAVORI_FPV_INLINE void fp2v_store(fp2e_struct* const e[8], const fp2v& a) {
   fpe_struct *re[8], *im[8];
   for (int j = 0; j < 8; j++) {
@@ -74,7 +75,7 @@ KAVORI_FPV_INLINE fp12v fp12v_load(const fp12e_t x) {
   return {fpv_gather(base, fp12v_index(4), fp12v_lanes), fpv_gather(base, fp12v_index(0), fp12v_lanes)};
 }
 
-// Coefficients below 28 p; rop fully reduced.
+// rop fully reduced.
 KAVORI_FPV_INLINE void fp12v_store(fp12e_t rop, const fp12v& x) {
   uint64_t* base = &rop->m_a.m_a.m_a.v[0];
   fpv_scatter(base, fp12v_index(4), fp12v_lanes, x.re);
@@ -117,9 +118,7 @@ KAVORI_FPV_INLINE fp2v_wide fp2v_mul_wide(const fp2v& a, const fp2v& b) {
 
 KAVORI_FPV_INLINE fp2v fp2v_reduce(const fp2v_wide& t) { return {fpv_reduce(t.re), fpv_reduce(t.im)}; }
 
-// a b, for a.im b.im below k p^2. For coefficients below 2p and k = 4 each
-// part of the wide value is below 8 p^2, so both coefficients of the result
-// are below 8 p^2 / 2^260 + p < 1.3 p.
+// a b, for a.im b.im below k p^2 (k = 4: coefficients below 2p).
 template <int k = 4>
 KAVORI_FPV_INLINE fp2v fp2v_mul(const fp2v& a, const fp2v& b) {
   return fp2v_reduce(fp2v_mul_wide<k>(a, b));

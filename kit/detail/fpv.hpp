@@ -1,6 +1,6 @@
 // F_p in eight lanes with AVX-512 IFMA: eight independent elements, one per
 // 64-bit lane, each in radix 2^52 with five limbs (limb i of every lane in
-// the vector l[i]), in Montgomery form x 2^260 mod p.
+// the vector l[i]), in Montgomery form x R mod p with R = 2^312.
 //
 // vpmadd52luq / vpmadd52huq add the low / high 52 bits of the 104-bit
 // product of the low 52 bits of two lanes to a 64-bit accumulator: eight
@@ -8,13 +8,18 @@
 // normalised limbs (each below 2^52: the instruction ignores the bits above)
 // and so a value below 2^260.
 //
-// Bounds. p < 2^255.17 and 2^260 / p > 28.5. An element "below k p" has
-// normalised limbs and a value below k p (not necessarily reduced). The
-// reduction (fpv_reduce, Montgomery's REDC with R = 2^260) of a double-width
-// value T returns (T + m p) / 2^260 with m < 2^260, so below T / 2^260 + p:
-// for T < 28 p^2 (e.g. a product of two elements below 4p and 7p, or a sum
-// of seven products of elements below 2p) the result is below 2p, with no
-// final subtraction. Only the conversion out (fpv_store) reduces fully.
+// Bounds. p < 2^255.17, so 2^260 > 28.5 p: an element may be any value below
+// 2^260 with normalised limbs, not necessarily reduced (below 28 p, say).
+// The reduction (fpv_reduce, Montgomery's REDC) of a double-width value T
+// returns (T + m p) / R with m < R, so below T / R + p, and R > 2^56 p:
+// below (1 + T / (2^56 p^2)) p, which for any T the kit forms (sums of at
+// most a few hundred products of elements below 28 p, T < 2^19 p^2) is below
+// 1.0001 p, with no final subtraction. Six rounds of 52 bits (R = 2^312)
+// rather than five (2^260) cost 11 more multiplications a reduction and keep
+// that bound for the sums of six and more products that F_p12 arithmetic
+// reduces at once; with R = 2^260 the bound would be T / 2^260 + p, which
+// for such sums grows from one product to the next. Only the conversion out
+// (fpv_store) reduces fully.
 //
 // Limbs are signed 64-bit integers between operations that subtract:
 // fpv_normalise propagates carries with arithmetic shifts, so a limb may be
@@ -44,11 +49,11 @@ static_assert(fpv_p[0] == (p[0] & fpv_mask52) && fpv_p[4] == p[3] >> 16, "the li
 inline constexpr uint64_t fpv_p2[10] = {0xb9da562ccdd71ULL, 0x8958944bbe6deULL, 0x3d5db672453b6ULL, 0xb60e4bc463585ULL,
                                         0xda933325ba399ULL, 0x5f30e07f94bfULL,  0x3a251997c3778ULL, 0xa2b4982e41a6cULL,
                                         0xdcd89ee4a17e6ULL, 0x50abb81798cULL};
-// 2^264 mod p and 2^256 mod p in limbs: the Montgomery product by the first
-// takes x 2^256 (the words' form) to x 2^260, by the second back.
-inline constexpr uint64_t fpv_to_r260[5] = {0xcdef880b41888ULL, 0x7dbc547e649aeULL, 0xb57e38f6cf44bULL,
-                                            0xcb4868a257924ULL, 0x594a3230cb5ULL};
-inline constexpr uint64_t fpv_to_r256[5] = {0x35393a1f76999ULL, 0x2edf4a4a61e7aULL, 0xe7b23de11a477ULL,
+// 2^368 mod p and 2^256 mod p in limbs: the Montgomery product by the first
+// takes x 2^256 (the words' form) to x 2^312, by the second back.
+inline constexpr uint64_t fpv_in_factor[5] = {0x315d01ad973afULL, 0x7f766a6893293ULL, 0x1ccf4642c69b7ULL,
+                                              0xfdda84fcc5d75ULL, 0x2be59c670c1cULL};
+inline constexpr uint64_t fpv_out_factor[5] = {0x35393a1f76999ULL, 0x2edf4a4a61e7aULL, 0xe7b23de11a477ULL,
                                             0x7806559013479ULL, 0x704afe1cb55cULL};
 
 // Eight elements, limb i of lane j in lane j of l[i].
@@ -160,8 +165,7 @@ KAVORI_FPV_INLINE fpv_wide fpv_wide_add(const fpv_wide& a, const fpv_wide& b) {
   return r;
 }
 
-// a - b + k p^2, for b below k p^2: the same residue, and the reduction
-// grows by k p^2 / 2^260 < 0.036 k p.
+// a - b + k p^2, for b below k p^2: the same residue.
 template <int k>
 KAVORI_FPV_INLINE fpv_wide fpv_wide_sub(const fpv_wide& a, const fpv_wide& b) {
   fpv_wide r;
@@ -169,28 +173,31 @@ KAVORI_FPV_INLINE fpv_wide fpv_wide_sub(const fpv_wide& a, const fpv_wide& b) {
   return r;
 }
 
-// Montgomery reduction, T 2^-260 mod p, below T / 2^260 + p, for T in
-// [0, 2^260 (2^260 - p)) (so that the result stays below 2^260). Five
-// rounds: m = t_k (-p^-1) mod 2^52, then t += m p 2^(52 k), which clears the
-// low 52 bits of t_k, whose carry goes on into t_(k+1). 55 multiplications.
-KAVORI_FPV_INLINE fpv fpv_reduce(fpv_wide t) {
+// Montgomery reduction, T 2^-312 mod p, below T / 2^312 + p (see the
+// bounds above), for T in [0, 2^312 (2^260 - p)). Six rounds:
+// m = t_k (-p^-1) mod 2^52, then t += m p 2^(52 k), which clears the low 52
+// bits of t_k, whose carry goes on into t_(k+1); the result is in t_6 ..
+// t_10. 66 multiplications.
+KAVORI_FPV_INLINE fpv fpv_reduce(const fpv_wide& wide) {
   const __m512i zero = _mm512_setzero_si512(), n0 = fpv_splat(fpv_p_inv_neg);
-  __m512i pl[5];
+  __m512i pl[5], t[11];
   for (int i = 0; i < 5; i++) pl[i] = fpv_splat(fpv_p[i]);
-  for (int k = 0; k < 5; k++) {
-    const __m512i m = _mm512_madd52lo_epu64(zero, t.l[k], n0);
+  for (int k = 0; k < 10; k++) t[k] = wide.l[k];
+  t[10] = zero;
+  for (int k = 0; k < 6; k++) {
+    const __m512i m = _mm512_madd52lo_epu64(zero, t[k], n0);
     for (int i = 0; i < 5; i++) {
-      t.l[k + i] = _mm512_madd52lo_epu64(t.l[k + i], m, pl[i]);
-      t.l[k + i + 1] = _mm512_madd52hi_epu64(t.l[k + i + 1], m, pl[i]);
+      t[k + i] = _mm512_madd52lo_epu64(t[k + i], m, pl[i]);
+      t[k + i + 1] = _mm512_madd52hi_epu64(t[k + i + 1], m, pl[i]);
     }
-    t.l[k + 1] = _mm512_add_epi64(t.l[k + 1], fpv_srai(t.l[k], 52));
+    t[k + 1] = _mm512_add_epi64(t[k + 1], fpv_srai(t[k], 52));
   }
   fpv r;
-  for (int i = 0; i < 5; i++) r.l[i] = t.l[i + 5];
+  for (int i = 0; i < 5; i++) r.l[i] = t[i + 6];
   return fpv_normalise(r);
 }
 
-// a b 2^-260 mod p: below a b / 2^260 + p (below 2p where a b < 28 p^2).
+// a b 2^-312 mod p, below a b / 2^312 + p.
 KAVORI_FPV_INLINE fpv fpv_mul(const fpv& a, const fpv& b) { return fpv_reduce(fpv_mul_wide(a, b)); }
 
 // Lane j of the result is lane index[j] (0..7) of a.
@@ -229,7 +236,7 @@ KAVORI_FPV_INLINE fpv fpv_canonical(const fpv& a) {
 
 // From the four words of each lane (w[j]: word j, Montgomery form with
 // R = 2^256, below p) to the vector form: the limbs of x 2^256, then one
-// product by 2^264 mod p. The result is below 1.04 p (x 2^256 2^264 < p^2 / 28.5 2^260 + p).
+// product by 2^368 mod p, below p^2 / 2^312 + p.
 KAVORI_FPV_INLINE fpv fpv_from_words(const __m512i w[4]) {
   const __m512i mask = fpv_splat(fpv_mask52);
   fpv a;
@@ -238,14 +245,14 @@ KAVORI_FPV_INLINE fpv fpv_from_words(const __m512i w[4]) {
   a.l[2] = _mm512_and_si512(_mm512_or_si512(fpv_srli(w[1], 40), fpv_slli(w[2], 24)), mask);
   a.l[3] = _mm512_and_si512(_mm512_or_si512(fpv_srli(w[2], 28), fpv_slli(w[3], 36)), mask);
   a.l[4] = fpv_srli(w[3], 16);
-  return fpv_mul(a, fpv_constant(fpv_to_r260));
+  return fpv_mul(a, fpv_constant(fpv_in_factor));
 }
 
-// Back to four words per lane, fully reduced, for a below 28 p: one product
-// by 2^256 mod p (below 28 p^2 / 2^260 + p < 2p), the subtraction of p where
-// it is due, and the repacking into 64-bit words.
+// Back to four words per lane, fully reduced, for any a (below 2^260): one
+// product by 2^256 mod p (below 2^260 p / 2^312 + p < 2p), the subtraction
+// of p where it is due, and the repacking into 64-bit words.
 KAVORI_FPV_INLINE void fpv_to_words(__m512i w[4], const fpv& a) {
-  const fpv x = fpv_canonical(fpv_mul(a, fpv_constant(fpv_to_r256)));
+  const fpv x = fpv_canonical(fpv_mul(a, fpv_constant(fpv_out_factor)));
   w[0] = _mm512_or_si512(x.l[0], fpv_slli(x.l[1], 52));
   w[1] = _mm512_or_si512(fpv_srli(x.l[1], 12), fpv_slli(x.l[2], 40));
   w[2] = _mm512_or_si512(fpv_srli(x.l[2], 24), fpv_slli(x.l[3], 28));

@@ -37,7 +37,7 @@ fpe_struct sample_fpe(int k) {
 
 fp2e_struct sample_fp2e(int k) { return {sample_fpe(k), sample_fpe((k + 2) % 7)}; }
 
-// The value of lane j of a, times 2^-260 (the vector form's Montgomery
+// The value of lane j of a, times R^-1 (the vector form's Montgomery
 // factor): through the conversion out of one lane.
 fpe_struct lane(const fpv& a, int j) {
   fpe_struct out[8];

@@ -24,7 +24,8 @@ namespace {
 using lanes = std::array<mpz_class, 8>;
 
 const mpz_class limb = mpz_class(1) << 52;
-const mpz_class R260 = mpz_class(1) << 260;
+const mpz_class R260 = mpz_class(1) << 260;  // every element is below it
+const mpz_class R = mpz_class(1) << 312;     // the Montgomery factor
 
 class Fpv : public ::testing::Test {
  protected:
@@ -65,7 +66,7 @@ lanes from_fpv(const fpv& a) {
   return r;
 }
 
-// Values below `bound` (a multiple of P) that the routines must take: the
+// Values below `bound` that the routines must take: the
 // ends, limbs that are all ones (a carry out of each), single high limbs,
 // and random ones.
 lanes edge_lanes(const mpz_class& bound, int variant) {
@@ -83,10 +84,9 @@ lanes edge_lanes(const mpz_class& bound, int variant) {
 
 constexpr int variants = 4;
 
-// 2^-260 mod P.
-const mpz_class r260_inverse = [] {
+const mpz_class r_inverse = [] {
   mpz_class r;
-  mpz_invert(r.get_mpz_t(), R260.get_mpz_t(), P.get_mpz_t());
+  mpz_invert(r.get_mpz_t(), R.get_mpz_t(), P.get_mpz_t());
   return r;
 }();
 
@@ -121,18 +121,18 @@ TEST_F(Fpv, AdditiveRoutinesAreExact) {
     }
 }
 
-// The Montgomery product on the largest inputs its bound allows (a b below
-// 28 P^2 gives a result below 2p) and on the edges of each.
+// The Montgomery product, below a b / R + p, on inputs up to the largest
+// that fit the limbs (2^260 - 1) and on the edges of each.
 TEST_F(Fpv, MontgomeryProductIsReducedBelowItsBound) {
-  const std::vector<std::array<mpz_class, 2>> bounds = {{P, P}, {2 * P, 2 * P}, {4 * P, 4 * P}, {4 * P, 7 * P},
-                                                        {28 * P, P}};
+  const std::vector<std::array<mpz_class, 2>> bounds = {{P, P}, {2 * P, 2 * P}, {4 * P, 7 * P}, {28 * P, P},
+                                                        {R260, R260}};
   for (const auto& bound : bounds)
     for (int v = 0; v < variants; v++) {
       lanes a = edge_lanes(bound[0], v), b = edge_lanes(bound[1], v + 2);
       lanes r = from_fpv(fpv_mul(to_fpv(a), to_fpv(b)));
       for (int j = 0; j < 8; j++) {
-        EXPECT_EQ(r[j] % P, a[j] * b[j] * r260_inverse % P) << "lane " << j;
-        EXPECT_LT(r[j], a[j] * b[j] / R260 + P + 1) << "lane " << j;
+        EXPECT_EQ(r[j] % P, a[j] * b[j] * r_inverse % P) << "lane " << j;
+        EXPECT_LT(r[j], a[j] * b[j] / R + P + 1) << "lane " << j;
         EXPECT_LT(r[j], 2 * P) << "lane " << j;
       }
     }
@@ -152,12 +152,12 @@ TEST_F(Fpv, WideSumsAndDifferencesReduceOnce) {
         from_fpv(fpv_reduce(fpv_wide_sub<4>(fpv_mul_wide(fpv_zero(), fpv_zero()), fpv_mul_wide(to_fpv(c), to_fpv(c)))));
     for (int j = 0; j < 8; j++) {
       mpz_class x = a[j] * b[j], y = c[j] * d[j];
-      EXPECT_EQ(sum[j] % P, (x + y) * r260_inverse % P) << "lane " << j;
-      EXPECT_LT(sum[j], (x + y) / R260 + P + 1);
+      EXPECT_EQ(sum[j] % P, (x + y) * r_inverse % P) << "lane " << j;
+      EXPECT_LT(sum[j], (x + y) / R + P + 1);
       mpz_class wide_diff = x - y + 4 * P * P;
-      EXPECT_EQ(diff[j] % P, wide_diff * r260_inverse % P) << "lane " << j;
-      EXPECT_LT(diff[j], wide_diff / R260 + P + 1);
-      EXPECT_EQ(zero_minus[j] % P, (4 * P * P - c[j] * c[j]) * r260_inverse % P) << "lane " << j;
+      EXPECT_EQ(diff[j] % P, wide_diff * r_inverse % P) << "lane " << j;
+      EXPECT_LT(diff[j], wide_diff / R + P + 1);
+      EXPECT_EQ(zero_minus[j] % P, (4 * P * P - c[j] * c[j]) * r_inverse % P) << "lane " << j;
     }
   }
 }
@@ -191,8 +191,8 @@ TEST_F(Fpv, PermutationsMoveWholeLanes) {
 }
 
 // In from the stored words: x 2^256 mod P becomes a value congruent to
-// x 2^260, below 1.04 P; out from anything below 28 P to the fully reduced
-// words; through memory by pointers and by gather and scatter.
+// x R, below p^2 / R + p; out from anything below 2^260 to the fully
+// reduced words; through memory by pointers and by gather and scatter.
 TEST_F(Fpv, ConversionsKeepTheValue) {
   std::vector<mpz_class> plain = fp_reference::samples(10);
   plain.push_back(((mpz_class(1) << 208) - 1) * fp_reference::R % P);  // stored limbs all ones but the top one
@@ -211,8 +211,8 @@ TEST_F(Fpv, ConversionsKeepTheValue) {
     fpv v = fpv_load(in_ptr);
     lanes r = from_fpv(v);
     for (int j = 0; j < 8; j++) {
-      EXPECT_EQ(r[j] % P, x[j] * R260 % P);
-      EXPECT_LT(r[j] * 100, 104 * P);
+      EXPECT_EQ(r[j] % P, x[j] * R % P);
+      EXPECT_LT(r[j], P * P / R + P + 1);
     }
     fpv_store(out_ptr, v);
     const __m512i index = _mm512_setr_epi64(28, 24, 20, 16, 12, 8, 4, 0);  // lane j at element 7 - j
@@ -221,17 +221,17 @@ TEST_F(Fpv, ConversionsKeepTheValue) {
     for (int j = 0; j < 8; j++) {
       EXPECT_EQ(fp_reference::value(&out[j]), x[j]);
       EXPECT_EQ(fp_reference::value(&scattered[j]), x[j]);
-      EXPECT_EQ(from_fpv(g)[j] % P, x[7 - j] * R260 % P);
+      EXPECT_EQ(from_fpv(g)[j] % P, x[7 - j] * R % P);
     }
   }
-  // Out from the largest values allowed: 28 P - 1 and the like.
+  // Out from the largest values allowed, up to 2^260 - 1.
   for (int v = 0; v < variants; v++) {
-    lanes a = edge_lanes(28 * P, v);
+    lanes a = edge_lanes(R260, v);
     fpe_struct out[8];
     fpe_struct* out_ptr[8];
     for (int j = 0; j < 8; j++) out_ptr[j] = &out[j];
     fpv_store(out_ptr, to_fpv(a));
-    for (int j = 0; j < 8; j++) EXPECT_EQ(fp_reference::value(&out[j]), a[j] * r260_inverse % P) << "lane " << j;
+    for (int j = 0; j < 8; j++) EXPECT_EQ(fp_reference::value(&out[j]), a[j] * r_inverse % P) << "lane " << j;
   }
 }
 
