@@ -7,7 +7,7 @@
 #include "detail/optate_ifma.hpp"
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/detail/simultaneous_inverse.hpp"
-#include "kit/detail/ifma.hpp"
+#include "detail/ifma.hpp"
 
 namespace kavori {
 
@@ -271,7 +271,7 @@ void miller_value(fp12e_t f, const std::vector<const optate_prepared_struct*>& l
     return;
   }
 #endif
-  scalar_loop loop{lines, at};
+  scalar_loop loop{lines, at, {}, 0};
   detail::miller_loop(loop, lines.size());
   fp12e_set(f, loop.f[loop.current]);
 }

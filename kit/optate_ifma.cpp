@@ -4,11 +4,11 @@
 // the multi-pairing's Miller loop with its accumulator kept in that form
 // from the first line to the last.
 //
-// Every routine here works on "clean" elements: coefficients fully reduced
-// (below p) and lanes 6 and 7 zero, and returns clean ones. Each output
-// coefficient is one sum of products (its terms laid out so that lane m of
-// every term adds to lane m of the result: no permutation of wide values),
-// reduced once, then brought below p.
+// Each output coefficient is one sum of products, its terms laid out so
+// that lane m of every term adds to lane m of the result (no permutation of
+// wide values), reduced once. The routines take and return coefficients
+// below 2p; a reduction returns below p + T / 2^312 (kit/detail/fpv.hpp),
+// hardly above p for the sums T below 2^9 p^2 formed here.
 //
 // The F_p2 products are Karatsuba's over the lanes: for x y the sums
 // rr = x.re y.re, ii = x.im y.im and ss = (x.re + x.im)(y.re + y.im) over
@@ -16,12 +16,12 @@
 // ss - rr - ii = sum (x.re y.im + x.im y.re) exactly (the sums re + im are
 // exact integers, not reduced), so im needs no added multiple of p^2; re
 // gets k p^2 for rr - ii to stay positive, with k p^2 above the largest ii.
-#include "kit/detail/optate_ifma.hpp"
+#include "detail/optate_ifma.hpp"
 
 #include <vector>
 
-#include "kit/detail/fp12v.hpp"
-#include "kit/detail/miller_loop.hpp"
+#include "detail/fp12v.hpp"
+#include "detail/miller_loop.hpp"
 
 namespace kavori::detail {
 
@@ -54,34 +54,23 @@ KAVORI_FPV_INLINE void add_product(product_sums& s, const fp2k& x, const fp2k& y
   s.ss = fpv_wide_add(s.ss, fpv_mul_wide(x.sum, y.sum));
 }
 
-// x + e 2^260 (e's limbs added to columns 5..9): reduces to REDC(x) + e.
-KAVORI_FPV_INLINE fpv_wide add_high(fpv_wide x, const fpv& e) {
-  for (int i = 0; i < 5; i++) x.l[5 + i] = _mm512_add_epi64(x.l[5 + i], e.l[i]);
-  return x;
-}
-
 // Lanes 6 and 7 set to 0.
 KAVORI_FPV_INLINE fpv clear_spare(const fpv& a) { return fpv_blend(0xc0, a, fpv_zero()); }
 
-// a fully reduced and its spare lanes cleared, for a below `bound` p
-// (fpv_canonical, p subtracted where it does not borrow, once per multiple).
-template <int bound>
-KAVORI_FPV_INLINE fpv clean(fpv a) {
-  for (int i = 1; i < bound; i++) a = fpv_canonical(a);
-  return clear_spare(a);
-}
-
-template <int bound>
-KAVORI_FPV_INLINE fp2v clean(const fp2v& a) {
-  return {clean<bound>(a.re), clean<bound>(a.im)};
-}
-
-// The reduction of the sums, re with k p^2 added, then below `bound` p: the
-// caller keeps ii below k p^2.
-template <int k, int bound>
+// The reduction of the sums, re with k p^2 added: the caller keeps ii below
+// k p^2.
+template <int k>
 KAVORI_FPV_INLINE fp2v reduce(const product_sums& s) {
-  return clean<bound>(fp2v{fpv_reduce(fpv_wide_sub<k>(s.rr, s.ii)),
-                           fpv_reduce(fpv_wide_sub<0>(s.ss, fpv_wide_add(s.rr, s.ii)))});
+  return {fpv_reduce(fpv_wide_sub<k>(s.rr, s.ii)), fpv_reduce(fpv_wide_sub<0>(s.ss, fpv_wide_add(s.rr, s.ii)))};
+}
+
+// 2p in (unnormalised) limbs.
+inline constexpr uint64_t two_p[5] = {2 * fpv_p[0], 2 * fpv_p[1], 2 * fpv_p[2], 2 * fpv_p[3], 2 * fpv_p[4]};
+
+// a - 2p where that is not negative: below 2p for a below 4p.
+KAVORI_FPV_INLINE fpv below_2p(const fpv& a) {
+  const fpv d = fpv_sub<0>(a, fpv_constant(two_p));
+  return fpv_blend(_mm512_movepi64_mask(d.l[4]), d, a);
 }
 
 KAVORI_FPV_INLINE __m512i load_index(const int64_t index[8]) { return _mm512_loadu_si512(index); }
@@ -91,8 +80,8 @@ KAVORI_FPV_INLINE __m512i load_index(const int64_t index[8]) { return _mm512_loa
 // j < k, 1 for j = k, and e = 1 where j + k >= 6: two lanes have four such
 // pairs (21 in all), so four products of the whole vector. Term t of lane m
 // takes x from the table (f | 2f), index j or 8 + j, and y from (f | xi f),
-// index k or 8 + k; a lane with fewer pairs takes x from lane 6, which is 0.
-// xi f = (3 re - im + p) + (re + 3 im) i is below 4p for f below p.
+// index k or 8 + k; a lane with fewer pairs takes x from lane 6, which is
+// set to 0.
 struct square_terms {
   int64_t x[4][8], y[4][8];
 };
@@ -114,38 +103,36 @@ constexpr square_terms make_square_terms() {
 }
 constexpr square_terms square_index = make_square_terms();
 
-// Clean in, clean out. With f below p: x below p or 2p, y below p or 4p,
-// so in the lanes with four pairs (the worst) rr and ii are below
-// (1 + 4 + 2 4 + 2 4) p^2 = 21 p^2 (f0 f0, f3 xi f3, 2 f1 xi f5, 2 f2 xi f4
-// in lane 0) and ss - rr - ii below 42 p^2: re = rr - ii + 21 p^2 and im
-// both below 42 p^2, which reduce below 42 p^2 / 2^260 + p < 2.5 p. 12
-// products and 2 reductions of eight lanes.
-fp12v square(const fp12v& f) {
+// With f below 2p: x below 2p or 4p, y below 2p or 8p (xi f =
+// (3 re - im + 2p) + (re + 3 im) i), so in the lanes with four pairs (the
+// worst) rr and ii are below (2 2 + 2 8 + 4 8 + 4 8) p^2 = 84 p^2 (f0 f0,
+// f3 xi f3, 2 f1 xi f5, 2 f2 xi f4 in lane 0). 12 products and 2 reductions
+// of eight lanes.
+fp12v square(const fp12v& a) {
+  const fp12v f = {clear_spare(a.re), clear_spare(a.im)};
   const fp2k x1 = karatsuba_form(f);
   const fp2k x2 = {fpv_double(f.re), fpv_double(f.im), fpv_double(x1.sum)};
-  const fp2k y2 = karatsuba_form(fp2v_mul_xi<1>(f));
+  const fp2k y2 = karatsuba_form(fp2v_mul_xi<2>(f));
   product_sums s{};
   for (int t = 0; t < 4; t++)
     add_product(s, gather(x1, load_index(square_index.x[t]), x2), gather(x1, load_index(square_index.y[t]), y2));
-  return reduce<21, 3>(s);
+  return reduce<84>(s);
 }
 
 // The factors of a line l/yP = c0 + a1 w + a2 w^3 (a1 = c1 xs, a2 = c2 ys, in
 // the terms of optate.cpp) that the products read, in lanes: 0 a1, 1 xi a1,
-// 2 a2, 3 xi a2, 4 c0; a1, a2 and c0 fully reduced, xi a1 and xi a2 below
-// 4p.
+// 2 a2, 3 xi a2, 4 c0; a1, a2 and c0 hardly above p, their multiples of xi
+// below 8p.
 enum { lane_a1, lane_xi_a1, lane_a2, lane_xi_a2, lane_c0 };
 
 // scale: lanes xs, xs, ys, ys, 1, 1 in the vector form (see line_scale).
 fp2k line_factors(const fp2e_struct line[3], const fpv& scale) {
   const fpe_struct* words[8] = {&line[1].m_b, &line[1].m_a, &line[2].m_b, &line[2].m_a,
                                 &line[0].m_b, &line[0].m_a, nullptr,      nullptr};
-  // Both factors below 1.04 p (fpv_load): the product is below 1.09 p^2 /
-  // 2^260 + p < 1.04 p, and clean<2> reduces it.
-  const fpv v = clean<2>(fpv_mul(fpv_load(words), scale));
+  const fpv v = fpv_mul(fpv_load(words), scale);
   const fp2v a = {fpv_permute(v, _mm512_setr_epi64(0, 0, 2, 2, 4, 6, 6, 6)),
                   fpv_permute(v, _mm512_setr_epi64(1, 1, 3, 3, 5, 6, 6, 6))};
-  const fp2v xi = fp2v_mul_xi<1>(a);
+  const fp2v xi = fp2v_mul_xi<2>(a);
   const __mmask8 xi_lanes = 1 << lane_xi_a1 | 1 << lane_xi_a2;
   return karatsuba_form({fpv_blend(xi_lanes, a.re, xi.re), fpv_blend(xi_lanes, a.im, xi.im)});
 }
@@ -165,11 +152,10 @@ fpv line_scale(const line_point& at) {
 // (xi a1, a1, a1, a1, a1, a1), term 2 f shifted by three times
 // (xi a2, xi a2, xi a2, a2, a2, a2). A prepared line has c0 = 1: f_m comes in
 // as f 2^260 added to the sums (REDC(T + f 2^260) = REDC(T) + f), no product.
-// With f below p and the factors below p (4p for the multiples of xi), the
-// two terms of lane 0 (both by xi) add below 8 p^2 to rr and to ii and below
-// 16 p^2 to ss - rr - ii: prepared, re = rr - ii + 8 p^2 and im are below
-// 16 p^2 and reduce below 16 p^2 / 2^260 + p + f < 2.6 p; general, the term
-// f_m c0 adds p^2 and 2 p^2 more: below 18 p^2, reduced below 1.7 p.
+// With f below 2p and the factors below 2p (8p for the multiples of xi),
+// the two terms of lane 0 (both by xi) add below 2 16 p^2 to rr and to ii:
+// prepared, re = rr - ii + 32 p^2 reduces hardly above p, plus f below
+// 3p + p, then below 2p; general, the term f_m c0 adds below 3 p^2 more.
 // Prepared 6 products, general 9; 2 reductions.
 fp12v mul_line(const fp12v& f, const fp2k& factors, bool prepared) {
   const fp2k x = karatsuba_form(f);
@@ -179,12 +165,11 @@ fp12v mul_line(const fp12v& f, const fp2k& factors, bool prepared) {
   add_product(s, gather(x, _mm512_setr_epi64(3, 4, 5, 0, 1, 2, 6, 6)),
               gather(factors, _mm512_setr_epi64(lane_xi_a2, lane_xi_a2, lane_xi_a2, lane_a2, lane_a2, lane_a2, 0, 0)));
   if (prepared) {
-    s.rr = add_high(s.rr, f.re);
-    s.ss = add_high(s.ss, x.sum);
-    return reduce<8, 3>(s);
+    const fp2v r = reduce<32>(s);
+    return {below_2p(fpv_add(r.re, f.re)), below_2p(fpv_add(r.im, f.im))};
   }
   add_product(s, x, gather(factors, fpv_splat(lane_c0)));
-  return reduce<9, 2>(s);
+  return reduce<36>(s);
 }
 
 // The line itself as an element, c0 + a1 w + a2 w^3: the first step of the
@@ -195,8 +180,6 @@ fp12v line_element(const fp2k& factors) {
   return {fpv_blend(zero, fpv_permute(factors.re, index), fpv_zero()),
           fpv_blend(zero, fpv_permute(factors.im, index), fpv_zero())};
 }
-
-fp12v load(const fp12e_t x) { return clean<2>(fp12v_load(x)); }
 
 // The accumulator of detail::miller_loop in the vector form.
 struct vector_loop {
@@ -214,10 +197,10 @@ struct vector_loop {
 
 }  // namespace
 
-void fp12e_square_ifma(fp12e_t rop, const fp12e_t op) { fp12v_store(rop, square(load(op))); }
+void fp12e_square_ifma(fp12e_t rop, const fp12e_t op) { fp12v_store(rop, square(fp12v_load(op))); }
 
 void mul_line_ifma(fp12e_t rop, const fp12e_t f, const fp2e_struct line[3], const line_point& at) {
-  fp12v_store(rop, mul_line(load(f), line_factors(line, line_scale(at)), fp2e_isone(&line[0])));
+  fp12v_store(rop, mul_line(fp12v_load(f), line_factors(line, line_scale(at)), fp2e_isone(&line[0])));
 }
 
 void miller_loop_ifma(fp12e_t rop, const optate_prepared_struct* const Q[], const line_point P[], std::size_t pairs) {
