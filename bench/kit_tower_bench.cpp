@@ -4,6 +4,7 @@
 #include <random>
 
 #include "bench/field_chain.hpp"
+#include "bench/gt_form.hpp"
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/optate.hpp"
 
@@ -14,8 +15,12 @@ namespace {
 void BM_fp12_mul(benchmark::State& state) { field_chain::binary<fp12e_struct, fp12e_mul>(state, 11); }
 BENCHMARK(BM_fp12_mul);
 
-void BM_fp12_square(benchmark::State& state) { field_chain::unary<fp12e_struct, fp12e_square>(state, 12); }
-BENCHMARK(BM_fp12_square);
+// The argument chooses the form of GT arithmetic (bench/gt_form.hpp).
+void BM_fp12_square(benchmark::State& state) {
+  gt_form form(state, 0);
+  field_chain::unary<fp12e_struct, fp12e_square>(state, 12);
+}
+BENCHMARK(BM_fp12_square)->Arg(0)->Arg(1);
 
 // e(g1, g2), a generator of GT.
 void gt_generator(fp12e_t rop) { optate(rop, bn_twistgen, bn_curvegen); }
