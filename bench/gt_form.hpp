@@ -1,21 +1,25 @@
-// Both forms of GT arithmetic in one run: gt_form<bm> runs the benchmark bm
-// with the vector form switched on (where it runs) for argument 1 and off
-// for argument 0, labelled with the form, so that one run compares them
-// (kavori/kit/arithmetic.hpp). Register it with ->Arg(0)->Arg(1).
+// The form of GT arithmetic a benchmark runs in, chosen by one of its
+// arguments (0 the scalar form, 1 the AVX-512 IFMA form where this machine
+// runs it), so that one run times both; the form before is restored when
+// the benchmark ends, and the label names the form that ran.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "kavori/kit/arithmetic.hpp"
 
-namespace gt_form {
+class gt_form {
+ public:
+  gt_form(benchmark::State& state, int argument) : was_vector_(std::string(kavori::gt_arithmetic()) == "avx512-ifma") {
+    kavori::set_gt_vector(state.range(argument) != 0);
+    state.SetLabel(kavori::gt_arithmetic());
+  }
+  ~gt_form() { kavori::set_gt_vector(was_vector_); }
+  gt_form(const gt_form&) = delete;
+  gt_form& operator=(const gt_form&) = delete;
 
-template <void (*bm)(benchmark::State&)>
-void run(benchmark::State& state) {
-  const bool was = kavori::set_gt_vector(state.range(0) != 0);
-  state.SetLabel(kavori::gt_arithmetic());
-  bm(state);
-  kavori::set_gt_vector(was);
-}
-
-}  // namespace gt_form
+ private:
+  bool was_vector_;
+};

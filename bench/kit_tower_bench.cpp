@@ -12,19 +12,25 @@ using namespace kavori;
 
 namespace {
 
-// In the form of GT arithmetic the process runs by default; the /0 and /1
-// rows of the BM_gt_form_* benchmarks below compare the scalar and the vector
-// form in one run.
-void BM_fp12_mul(benchmark::State& state) { field_chain::binary<fp12e_struct, fp12e_mul>(state, 11); }
-BENCHMARK(BM_fp12_mul);
+// The argument of each benchmark here chooses the form of GT arithmetic
+// (bench/gt_form.hpp).
+void BM_fp12_mul(benchmark::State& state) {
+  gt_form form(state, 0);
+  field_chain::binary<fp12e_struct, fp12e_mul>(state, 11);
+}
+BENCHMARK(BM_fp12_mul)->Arg(0)->Arg(1);
 
-void BM_fp12_square(benchmark::State& state) { field_chain::unary<fp12e_struct, fp12e_square>(state, 12); }
-BENCHMARK(BM_fp12_square);
+void BM_fp12_square(benchmark::State& state) {
+  gt_form form(state, 0);
+  field_chain::unary<fp12e_struct, fp12e_square>(state, 12);
+}
+BENCHMARK(BM_fp12_square)->Arg(0)->Arg(1);
 
 // e(g1, g2), a generator of GT.
 void gt_generator(fp12e_t rop) { optate(rop, bn_twistgen, bn_curvegen); }
 
 void BM_fp12_cyclotomic_square(benchmark::State& state) {
+  gt_form form(state, 0);
   fp12e_t g;
   gt_generator(g);
   for (auto _ : state) {
@@ -32,11 +38,12 @@ void BM_fp12_cyclotomic_square(benchmark::State& state) {
     benchmark::DoNotOptimize(g);
   }
 }
-BENCHMARK(BM_fp12_cyclotomic_square);
+BENCHMARK(BM_fp12_cyclotomic_square)->Arg(0)->Arg(1);
 
 // A random 256-bit exponent.
 template <void (*pow)(fp12e_t, const fp12e_t, const scalar_t)>
 void gt_pow(benchmark::State& state) {
+  gt_form form(state, 0);
   std::mt19937_64 rng(13);
   fp12e_t g;
   gt_generator(g);
@@ -49,18 +56,19 @@ void gt_pow(benchmark::State& state) {
 
 // Exponentiation in GT, split along the Frobenius.
 void BM_gt_pow(benchmark::State& state) { gt_pow<fp12e_gt_pow_vartime>(state); }
-BENCHMARK(BM_gt_pow);
+BENCHMARK(BM_gt_pow)->Arg(0)->Arg(1);
 
 // The exponentiation that holds in the whole cyclotomic subgroup.
 void BM_gt_pow_cyclotomic(benchmark::State& state) { gt_pow<fp12e_cyclotomic_pow_vartime>(state); }
-BENCHMARK(BM_gt_pow_cyclotomic);
+BENCHMARK(BM_gt_pow_cyclotomic)->Arg(0)->Arg(1);
 
 // The exponentiation that holds in all of F_p12.
 void BM_gt_pow_general(benchmark::State& state) { gt_pow<fp12e_pow_vartime>(state); }
-BENCHMARK(BM_gt_pow_general);
+BENCHMARK(BM_gt_pow_general)->Arg(0)->Arg(1);
 
 // The exponentiation by u of the final exponentiation.
 void BM_fp12_cyclotomic_pow_u(benchmark::State& state) {
+  gt_form form(state, 0);
   fp12e_t g;
   gt_generator(g);
   for (auto _ : state) {
@@ -68,11 +76,6 @@ void BM_fp12_cyclotomic_pow_u(benchmark::State& state) {
     benchmark::DoNotOptimize(g);
   }
 }
-BENCHMARK(BM_fp12_cyclotomic_pow_u);
-
-BENCHMARK(gt_form::run<BM_fp12_mul>)->Name("BM_gt_form_fp12_mul")->Arg(0)->Arg(1);
-BENCHMARK(gt_form::run<BM_fp12_cyclotomic_square>)->Name("BM_gt_form_fp12_cyclotomic_square")->Arg(0)->Arg(1);
-BENCHMARK(gt_form::run<BM_fp12_cyclotomic_pow_u>)->Name("BM_gt_form_fp12_cyclotomic_pow_u")->Arg(0)->Arg(1);
-BENCHMARK(gt_form::run<BM_gt_pow>)->Name("BM_gt_form_gt_pow")->Arg(0)->Arg(1);
+BENCHMARK(BM_fp12_cyclotomic_pow_u)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "kavori/kit/multiscalar.hpp"
 #include "detail/fp12_tables.hpp"
 #include "detail/ifma.hpp"
+#include "detail/optate_ifma.hpp"
 
 namespace kavori {
 
@@ -234,6 +235,9 @@ void fp12e_karatsuba_reduce(fp12e_t rop, fp6wide_t sum, fp6wide_t low, fp6wide_t
 // combinations stay below 156 p^2 < 2^519) and each of the 12 output
 // coefficients is reduced once: 36 wide F_p products, 12 reductions.
 void fp12e_square(fp12e_t rop, const fp12e_t op) {
+#if defined(KAVORI_KIT_IFMA)
+  if (detail::ifma_runs()) return detail::fp12e_square_ifma(rop, op);
+#endif
   fp6wide_t t, s, tY;
   fp6e_t sum, shifted;
   fp6wide_mul(t, &op->m_a, &op->m_b);
