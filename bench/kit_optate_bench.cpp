@@ -45,8 +45,10 @@ void BM_optate(benchmark::State& state) {
 BENCHMARK(BM_optate)->Arg(0)->Arg(1);
 
 // The final exponentiation alone, first of a random element of F_p12 (a
-// Miller loop's value), then of each result in turn.
+// Miller loop's value), then of each result in turn; the argument chooses
+// the form of GT arithmetic.
 void BM_final_exponentiation(benchmark::State& state) {
+  gt_form form(state, 0);
   std::mt19937_64 rng(23);
   fp12e_t f;
   field_chain::random_element(*f, rng);
@@ -55,7 +57,7 @@ void BM_final_exponentiation(benchmark::State& state) {
     benchmark::DoNotOptimize(f);
   }
 }
-BENCHMARK(BM_final_exponentiation);
+BENCHMARK(BM_final_exponentiation)->Arg(0)->Arg(1);
 
 void BM_optate_prepare(benchmark::State& state) {
   Points points;

@@ -124,4 +124,101 @@ KAVORI_FPV_INLINE fp2v fp2v_mul(const fp2v& a, const fp2v& b) {
   return fp2v_reduce(fp2v_mul_wide<k>(a, b));
 }
 
+// The products behind x y in this layout: x y = sum_j f_j (w^j y), and
+// w^j y has in lane m the coefficient g_(m-j) of y for m >= j, and
+// xi g_(m-j+6) for m < j. Each F_p part of y is kept in memory per limb as
+// the lanes of xi y, then those of y (fp12v_shifts): the eight words from
+// offset 6 - j are then the lanes of w^j y (lanes 6 and 7 hold no value), a
+// load rather than a permutation. Each F_p part of x is kept as its lanes
+// (fpv_lanes), each read as a broadcast.
+struct alignas(64) fp12v_shifts {
+  uint64_t l[5][16];
+};
+
+struct alignas(64) fpv_lanes {
+  uint64_t l[5][8];
+};
+
+KAVORI_FPV_INLINE void fp12v_shifts_set(fp12v_shifts& s, const fpv& y, const fpv& xi_y) {
+  for (int i = 0; i < 5; i++) {
+    _mm512_store_si512(&s.l[i][0], xi_y.l[i]);
+    _mm512_storeu_si512(&s.l[i][6], y.l[i]);
+  }
+}
+
+// The F_p part of w^j y.
+KAVORI_FPV_INLINE fpv fp12v_shift(const fp12v_shifts& s, int j) {
+  fpv r;
+  for (int i = 0; i < 5; i++) r.l[i] = _mm512_loadu_si512(&s.l[i][6 - j]);
+  return r;
+}
+
+KAVORI_FPV_INLINE void fpv_lanes_set(fpv_lanes& x, const fpv& a) {
+  for (int i = 0; i < 5; i++) _mm512_store_si512(x.l[i], a.l[i]);
+}
+
+// Lane j of the stored part, in every lane.
+KAVORI_FPV_INLINE fpv fpv_lanes_broadcast(const fpv_lanes& x, int j) {
+  fpv r;
+  for (int i = 0; i < 5; i++) r.l[i] = fpv_splat(x.l[i][j]);
+  return r;
+}
+
+// sum over the j in `terms` (bit j for w^j) of (lane j of x) (w^j y), one F_p
+// part of each, unreduced.
+template <unsigned terms>
+KAVORI_FPV_INLINE fpv_wide fp12v_products(const fpv_lanes& x, const fp12v_shifts& y) {
+  fpv_acc acc = fpv_acc_zero();
+  for (int j = 0; j < 6; j++)
+    if (terms >> j & 1) fpv_acc_add_product(acc, fpv_lanes_broadcast(x, j), fp12v_shift(y, j));
+  return fpv_acc_wide(acc);
+}
+
+// x y for x whose coefficients f_j are zero outside `terms` (0x3f: every
+// element; 0x0b: the Miller loop's lines, at w^0, w^1 and w^3), for
+// coefficients of x and y below 2p; the result's below p + 2^-48 p.
+// Karatsuba over F_p2 with the F_p2 sums per lane: with x_j = a_j + b_j i
+// and w^j y = c + d i, re = sum a_j c - sum b_j d and im = sum (a_j + b_j)
+// (c + d) - sum a_j c - sum b_j d: three sums of n products (n terms) and
+// two reductions, 18 batches of eight products and 2 of eight reductions
+// for a dense product.
+//
+// Bounds for n terms, coefficients below 2p: xi y has coefficients below
+// 3 (2p) + 2p = 8p, c + d below 16p, a_j + b_j below 4p, so the sums of a c
+// and of b d are below n (2p)(8p) = 16 n p^2, that of (a + b)(c + d) below
+// 64 n p^2; the differences add 16 n p^2 and 32 n p^2, and every column stays
+// below 2^61.
+template <unsigned terms = 0x3f>
+inline fp12v fp12v_mul_terms(const fp12v& x, const fp12v& y) {
+  constexpr int n = __builtin_popcount(terms);
+  const fp2v xi_y = fp2v_mul_xi<2>(y);
+  fp12v_shifts c, d, cd;
+  fp12v_shifts_set(c, y.re, xi_y.re);
+  fp12v_shifts_set(d, y.im, xi_y.im);
+  fp12v_shifts_set(cd, fpv_add(y.re, y.im), fpv_add(xi_y.re, xi_y.im));
+  fpv_lanes a, b, ab;
+  fpv_lanes_set(a, x.re);
+  fpv_lanes_set(b, x.im);
+  fpv_lanes_set(ab, fpv_add(x.re, x.im));
+  const fpv_wide ac = fp12v_products<terms>(a, c), bd = fp12v_products<terms>(b, d),
+                 k = fp12v_products<terms>(ab, cd);
+  return {fpv_reduce(fpv_wide_sub<16 * n>(ac, bd)), fpv_reduce(fpv_wide_sub<32 * n>(k, fpv_wide_add(ac, bd)))};
+}
+
+// x y, dense.
+inline fp12v fp12v_mul(const fp12v& x, const fp12v& y) { return fp12v_mul_terms<0x3f>(x, y); }
+
+// The GT routines of kit/fp12_ifma.cpp, on elements whose coefficients are
+// below 2p; each result's are below 2p too. The cyclotomic ones hold only in
+// the cyclotomic subgroup, as their scalar forms (kavori/kit/fp12.hpp).
+fp12v fp12v_cyclotomic_square(const fp12v& x);
+fp12v fp12v_conjugate(const fp12v& x);
+fp12v fp12v_frobenius_p(const fp12v& x);
+fp12v fp12v_frobenius_p2(const fp12v& x);
+fp12v fp12v_frobenius_p3(const fp12v& x);
+fp12v fp12v_cyclotomic_pow_u(const fp12v& x);
+// The hard part of the pairing's final exponentiation, x^((p^4 - p^2 + 1)/n),
+// for x after the easy part (so in the cyclotomic subgroup).
+fp12v fp12v_final_exponentiation_hard(const fp12v& x);
+
 }  // namespace kavori::detail

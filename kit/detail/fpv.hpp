@@ -36,7 +36,6 @@
 
 namespace kavori::detail {
 
-inline constexpr int fpv_lanes = 8;
 inline constexpr uint64_t fpv_mask52 = (uint64_t(1) << 52) - 1;
 
 // p in five 52-bit limbs, and -p^-1 mod 2^52.
@@ -141,22 +140,43 @@ KAVORI_FPV_INLINE fpv fpv_triple(const fpv& a) {
   return fpv_normalise(r);
 }
 
-// The exact product a b: 25 low and 25 high halves. The low and the high
-// halves go to separate accumulators, so that no column waits on more than
-// five dependent instructions, and are added at the end.
-KAVORI_FPV_INLINE fpv_wide fpv_mul_wide(const fpv& a, const fpv& b) {
-  __m512i lo[9], hi[9];
-  for (int k = 0; k < 9; k++) lo[k] = hi[k] = _mm512_setzero_si512();
+// An accumulator of products: the low and the high halves of the 52 x 52-bit
+// products in separate columns (lo[k] and hi[k] both weigh 2^(52 k), hi[k]
+// holding high halves of column k - 1's products), so that no column waits
+// on more than five dependent instructions per product, added at the end.
+struct fpv_acc {
+  __m512i lo[9], hi[10];
+};
+
+KAVORI_FPV_INLINE fpv_acc fpv_acc_zero() {
+  fpv_acc r;
+  for (int k = 0; k < 9; k++) r.lo[k] = _mm512_setzero_si512();
+  for (int k = 0; k < 10; k++) r.hi[k] = _mm512_setzero_si512();
+  return r;
+}
+
+// acc += a b: 25 low and 25 high halves.
+KAVORI_FPV_INLINE void fpv_acc_add_product(fpv_acc& acc, const fpv& a, const fpv& b) {
   for (int i = 0; i < 5; i++)
     for (int j = 0; j < 5; j++) {
-      lo[i + j] = _mm512_madd52lo_epu64(lo[i + j], a.l[i], b.l[j]);
-      hi[i + j] = _mm512_madd52hi_epu64(hi[i + j], a.l[i], b.l[j]);
+      acc.lo[i + j] = _mm512_madd52lo_epu64(acc.lo[i + j], a.l[i], b.l[j]);
+      acc.hi[i + j + 1] = _mm512_madd52hi_epu64(acc.hi[i + j + 1], a.l[i], b.l[j]);
     }
+}
+
+KAVORI_FPV_INLINE fpv_wide fpv_acc_wide(const fpv_acc& acc) {
   fpv_wide r;
-  r.l[0] = lo[0];
-  for (int k = 1; k < 9; k++) r.l[k] = _mm512_add_epi64(lo[k], hi[k - 1]);
-  r.l[9] = hi[8];
+  r.l[0] = acc.lo[0];
+  for (int k = 1; k < 9; k++) r.l[k] = _mm512_add_epi64(acc.lo[k], acc.hi[k]);
+  r.l[9] = acc.hi[9];
   return r;
+}
+
+// The exact product a b.
+KAVORI_FPV_INLINE fpv_wide fpv_mul_wide(const fpv& a, const fpv& b) {
+  fpv_acc acc = fpv_acc_zero();
+  fpv_acc_add_product(acc, a, b);
+  return fpv_acc_wide(acc);
 }
 
 KAVORI_FPV_INLINE fpv_wide fpv_wide_add(const fpv_wide& a, const fpv_wide& b) {
@@ -199,6 +219,27 @@ KAVORI_FPV_INLINE fpv fpv_reduce(const fpv_wide& wide) {
 
 // a b 2^-312 mod p, below a b / 2^312 + p.
 KAVORI_FPV_INLINE fpv fpv_mul(const fpv& a, const fpv& b) { return fpv_reduce(fpv_mul_wide(a, b)); }
+
+// A partial reduction: a - q p with q = floor(a_4 M / 2^92), a_4 the top
+// limb and M = floor(2^92 / (p_4 + 1)), p_4 the top limb of p. Then
+// q <= a_4 / (p_4 + 1) <= a / p, and a / p - q < (a_4 + p_4 + 1) / (p_4
+// (p_4 + 1)) + a_4 / 2^92 + 1 < 1 + 2^-39: the result is in [0, 2p) for any
+// a below 2^260. 11 multiplications, against 116 for a Montgomery product.
+inline constexpr uint64_t fpv_quotient_factor = 0x1c809f0fa10fULL;
+static_assert(fpv_quotient_factor == (uint64_t)(((u128)1 << 92) / (fpv_p[4] + 1)), "M");
+
+KAVORI_FPV_INLINE fpv fpv_reduce_partial(const fpv& a) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i q = fpv_srli(_mm512_madd52hi_epu64(zero, a.l[4], fpv_splat(fpv_quotient_factor)), 40);
+  fpv r;
+  __m512i carry = zero;
+  for (int i = 0; i < 5; i++) {
+    const __m512i pi = fpv_splat(fpv_p[i]);
+    r.l[i] = _mm512_sub_epi64(_mm512_sub_epi64(a.l[i], _mm512_madd52lo_epu64(zero, q, pi)), carry);
+    carry = _mm512_madd52hi_epu64(zero, q, pi);
+  }
+  return fpv_normalise(r);
+}
 
 // Lane j of the result is lane index[j] (0..7) of a.
 KAVORI_FPV_INLINE fpv fpv_permute(const fpv& a, __m512i index) {

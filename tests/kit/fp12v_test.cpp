@@ -6,9 +6,13 @@
 
 #if defined(KAVORI_KIT_IFMA)
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "kavori/kit/arithmetic.hpp"
+#include "kavori/kit/constants.hpp"
+#include "kavori/kit/optate.hpp"
 #include "kit/detail/cpu.hpp"
 #include "kit/detail/fp12v.hpp"
 #include "tests/kit/fp_reference.hpp"
@@ -137,6 +141,146 @@ TEST_F(Fp12v, LaneWiseF_p2ArithmeticMatchesTheScalarKit) {
       }
     }
   }
+}
+
+// F_p12 elements the vector routines must take: every coefficient p - 1
+// (the largest reduced inputs, whose sums are the largest lazy values), or
+// p - 1 against 0 in each F_p2 coefficient (the largest differences), 0, 1,
+// coefficients mixing the F_p edges, random ones, and an element of GT.
+std::vector<fp12e_struct> fp12_samples() {
+  std::vector<fp12e_struct> r;
+  auto uniform = [&](const fpe_struct& i_part, const fpe_struct& constant) {
+    fp12e_struct x;
+    for (fp2e_struct* e = &x.m_a.m_a; e < &x.m_a.m_a + 6; e++) *e = {i_part, constant};
+    r.push_back(x);
+  };
+  uniform(sample_fpe(2), sample_fpe(2));
+  uniform(sample_fpe(2), sample_fpe(0));
+  uniform(sample_fpe(0), sample_fpe(2));
+  uniform(sample_fpe(0), sample_fpe(0));
+  fp12e_struct one;
+  fp12e_setone(&one);
+  r.push_back(one);
+  for (int start = 0; start < 4; start++) {
+    fp12e_struct x;
+    int k = start;
+    for (fpe_struct* e = &x.m_a.m_a.m_a; e < &x.m_a.m_a.m_a + 12; e++) *e = sample_fpe(k++ % 7);
+    r.push_back(x);
+  }
+  fp12e_struct gt;
+  optate(&gt, bn_twistgen, bn_curvegen);
+  r.push_back(gt);
+  return r;
+}
+
+// Each GT routine with the vector form on against the same routine with it
+// off, on every pair of samples; with the result written over an operand,
+// too.
+TEST_F(Fp12v, GtRoutinesMatchTheScalarForm) {
+  using op = std::function<void(fp12e_t, const fp12e_t, const fp12e_t)>;
+  struct gt_case {
+    const char* name;
+    op run;
+  };
+  const gt_case cases[] = {
+      {"mul", [](fp12e_t r, const fp12e_t a, const fp12e_t b) { fp12e_mul(r, a, b); }},
+      {"mul into its first operand",
+       [](fp12e_t r, const fp12e_t a, const fp12e_t b) {
+         fp12e_set(r, a);
+         fp12e_mul(r, r, b);
+       }},
+      {"square by mul into its operand",
+       [](fp12e_t r, const fp12e_t a, const fp12e_t) {
+         fp12e_set(r, a);
+         fp12e_mul(r, r, r);
+       }},
+      {"cyclotomic square into its operand",
+       [](fp12e_t r, const fp12e_t a, const fp12e_t) {
+         fp12e_set(r, a);
+         fp12e_cyclotomic_square(r, r);
+       }},
+      {"cyclotomic power u", [](fp12e_t r, const fp12e_t a, const fp12e_t) { fp12e_cyclotomic_pow_u(r, a); }},
+      {"final exponentiation", [](fp12e_t r, const fp12e_t a, const fp12e_t) { optate_final_exponentiation(r, a); }},
+  };
+  const std::vector<fp12e_struct> samples = fp12_samples();
+  const bool was = set_gt_vector(true);
+  for (const gt_case& c : cases)
+    for (size_t i = 0; i < samples.size(); i++) {
+      const fp12e_struct& a = samples[i];
+      const fp12e_struct& b = samples[(i + 3) % samples.size()];
+      fp12e_t expected, got;
+      set_gt_vector(false);
+      c.run(expected, &a, &b);
+      set_gt_vector(true);
+      c.run(got, &a, &b);
+      EXPECT_TRUE(fp12e_iseq(got, expected)) << c.name << ", sample " << i;
+    }
+  set_gt_vector(was);
+}
+
+// The maps with no scalar entry point of their own, in the vector form
+// directly, against their scalar forms.
+TEST_F(Fp12v, ConjugateAndFrobeniusMatchTheScalarForm) {
+  using scalar = void (*)(fp12e_t, const fp12e_t);
+  struct map_case {
+    const char* name;
+    fp12v (*vector)(const fp12v&);
+    scalar reference;
+  };
+  const map_case cases[] = {
+      {"conjugate", fp12v_conjugate, fp12e_conjugate},
+      {"frobenius p", fp12v_frobenius_p, fp12e_frobenius_p},
+      {"frobenius p^2", fp12v_frobenius_p2, fp12e_frobenius_p2},
+      {"frobenius p^3", fp12v_frobenius_p3, fp12e_frobenius_p3},
+  };
+  const std::vector<fp12e_struct> samples = fp12_samples();
+  for (const map_case& c : cases)
+    for (size_t i = 0; i < samples.size(); i++) {
+      fp12e_t expected, got;
+      c.reference(expected, &samples[i]);
+      fp12v_store(got, c.vector(fp12v_load(&samples[i])));
+      EXPECT_TRUE(fp12e_iseq(got, expected)) << c.name << ", sample " << i;
+    }
+}
+
+// The vector routines on the largest coefficients they take (below 2p):
+// each converted coefficient fully reduced and p added, so in [p, 2p), in
+// the constant coefficients, in those of i, or in both (a small part
+// against a large one is where a subtraction short of a multiple of p goes
+// negative). The results must be those of the scalar form.
+fp12v lazy(const fp12v& x, int parts) {
+  const fpv p_lanes = fpv_constant(fpv_p);
+  const fpv re = fpv_canonical(x.re), im = fpv_canonical(x.im);
+  return {parts & 1 ? fpv_add(re, p_lanes) : re, parts & 2 ? fpv_add(im, p_lanes) : im};
+}
+
+TEST_F(Fp12v, VectorRoutinesTakeCoefficientsUpTo2p) {
+  using scalar = void (*)(fp12e_t, const fp12e_t);
+  struct lazy_case {
+    const char* name;
+    fp12v (*vector)(const fp12v&);
+    scalar reference;
+  };
+  const lazy_case cases[] = {
+      {"square by mul", [](const fp12v& x) { return fp12v_mul(x, x); },
+       [](fp12e_t r, const fp12e_t x) { fp12e_mul(r, x, x); }},
+      {"cyclotomic square", fp12v_cyclotomic_square, fp12e_cyclotomic_square},
+      {"conjugate", fp12v_conjugate, fp12e_conjugate},
+      {"frobenius p", fp12v_frobenius_p, fp12e_frobenius_p},
+      {"frobenius p^2", fp12v_frobenius_p2, fp12e_frobenius_p2},
+      {"frobenius p^3", fp12v_frobenius_p3, fp12e_frobenius_p3},
+  };
+  const bool was = set_gt_vector(false);
+  const std::vector<fp12e_struct> samples = fp12_samples();
+  for (const lazy_case& c : cases)
+    for (size_t i = 0; i < samples.size(); i++)
+      for (int parts = 1; parts <= 3; parts++) {
+        fp12e_t expected, got;
+        c.reference(expected, &samples[i]);
+        fp12v_store(got, c.vector(lazy(fp12v_load(&samples[i]), parts)));
+        EXPECT_TRUE(fp12e_iseq(got, expected)) << c.name << ", sample " << i << ", lazy parts " << parts;
+      }
+  set_gt_vector(was);
 }
 
 // The switch: off gives the F_p form's name, on (where the CPU runs it)

@@ -162,6 +162,26 @@ TEST_F(Fpv, WideSumsAndDifferencesReduceOnce) {
   }
 }
 
+// The partial reduction on every multiple of p that fits the limbs and its
+// neighbours (where an estimate of the quotient one too large would go
+// negative), on 2^260 - 1, and on random values: the same residue, in
+// [0, 2p).
+TEST_F(Fpv, PartialReductionIsBelow2p) {
+  std::vector<mpz_class> values = {R260 - 1, 0, 1};
+  for (int k = 1; k <= 28; k++)
+    for (int d = -1; d <= 1; d++) values.push_back(k * P + d);
+  for (int i = 0; i < 40; i++) values.push_back(fp_reference::random_below(R260));
+  for (size_t start = 0; start < values.size(); start += 8) {
+    lanes a;
+    for (int j = 0; j < 8; j++) a[j] = values[(start + (size_t)j) % values.size()];
+    lanes r = from_fpv(fpv_reduce_partial(to_fpv(a)));
+    for (int j = 0; j < 8; j++) {
+      EXPECT_EQ(r[j] % P, a[j] % P) << a[j].get_str(16);
+      EXPECT_LT(r[j], 2 * P) << a[j].get_str(16);
+    }
+  }
+}
+
 TEST_F(Fpv, CanonicalIsFullyReduced) {
   for (int v = 0; v < variants; v++) {
     lanes a = edge_lanes(2 * P, v);
