@@ -119,30 +119,38 @@ fp12v square(const fp12v& a) {
   return reduce<84>(s);
 }
 
-// The factors of a line l/yP = c0 + a1 w + a2 w^3 (a1 = c1 xs, a2 = c2 ys, in
-// the terms of optate.cpp) that the products read, in lanes: 0 a1, 1 xi a1,
-// 2 a2, 3 xi a2, 4 c0; a1, a2 and c0 hardly above p, their multiples of xi
-// below 8p.
+// The factors of lines l/yP = c0 + a1 w + a2 w^3 (a1 = c1 xs, a2 = c2 ys, in
+// the terms of optate.cpp) that the products read: for each of two lines,
+// in lanes 4 s + (0 a1, 1 xi a1, 2 a2, 3 xi a2) for s = 0, 1; or for one
+// line, s = 0, and its c0 in lane 4. a1, a2 and c0 are hardly above p,
+// their multiples of xi below 8p.
 enum { lane_a1, lane_xi_a1, lane_a2, lane_xi_a2, lane_c0 };
 
-// scale: lanes xs, xs, ys, ys, 1, 1 in the vector form (see line_scale).
-fp2k line_factors(const fp2e_struct line[3], const fpv& scale) {
-  const fpe_struct* words[8] = {&line[1].m_b, &line[1].m_a, &line[2].m_b, &line[2].m_a,
-                                &line[0].m_b, &line[0].m_a, nullptr,      nullptr};
-  const fpv v = fpv_mul(fpv_load(words), scale);
-  const fp2v a = {fpv_permute(v, _mm512_setr_epi64(0, 0, 2, 2, 4, 6, 6, 6)),
-                  fpv_permute(v, _mm512_setr_epi64(1, 1, 3, 3, 5, 6, 6, 6))};
-  const fp2v xi = fp2v_mul_xi<2>(a);
-  const __mmask8 xi_lanes = 1 << lane_xi_a1 | 1 << lane_xi_a2;
-  return karatsuba_form({fpv_blend(xi_lanes, a.re, xi.re), fpv_blend(xi_lanes, a.im, xi.im)});
-}
-
-// The lanes xs, xs, ys, ys, 1, 1 of line_factors' scale for the point at.
-fpv line_scale(const line_point& at) {
+// The lanes xs, xs, ys, ys, xs, xs, ys, ys of the scale of a point's lines,
+// or, for `at` null, 1, 1, 0, 0 in the upper half (for c0), in the vector
+// form.
+fpv line_scale(const line_point* at) {
   fpe_struct one;
   fpe_setone(&one);
-  const fpe_struct* words[8] = {&at.xs, &at.xs, &at.ys, &at.ys, &one, &one, nullptr, nullptr};
+  const fpe_struct *xs = at ? &at->xs : &one, *ys = at ? &at->ys : nullptr;
+  const fpe_struct* words[8] = {xs, xs, ys, ys, xs, xs, ys, ys};
   return fpv_load(words);
+}
+
+// The factors of line a at the point of scale sa, and of line b at the
+// point of scale sb, or of a's c0 where b is null (sb then
+// line_scale(nullptr)). Two products (the conversion in, the scaling) for
+// both lines.
+fp2k line_factors(const fp2e_struct a[3], const fpv& sa, const fp2e_struct* b, const fpv& sb) {
+  const fpe_struct* words[8] = {&a[1].m_b, &a[1].m_a, &a[2].m_b, &a[2].m_a};
+  const fpe_struct* upper[4] = {&a[0].m_b, &a[0].m_a, nullptr, nullptr};
+  if (b) upper[0] = &b[1].m_b, upper[1] = &b[1].m_a, upper[2] = &b[2].m_b, upper[3] = &b[2].m_a;
+  for (int j = 0; j < 4; j++) words[4 + j] = upper[j];
+  const fpv v = fpv_mul(fpv_load(words), fpv_blend(0xf0, sa, sb));
+  const fp2v c = {fpv_permute(v, _mm512_setr_epi64(0, 0, 2, 2, 4, 4, 6, 6)),
+                  fpv_permute(v, _mm512_setr_epi64(1, 1, 3, 3, 5, 5, 7, 7))};
+  const fp2v xi = fp2v_mul_xi<2>(c);
+  return karatsuba_form({fpv_blend(0xaa, c.re, xi.re), fpv_blend(0xaa, c.im, xi.im)});
 }
 
 // f (c0 + a1 w + a2 w^3): lane m of the product is
@@ -150,20 +158,23 @@ fpv line_scale(const line_point& at) {
 // the indices taken mod 6 and the terms that pass w^6 multiplied by xi
 // (a1 in lane 0, a2 in lanes 0..2). Term 1 is f shifted by one lane times
 // (xi a1, a1, a1, a1, a1, a1), term 2 f shifted by three times
-// (xi a2, xi a2, xi a2, a2, a2, a2). A prepared line has c0 = 1: f_m comes in
-// as f 2^260 added to the sums (REDC(T + f 2^260) = REDC(T) + f), no product.
+// (xi a2, xi a2, xi a2, a2, a2, a2), the factors from lanes 4 s + ... of the
+// table. A prepared line has c0 = 1: f is added after the reduction.
 // With f below 2p and the factors below 2p (8p for the multiples of xi),
 // the two terms of lane 0 (both by xi) add below 2 16 p^2 to rr and to ii:
 // prepared, re = rr - ii + 32 p^2 reduces hardly above p, plus f below
 // 3p + p, then below 2p; general, the term f_m c0 adds below 3 p^2 more.
 // Prepared 6 products, general 9; 2 reductions.
-fp12v mul_line(const fp12v& f, const fp2k& factors, bool prepared) {
+fp12v mul_line(const fp12v& f, const fp2k& factors, int slot, bool prepared) {
   const fp2k x = karatsuba_form(f);
+  const __m512i base = fpv_splat(4 * slot);
   product_sums s{};
   add_product(s, gather(x, _mm512_setr_epi64(5, 0, 1, 2, 3, 4, 6, 6)),
-              gather(factors, _mm512_setr_epi64(lane_xi_a1, lane_a1, lane_a1, lane_a1, lane_a1, lane_a1, 0, 0)));
+              gather(factors, _mm512_add_epi64(base, _mm512_setr_epi64(lane_xi_a1, lane_a1, lane_a1, lane_a1,
+                                                                       lane_a1, lane_a1, 0, 0))));
   add_product(s, gather(x, _mm512_setr_epi64(3, 4, 5, 0, 1, 2, 6, 6)),
-              gather(factors, _mm512_setr_epi64(lane_xi_a2, lane_xi_a2, lane_xi_a2, lane_a2, lane_a2, lane_a2, 0, 0)));
+              gather(factors, _mm512_add_epi64(base, _mm512_setr_epi64(lane_xi_a2, lane_xi_a2, lane_xi_a2, lane_a2,
+                                                                       lane_a2, lane_a2, 0, 0))));
   if (prepared) {
     const fp2v r = reduce<32>(s);
     return {below_2p(fpv_add(r.re, f.re)), below_2p(fpv_add(r.im, f.im))};
@@ -181,16 +192,37 @@ fp12v line_element(const fp2k& factors) {
           fpv_blend(zero, fpv_permute(factors.im, index), fpv_zero())};
 }
 
-// The accumulator of detail::miller_loop in the vector form.
+// The accumulator of detail::miller_loop in the vector form. Two pairs'
+// prepared lines of one step, the ones multiplied one after the other, get
+// their factors together (line_factors), the second kept for the next call.
 struct vector_loop {
   const optate_prepared_struct* const* lines;
+  std::size_t pairs;
   std::vector<fpv> scale;
-  fp12v f;
+  fpv c0_scale = line_scale(nullptr);
+  fp12v f{};
+  fp2k next{};
+  int next_step = -1;
+  std::size_t next_pair = 0;
 
-  fp2k factors(int step, std::size_t pair) const { return line_factors(lines[pair]->line[step], scale[pair]); }
-  void start() { f = line_element(factors(0, 0)); }
+  void start() { f = line_element(line_factors(lines[0]->line[0], scale[0], nullptr, c0_scale)); }
   void multiply(int step, std::size_t pair) {
-    f = mul_line(f, factors(step, pair), fp2e_isone(&lines[pair]->line[step][0]));
+    if (step == next_step && pair == next_pair) {
+      f = mul_line(f, next, 1, true);
+      next_step = -1;
+      return;
+    }
+    const fp2e_struct* line = lines[pair]->line[step];
+    const bool prepared = fp2e_isone(&line[0]);
+    const fp2e_struct* second = pair + 1 < pairs ? lines[pair + 1]->line[step] : nullptr;
+    if (prepared && second && fp2e_isone(&second[0])) {
+      next = line_factors(line, scale[pair], second, scale[pair + 1]);
+      next_step = step;
+      next_pair = pair + 1;
+      f = mul_line(f, next, 0, true);
+    } else {
+      f = mul_line(f, line_factors(line, scale[pair], nullptr, c0_scale), 0, prepared);
+    }
   }
   void square() { f = detail::square(f); }
 };
@@ -200,13 +232,14 @@ struct vector_loop {
 void fp12e_square_ifma(fp12e_t rop, const fp12e_t op) { fp12v_store(rop, square(fp12v_load(op))); }
 
 void mul_line_ifma(fp12e_t rop, const fp12e_t f, const fp2e_struct line[3], const line_point& at) {
-  fp12v_store(rop, mul_line(fp12v_load(f), line_factors(line, line_scale(at)), fp2e_isone(&line[0])));
+  const fp2k factors = line_factors(line, line_scale(&at), nullptr, line_scale(nullptr));
+  fp12v_store(rop, mul_line(fp12v_load(f), factors, 0, fp2e_isone(&line[0])));
 }
 
 void miller_loop_ifma(fp12e_t rop, const optate_prepared_struct* const Q[], const line_point P[], std::size_t pairs) {
-  vector_loop loop{Q, {}, {}};
+  vector_loop loop{Q, pairs, {}};
   loop.scale.reserve(pairs);
-  for (std::size_t j = 0; j < pairs; ++j) loop.scale.push_back(line_scale(P[j]));
+  for (std::size_t j = 0; j < pairs; ++j) loop.scale.push_back(line_scale(&P[j]));
   miller_loop(loop, pairs);
   fp12v_store(rop, loop.f);
 }
