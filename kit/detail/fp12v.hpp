@@ -82,6 +82,27 @@ KAVORI_FPV_INLINE void fp12v_store(fp12e_t rop, const fp12v& x) {
   fpv_scatter(base, fp12v_index(0), fp12v_lanes, x.im);
 }
 
+// For a single product, whose operands need not be in the vector form: x in
+// the words' form x 2^256 (no multiplication), and the store of a result in
+// the form x 2^200 of a product of two such (one multiplication per part,
+// instead of two per operand and one per part).
+KAVORI_FPV_INLINE fp12v fp12v_load_words(const fp12e_t x) {
+  const uint64_t* base = &x->m_a.m_a.m_a.v[0];
+  __m512i re[4], im[4];
+  fpv_gather_words(re, base, fp12v_index(4), fp12v_lanes);
+  fpv_gather_words(im, base, fp12v_index(0), fp12v_lanes);
+  return {fpv_split_words(re), fpv_split_words(im)};
+}
+
+KAVORI_FPV_INLINE void fp12v_store_product(fp12e_t rop, const fp12v& x) {
+  uint64_t* base = &rop->m_a.m_a.m_a.v[0];
+  __m512i re[4], im[4];
+  fpv_product_to_words(re, x.re);
+  fpv_product_to_words(im, x.im);
+  fpv_scatter_words(base, fp12v_index(4), fp12v_lanes, re);
+  fpv_scatter_words(base, fp12v_index(0), fp12v_lanes, im);
+}
+
 // Lane-wise F_p2 arithmetic, bounds as the fpv routines they call.
 KAVORI_FPV_INLINE fp2v fp2v_add(const fp2v& a, const fp2v& b) { return {fpv_add(a.re, b.re), fpv_add(a.im, b.im)}; }
 

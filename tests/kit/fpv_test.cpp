@@ -255,6 +255,34 @@ TEST_F(Fpv, ConversionsKeepTheValue) {
   }
 }
 
+// Between the forms x R, x 2^256 (the words') and x 2^200 (a product of two
+// in the words' form), on values up to 2^260 - 1: the shift by 2^-56 below
+// a / 2^56 + p, and the words out of either form fully reduced.
+TEST_F(Fpv, ChangesOfFormKeepTheResidue) {
+  const mpz_class two56 = mpz_class(1) << 56;
+  mpz_class inverse56;
+  mpz_invert(inverse56.get_mpz_t(), two56.get_mpz_t(), P.get_mpz_t());
+  auto words_value = [](const __m512i w[4], int j) {
+    alignas(64) uint64_t lane[4][8];
+    for (int i = 0; i < 4; i++) _mm512_store_si512(lane[i], w[i]);
+    const uint64_t words[4] = {lane[0][j], lane[1][j], lane[2][j], lane[3][j]};
+    return fp_reference::from_words(words, 4);
+  };
+  for (int v = 0; v < variants; v++) {
+    lanes a = edge_lanes(R260, v);
+    lanes shifted = from_fpv(fpv_shift_down(to_fpv(a)));
+    __m512i from_r[4], from_product[4];
+    fpv_to_words(from_r, to_fpv(a));
+    fpv_product_to_words(from_product, to_fpv(a));
+    for (int j = 0; j < 8; j++) {
+      EXPECT_EQ(shifted[j] % P, a[j] * inverse56 % P) << a[j].get_str(16);
+      EXPECT_LT(shifted[j], a[j] / two56 + P + 1) << a[j].get_str(16);
+      EXPECT_EQ(words_value(from_r, j), a[j] * inverse56 % P) << a[j].get_str(16);
+      EXPECT_EQ(words_value(from_product, j), a[j] * two56 % P) << a[j].get_str(16);
+    }
+  }
+}
+
 // A null pointer is a lane of zero in and a lane left alone out.
 TEST_F(Fpv, NullLanesAreZeroAndUntouched) {
   fpe_struct one, out[8];
