@@ -340,31 +340,6 @@ KAVORI_FPV_INLINE void fpv_product_to_words(__m512i w[4], const fpv& a) {
   fpv_pack_words(w, fpv_mul(a, fpv_constant(fpv_factor_2_368)));
 }
 
-// The four words of the element at base + index[j] 64-bit words into lane j
-// of w[0..3], for the lanes in mask (the others 0), and back.
-KAVORI_FPV_INLINE void fpv_gather_words(__m512i w[4], const uint64_t* base, __m512i index, __mmask8 mask) {
-  for (int j = 0; j < 4; j++)
-    w[j] = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), mask, _mm512_add_epi64(index, fpv_splat(j)), base, 8);
-}
-
-KAVORI_FPV_INLINE void fpv_scatter_words(uint64_t* base, __m512i index, __mmask8 mask, const __m512i w[4]) {
-  for (int j = 0; j < 4; j++) _mm512_mask_i64scatter_epi64(base, mask, _mm512_add_epi64(index, fpv_splat(j)), w[j], 8);
-}
-
-// Lane j from the element at base + index[j] words, in the vector form.
-KAVORI_FPV_INLINE fpv fpv_gather(const uint64_t* base, __m512i index, __mmask8 mask) {
-  __m512i w[4];
-  fpv_gather_words(w, base, index, mask);
-  return fpv_from_words(w);
-}
-
-// The lanes in mask to the elements at base + index[j] words.
-KAVORI_FPV_INLINE void fpv_scatter(uint64_t* base, __m512i index, __mmask8 mask, const fpv& a) {
-  __m512i w[4];
-  fpv_to_words(w, a);
-  fpv_scatter_words(base, index, mask, w);
-}
-
 // Lane j from *e[j], or 0 where e[j] is null.
 KAVORI_FPV_INLINE fpv fpv_load(const fpe_struct* const e[8]) {
   alignas(64) uint64_t w[4][8];

@@ -212,13 +212,13 @@ TEST_F(Fpv, PermutationsMoveWholeLanes) {
 
 // In from the stored words: x 2^256 mod P becomes a value congruent to
 // x R, below p^2 / R + p; out from anything below 2^260 to the fully
-// reduced words; through memory by pointers and by gather and scatter.
+// reduced words.
 TEST_F(Fpv, ConversionsKeepTheValue) {
   std::vector<mpz_class> plain = fp_reference::samples(10);
   plain.push_back(((mpz_class(1) << 208) - 1) * fp_reference::R % P);  // stored limbs all ones but the top one
   plain.push_back(P - 2);
   for (size_t start = 0; start < plain.size(); start += 8) {
-    fpe_struct in[8], out[8], scattered[8];
+    fpe_struct in[8], out[8];
     const fpe_struct* in_ptr[8];
     fpe_struct* out_ptr[8];
     lanes x;
@@ -235,14 +235,7 @@ TEST_F(Fpv, ConversionsKeepTheValue) {
       EXPECT_LT(r[j], P * P / R + P + 1);
     }
     fpv_store(out_ptr, v);
-    const __m512i index = _mm512_setr_epi64(28, 24, 20, 16, 12, 8, 4, 0);  // lane j at element 7 - j
-    fpv g = fpv_gather(&in[0].v[0], index, 0xff);
-    fpv_scatter(&scattered[0].v[0], index, 0xff, g);
-    for (int j = 0; j < 8; j++) {
-      EXPECT_EQ(fp_reference::value(&out[j]), x[j]);
-      EXPECT_EQ(fp_reference::value(&scattered[j]), x[j]);
-      EXPECT_EQ(from_fpv(g)[j] % P, x[7 - j] * R % P);
-    }
+    for (int j = 0; j < 8; j++) EXPECT_EQ(fp_reference::value(&out[j]), x[j]);
   }
   // Out from the largest values allowed, up to 2^260 - 1.
   for (int v = 0; v < variants; v++) {
