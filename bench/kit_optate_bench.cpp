@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/field_chain.hpp"
+#include "bench/gt_form.hpp"
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/optate.hpp"
 
@@ -30,21 +31,24 @@ struct Points {
   }
 };
 
-// Labelled with the form of arithmetic the kit runs here (fpe_arithmetic).
+// The argument chooses the form of GT arithmetic (bench/gt_form.hpp), the
+// label names it.
 void BM_optate(benchmark::State& state) {
+  gt_form form(state, 0);
   Points points;
   fp12e_t e;
   for (auto _ : state) {
     optate(e, points.Q, points.P);
     benchmark::DoNotOptimize(e);
   }
-  state.SetLabel(fpe_arithmetic());
 }
-BENCHMARK(BM_optate);
+BENCHMARK(BM_optate)->Arg(0)->Arg(1);
 
 // The final exponentiation alone, first of a random element of F_p12 (a
-// Miller loop's value), then of each result in turn.
+// Miller loop's value), then of each result in turn; the argument chooses
+// the form of GT arithmetic.
 void BM_final_exponentiation(benchmark::State& state) {
+  gt_form form(state, 0);
   std::mt19937_64 rng(23);
   fp12e_t f;
   field_chain::random_element(*f, rng);
@@ -53,7 +57,7 @@ void BM_final_exponentiation(benchmark::State& state) {
     benchmark::DoNotOptimize(f);
   }
 }
-BENCHMARK(BM_final_exponentiation);
+BENCHMARK(BM_final_exponentiation)->Arg(0)->Arg(1);
 
 void BM_optate_prepare(benchmark::State& state) {
   Points points;
@@ -66,6 +70,7 @@ void BM_optate_prepare(benchmark::State& state) {
 BENCHMARK(BM_optate_prepare);
 
 void BM_optate_prepared(benchmark::State& state) {
+  gt_form form(state, 0);
   Points points;
   optate_prepared_struct prepared;
   optate_prepare(&prepared, points.Q);
@@ -75,12 +80,14 @@ void BM_optate_prepared(benchmark::State& state) {
     benchmark::DoNotOptimize(e);
   }
 }
-BENCHMARK(BM_optate_prepared);
+BENCHMARK(BM_optate_prepared)->Arg(0)->Arg(1);
 
 // The product of k pairings of affine G1 points with prepared G2 points, as
 // one multi-pairing; items are pairs, so the time per item is the cost of one
-// pair with the shared squarings and final exponentiation spread over k.
+// pair with the shared squarings and final exponentiation spread over k. The
+// second argument chooses the form of GT arithmetic.
 void BM_multi_pairing(benchmark::State& state) {
+  gt_form form(state, 1);
   const auto k = static_cast<std::size_t>(state.range(0));
   std::mt19937_64 rng(22);
   std::vector<curvepoint_fp_struct> P(k);
@@ -104,6 +111,6 @@ void BM_multi_pairing(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(k));
 }
-BENCHMARK(BM_multi_pairing)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
+BENCHMARK(BM_multi_pairing)->ArgsProduct({{1, 4, 16, 64}, {0, 1}});
 
 }  // namespace

@@ -35,3 +35,25 @@ if(KAVORI_KIT_DISPATCH)
   ]] KAVORI_BUILD_MACHINE_RUNS_MULX)
   unset(CMAKE_REQUIRED_FLAGS)
 endif()
+
+# KAVORI_KIT_IFMA: whether the kit's AVX-512 IFMA units (kit/*_ifma.cpp) are
+# built, compiled once with KAVORI_IFMA_FLAGS; the scalar units then call
+# them where the CPU runs them (kit/detail/ifma.hpp). It needs x86-64 and a
+# compiler that takes the flags and the intrinsics.
+set(KAVORI_IFMA_FLAGS -mavx512f -mavx512ifma -mavx512vl -mavx512dq -mavx512bw -mbmi2 -madx)
+set(KAVORI_KIT_IFMA OFF)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  list(JOIN KAVORI_IFMA_FLAGS " " CMAKE_REQUIRED_FLAGS)
+  check_cxx_source_compiles([[
+    #include <immintrin.h>
+    int main() {
+      __m512i a = _mm512_set1_epi64(3);
+      a = _mm512_madd52hi_epu64(_mm512_madd52lo_epu64(a, a, a), a, a);
+      return (int)_mm512_movepi64_mask(_mm512_srai_epi64(a, 1));
+    }
+  ]] KAVORI_COMPILER_TAKES_IFMA)
+  unset(CMAKE_REQUIRED_FLAGS)
+  if(KAVORI_COMPILER_TAKES_IFMA)
+    set(KAVORI_KIT_IFMA ON)
+  endif()
+endif()

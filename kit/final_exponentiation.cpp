@@ -1,6 +1,8 @@
 #include "kavori/kit/fp12.hpp"
 #include "kavori/kit/optate.hpp"
 
+#include "detail/ifma.hpp"
+
 namespace kavori {
 
 KAVORI_KIT_BEGIN
@@ -25,6 +27,10 @@ void optate_final_exponentiation(fp12e_t rop, const fp12e_t op) {
   fp12e_mul(f, f, t);
   fp12e_frobenius_p2(t, f);
   fp12e_mul(f, f, t);
+#if defined(KAVORI_KIT_IFMA)
+  // The hard part in the vector form, converted in and out once.
+  if (detail::ifma_runs()) return detail::ifma_final_exponentiation_hard(rop, f);
+#endif
 
   fp12e_cyclotomic_pow_u(fu, f);
   fp12e_cyclotomic_pow_u(fu2, fu);

@@ -2,6 +2,9 @@
 
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/multiscalar.hpp"
+#include "detail/fp12_tables.hpp"
+#include "detail/ifma.hpp"
+#include "detail/optate_ifma.hpp"
 
 namespace kavori {
 
@@ -21,56 +24,9 @@ auto& coefficient(E& x, int k) {
   return k < 2 ? half.m_c : k < 4 ? half.m_b : half.m_a;
 }
 
-// Frobenius maps x -> x^q for q = p, p^2, p^3: x^q = sum f_k^q (w^k)^q and
-// (w^k)^q = xi^(k(q-1)/6) w^k, as w^6 = xi. gamma[k-1] = xi^(k(q-1)/6) for
-// k = 1..5, in Montgomery form.
-struct frobenius_table {
-  bool conjugate;  // f^q is the conjugate of f in F_p2 for odd powers of p
-  bool in_fp;      // every gamma lies in F_p (its coefficient of i is 0)
-  fp2e_struct gamma[5];
-};
-
-// q = p: xi^((p-1)/6), xi^((p-1)/3), xi^((p-1)/2), xi^((2p-2)/3) and
-// xi^(5(p-1)/6) = xi^((p-1)/6) xi^((2p-2)/3).
-constexpr frobenius_table frobenius_p = {
-    true,
-    false,
-    {bn_xi_p_minus_1_over_6, bn_xi_p_minus_1_over_3, bn_xi_p_minus_1_over_2, bn_xi_2p_minus_2_over_3,
-     {{{0xe2c023050dcfc5a1ULL, 0x8a6499cb8ad34b1aULL, 0x0a6877ec313e9134ULL, 0x8f2bb3af6e8fc223ULL}},
-      {{0x6d2172b89027089cULL, 0x262c0ececead6206ULL, 0x9e0fbb045c9fe1baULL, 0x185f6ecc4c76fc78ULL}}}}};
-
-// q = p^2, all in F_p: xi^((p^2-1)/6), xi^((p^2-1)/3), xi^((p^2-1)/2) = -1
-// (xi is not a square in F_p2), xi^((2p^2-2)/3) and
-// xi^(5(p^2-1)/6) = -xi^((p^2-1)/3).
-constexpr frobenius_table frobenius_p2 = {
-    false,
-    true,
-    {{{}, bn_xi_p2_minus_1_over_6},
-     {{}, bn_xi_p2_minus_1_over_3},
-     {{}, {{0x30b958d8bc112cceULL, 0xdcb711a2416b6b3cULL, 0x54dfd970c309b843ULL, 0x1f6a03c695470ff3ULL}}},
-     {{}, bn_xi_2p2_minus_2_over_3},
-     {{}, {{0x0588dd767c5af0eaULL, 0x0b6ee78ae961fae3ULL, 0x9dcbce7783b7e4d1ULL, 0x3aa1cadd470ba7adULL}}}}};
-
-// q = p^3: p^3 - 1 = p (p^2 - 1) + (p - 1) and the p^2 constants lie in F_p,
-// so xi^(k(p^3-1)/6) = xi^(k(p^2-1)/6) xi^(k(p-1)/6), the products of the two
-// tables above.
-constexpr frobenius_table frobenius_p3 = {
-    true,
-    false,
-    {{{{0xd5dfc31b012e9243ULL, 0x6ad6879a484e8ad1ULL, 0x9ae6e0c0fe870949ULL, 0x0faaea44bc77896eULL}},
-      {{0x481e94b5612d8865ULL, 0x9779de2e6938500aULL, 0xf3dd6dcdb319aec5ULL, 0x828d8c56b9daf311ULL}}},
-     {{{0x29d39b1b302c69dbULL, 0xa6fa44592026ec3bULL, 0x6a4b3582563a0d8eULL, 0x5182b0d60b736bbdULL}},
-      {{0x26926dde75d4181dULL, 0xcb7bebbc16ede4c2ULL, 0xb37053f3a25e87aaULL, 0x501504f20a77fb22ULL}}},
-     {{{0xfe823b3927b4a847ULL, 0x6fb0958159c85584ULL, 0xe5b5b28ebb77ff04ULL, 0x1a8ceed18dd9a87fULL}},
-      {{0xff80be6862918d6dULL, 0xcfe5872b1ded71d6ULL, 0x4c91e62f93d2aa56ULL, 0x08d9a4f0849de2d5ULL}}},
-     {{{0x87f989122937c0b1ULL, 0xe4197d300cdb42bfULL, 0x1ccd1d92f5a09d90ULL, 0x74ac72959b2e1fe3ULL}},
-      {{0x3dd583b7542a5842ULL, 0x3b127bbe05981a64ULL, 0x0b76526661a9c3a0ULL, 0x2be69a3b76d509dcULL}}},
-     {{{0xcca049f0af3d2449ULL, 0x510354aa057e566eULL, 0x63aa63cc1013183dULL, 0x21620edce86e62ffULL}},
-      {{0x63dd00345701d253ULL, 0xe4f376ff31a8ed33ULL, 0x9992e4ac7e7581e9ULL, 0x4d681e8e35f6665fULL}}}}};
-
 // 5 F_p2 multiplications (and 6 conjugations for odd powers of p); for
 // q = p^2, 10 F_p multiplications, the constants being in F_p.
-void frobenius(fp12e_t rop, const fp12e_t op, const frobenius_table& table) {
+void frobenius(fp12e_t rop, const fp12e_t op, const detail::frobenius_table& table) {
   for (int k = 0; k < 6; k++) {
     fp2e_t f;
     if (table.conjugate)
@@ -211,30 +167,6 @@ void window_pow(fp12e_t rop, const fp12e_t op, const scalar_t k, bool cyclotomic
   pow_digits(rop, table[0], digits, len, cyclotomic);
 }
 
-// The steps of fp12e_cyclotomic_pow_u after its start at op^37: square
-// `squarings` times, then multiply by entry `factor` of the table
-// {op, op^33, op^37, op^69}, or by the inverse of entry ~factor if negative.
-struct pow_u_step {
-  int squarings;
-  int factor;
-};
-constexpr int pow_u_table[4] = {1, 33, 37, 69};
-constexpr pow_u_step pow_u_chain[9] = {{2, 1}, {9, ~2}, {8, ~3}, {6, ~2}, {9, ~2}, {4, ~2}, {9, 1}, {2, ~0}, {8, 0}};
-
-// The chain computes exactly u.
-constexpr bool pow_u_chain_is_u() {
-  uint64_t e = pow_u_table[2];
-  for (const pow_u_step& step : pow_u_chain) {
-    e <<= step.squarings;
-    if (step.factor < 0)
-      e -= pow_u_table[~step.factor];
-    else
-      e += pow_u_table[step.factor];
-  }
-  return e == bn_u;
-}
-static_assert(pow_u_chain_is_u());
-
 // GT written multiplicatively, for detail::mul_vartime: the square is
 // Granger-Scott's, the inverse the conjugate, and the endomorphism the p-power
 // Frobenius, which on GT is x -> x^(6u^2) as p = n + 6u^2.
@@ -275,6 +207,9 @@ int fp12e_iseq(const fp12e_t a, const fp12e_t b) { return fp6e_iseq(&a->m_a, &b-
 // coefficients reduced once. 3 lazy F_p6 multiplications (54 wide F_p
 // products), 12 reductions.
 void fp12e_mul(fp12e_t rop, const fp12e_t x, const fp12e_t y) {
+#if defined(KAVORI_KIT_IFMA)
+  if (detail::ifma_runs()) return detail::ifma_fp12_mul(rop, x, y);
+#endif
   fp6wide_t ac, bd, s;
   fp6e_t sx, sy;
   fp6wide_mul(ac, &x->m_a, &y->m_a);
@@ -300,6 +235,9 @@ void fp12e_karatsuba_reduce(fp12e_t rop, fp6wide_t sum, fp6wide_t low, fp6wide_t
 // combinations stay below 156 p^2 < 2^519) and each of the 12 output
 // coefficients is reduced once: 36 wide F_p products, 12 reductions.
 void fp12e_square(fp12e_t rop, const fp12e_t op) {
+#if defined(KAVORI_KIT_IFMA)
+  if (detail::ifma_runs()) return detail::fp12e_square_ifma(rop, op);
+#endif
   fp6wide_t t, s, tY;
   fp6e_t sum, shifted;
   fp6wide_mul(t, &op->m_a, &op->m_b);
@@ -335,11 +273,11 @@ void fp12e_conjugate(fp12e_t rop, const fp12e_t op) {
   fp6e_set(&rop->m_b, &op->m_b);
 }
 
-void fp12e_frobenius_p(fp12e_t rop, const fp12e_t op) { frobenius(rop, op, frobenius_p); }
+void fp12e_frobenius_p(fp12e_t rop, const fp12e_t op) { frobenius(rop, op, detail::frobenius_p); }
 
-void fp12e_frobenius_p2(fp12e_t rop, const fp12e_t op) { frobenius(rop, op, frobenius_p2); }
+void fp12e_frobenius_p2(fp12e_t rop, const fp12e_t op) { frobenius(rop, op, detail::frobenius_p2); }
 
-void fp12e_frobenius_p3(fp12e_t rop, const fp12e_t op) { frobenius(rop, op, frobenius_p3); }
+void fp12e_frobenius_p3(fp12e_t rop, const fp12e_t op) { frobenius(rop, op, detail::frobenius_p3); }
 
 void fp12e_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) { window_pow(rop, op, k, false); }
 
@@ -356,6 +294,9 @@ void fp12e_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) { window
 // coefficients, whose sums then need double-width additions with their
 // conditional subtractions), in one run against it.
 void fp12e_cyclotomic_square(fp12e_t rop, const fp12e_t op) {
+#if defined(KAVORI_KIT_IFMA)
+  if (detail::ifma_runs()) return detail::ifma_fp12_cyclotomic_square(rop, op);
+#endif
   fp2e_t re0, im0, re1, im1, re2, im2, s_im2;
   fp4e_square(re0, im0, &coefficient(*op, 0), &coefficient(*op, 3));
   fp4e_square(re1, im1, &coefficient(*op, 1), &coefficient(*op, 4));
@@ -370,11 +311,19 @@ void fp12e_cyclotomic_square(fp12e_t rop, const fp12e_t op) {
   triple_and_double<false>(&coefficient(*rop, 5), im1, &coefficient(*op, 5));
 }
 
-void fp12e_cyclotomic_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) { window_pow(rop, op, k, true); }
+void fp12e_cyclotomic_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) {
+#if defined(KAVORI_KIT_IFMA)
+  if (detail::ifma_runs()) return detail::ifma_fp12_cyclotomic_pow_vartime(rop, op, k);
+#endif
+  window_pow(rop, op, k, true);
+}
 
 // k = sum_j k_j p^j (mod n) with four parts of 66 bits, so op^k =
 // prod_j (op^(p^j))^(k_j): one chain of 66 squarings for all four parts.
 void fp12e_gt_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) {
+#if defined(KAVORI_KIT_IFMA)
+  if (detail::ifma_runs()) return detail::ifma_fp12_gt_pow_vartime(rop, op, k);
+#endif
   signed_scalar parts[4];
   scalar_split(parts, k, detail::frobenius_lattice);
   detail::mul_vartime<gt_group>(rop, op, parts, 4, gt_width);
@@ -388,6 +337,9 @@ void fp12e_gt_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) {
 // squarings (the least for a 63-bit exponent) and 12 multiplications, against
 // 63 and 14 for the width-5 NAF.
 void fp12e_cyclotomic_pow_u(fp12e_t rop, const fp12e_t op) {
+#if defined(KAVORI_KIT_IFMA)
+  if (detail::ifma_runs()) return detail::ifma_fp12_cyclotomic_pow_u(rop, op);
+#endif
   fp12e_t op4, op32, table[4], inverse[4], r;
   fp12e_cyclotomic_square(op4, op);
   fp12e_cyclotomic_square(op4, op4);
@@ -399,7 +351,7 @@ void fp12e_cyclotomic_pow_u(fp12e_t rop, const fp12e_t op) {
   fp12e_mul(table[3], table[2], op32);
   for (int i = 0; i < 4; i++) fp12e_conjugate(inverse[i], table[i]);
   fp12e_set(r, table[2]);
-  for (const pow_u_step& step : pow_u_chain) {
+  for (const detail::pow_u_step& step : detail::pow_u_chain) {
     for (int i = 0; i < step.squarings; i++) fp12e_cyclotomic_square(r, r);
     fp12e_mul(r, r, step.factor < 0 ? inverse[~step.factor] : table[step.factor]);
   }

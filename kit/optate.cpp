@@ -3,8 +3,11 @@
 #include <vector>
 
 #include "detail/line_dot.hpp"
+#include "detail/miller_loop.hpp"
+#include "detail/optate_ifma.hpp"
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/detail/simultaneous_inverse.hpp"
+#include "detail/ifma.hpp"
 
 namespace kavori {
 
@@ -214,12 +217,9 @@ void normalize_lines(optate_prepared_struct* rop) {
 // xs = xP/yP and ys = 1/yP of finite points P = (X, Y, Z) in any Jacobian
 // form: xs = X Z / Y, ys = Z^3 / Y, with one inversion for all the Y
 // (simultaneous inversion).
-struct line_coordinates {
-  fpe_struct xs, ys;
-};
-std::vector<line_coordinates> coordinates_of(const std::vector<const curvepoint_fp_struct*>& points) {
+std::vector<detail::line_point> coordinates_of(const std::vector<const curvepoint_fp_struct*>& points) {
   const size_t count = points.size();
-  std::vector<line_coordinates> result(count);
+  std::vector<detail::line_point> result(count);
   fpe_t acc, inv, y_inv, z3;
   fpe_setone(acc);
   for (size_t i = 0; i < count; ++i) {
@@ -243,6 +243,37 @@ std::vector<line_coordinates> coordinates_of(const std::vector<const curvepoint_
     }
   }
   return result;
+}
+
+// The accumulator of detail::miller_loop, alternating between two buffers,
+// each line product writing the other one.
+struct scalar_loop {
+  const std::vector<const optate_prepared_struct*>& lines;
+  const std::vector<detail::line_point>& at;
+  fp12e_t f[2];
+  int current = 0;
+
+  void start() { line_value(f[current], lines[0]->line[0], &at[0].xs, &at[0].ys); }
+  void multiply(int step, size_t j) {
+    mul_line(f[current ^ 1], f[current], lines[j]->line[step], &at[j].xs, &at[j].ys);
+    current ^= 1;
+  }
+  void square() { fp12e_square(f[current], f[current]); }
+};
+
+// The Miller loop's value of the pairs (lines[j], at[j]), in the vector form
+// where it runs.
+void miller_value(fp12e_t f, const std::vector<const optate_prepared_struct*>& lines,
+                  const std::vector<detail::line_point>& at) {
+#if defined(KAVORI_KIT_IFMA)
+  if (detail::ifma_runs()) {
+    detail::miller_loop_ifma(f, lines.data(), at.data(), lines.size());
+    return;
+  }
+#endif
+  scalar_loop loop{lines, at, {}, 0};
+  detail::miller_loop(loop, lines.size());
+  fp12e_set(f, loop.f[loop.current]);
 }
 
 // The points pi(Q) = (conj(x) xi^((p-1)/3), conj(y) xi^((p-1)/2)) and
@@ -304,34 +335,10 @@ void optate_multi(fp12e_t rop, const optate_prepared_struct* const Q[], const cu
     fp12e_setone(rop);
     return;
   }
-  const std::vector<line_coordinates> at = coordinates_of(points);
-  const size_t pairs = lines.size();
-  // The accumulator alternates between two buffers, each line product
-  // writing the other one.
-  fp12e_t f[2];
-  int current = 0;
-  auto mul_lines = [&](int step, size_t first) {
-    for (size_t j = first; j < pairs; ++j) {
-      mul_line(f[current ^ 1], f[current], lines[j]->line[step], &at[j].xs, &at[j].ys);
-      current ^= 1;
-    }
-  };
-
-  // The first step squares 1 and multiplies by its lines: f starts as the
-  // first pair's line.
-  line_value(f[current], lines[0]->line[0], &at[0].xs, &at[0].ys);
-  mul_lines(0, 1);
-  int step = 1;
-  for (int i = bn_naf_6u_plus_2_len - 2; i >= 0; i--) {
-    if (i < bn_naf_6u_plus_2_len - 2) {
-      fp12e_square(f[current], f[current]);
-      mul_lines(step++, 0);
-    }
-    if (bn_naf_6u_plus_2[i] != 0) mul_lines(step++, 0);
-  }
-  mul_lines(step++, 0);
-  mul_lines(step++, 0);
-  optate_final_exponentiation(rop, f[current]);
+  const std::vector<detail::line_point> at = coordinates_of(points);
+  fp12e_t f;
+  miller_value(f, lines, at);
+  optate_final_exponentiation(rop, f);
 }
 
 // One evaluation does not repay normalize_lines (about 1,500 F_p

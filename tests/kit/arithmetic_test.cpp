@@ -6,8 +6,9 @@
 
 #include <string>
 
+#include "kavori/kit/arithmetic.hpp"
 #include "kavori/kit/fp.hpp"
-#if defined(KAVORI_KIT_DISPATCH)
+#if defined(KAVORI_KIT_DISPATCH) || defined(KAVORI_KIT_IFMA)
 #include "kit/detail/cpu.hpp"
 #endif
 
@@ -29,6 +30,17 @@ TEST(KitArithmetic, IsTheFormThisProcessCanRun) {
   const bool mulx = false;
 #endif
   EXPECT_EQ(std::string(fpe_arithmetic()), mulx ? "mulx/adx" : "portable");
+}
+
+// GT arithmetic starts in its vector form exactly where the CPU and the OS
+// run AVX-512 IFMA, unless the build forces the portable form.
+TEST(KitArithmetic, GtFormStartsVectorWhereItRuns) {
+#if defined(KAVORI_KIT_IFMA) && !defined(KAVORI_KIT_FORCE_PORTABLE)
+  const bool vector = detail::runs_ifma();
+#else
+  const bool vector = false;
+#endif
+  EXPECT_EQ(std::string(gt_arithmetic()), vector ? "avx512-ifma" : fpe_arithmetic());
 }
 
 }  // namespace

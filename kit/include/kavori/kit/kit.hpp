@@ -5,6 +5,7 @@
 
 #include "kavori/kit/cxx20.hpp"
 
+#include "kavori/kit/arithmetic.hpp"
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/curve.hpp"
 #include "kavori/kit/fp.hpp"
