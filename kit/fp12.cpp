@@ -311,11 +311,19 @@ void fp12e_cyclotomic_square(fp12e_t rop, const fp12e_t op) {
   triple_and_double<false>(&coefficient(*rop, 5), im1, &coefficient(*op, 5));
 }
 
-void fp12e_cyclotomic_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) { window_pow(rop, op, k, true); }
+void fp12e_cyclotomic_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) {
+#if defined(KAVORI_KIT_IFMA)
+  if (detail::ifma_runs()) return detail::ifma_fp12_cyclotomic_pow_vartime(rop, op, k);
+#endif
+  window_pow(rop, op, k, true);
+}
 
 // k = sum_j k_j p^j (mod n) with four parts of 66 bits, so op^k =
 // prod_j (op^(p^j))^(k_j): one chain of 66 squarings for all four parts.
 void fp12e_gt_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) {
+#if defined(KAVORI_KIT_IFMA)
+  if (detail::ifma_runs()) return detail::ifma_fp12_gt_pow_vartime(rop, op, k);
+#endif
   signed_scalar parts[4];
   scalar_split(parts, k, detail::frobenius_lattice);
   detail::mul_vartime<gt_group>(rop, op, parts, 4, gt_width);

@@ -4,6 +4,8 @@
 // to them (kit/detail/ifma.hpp), which convert in once and out once.
 // Values, bounds and the lane layout are those of fp12v.hpp; every element
 // here has coefficients below 2p.
+#include "kavori/kit/multiscalar.hpp"
+
 #include "detail/fp12_tables.hpp"
 #include "detail/fp12v.hpp"
 #include "detail/ifma.hpp"
@@ -53,6 +55,44 @@ fp12v frobenius(const fp12v& x, const frobenius_factors& factors) {
   if (factors.in_fp) return {fpv_mul(y.re, factors.gamma.re), fpv_mul(y.im, factors.gamma.re)};
   return fp2v_mul(y, factors.gamma);
 }
+
+fp12v fp12v_one() {
+  fp12e_struct one;
+  fp12e_setone(&one);
+  return fp12v_load(&one);
+}
+
+// GT in the vector form, for mul_vartime (kavori/kit/multiscalar.hpp), as
+// the scalar gt_group of kit/fp12.cpp: Granger-Scott squaring, the
+// conjugate for the inverse, the p-power Frobenius for the endomorphism.
+// Elements are compared through their fully reduced coefficients.
+struct gt_vector_group {
+  using elem = fp12v;
+  static void set(elem* rop, const elem* op) { *rop = *op; }
+  static void twice(elem* rop, const elem* op) { *rop = fp12v_cyclotomic_square(*op); }
+  static void sum(elem* rop, const elem* a, const elem* b) { *rop = fp12v_mul(*a, *b); }
+  static void neg(elem* rop, const elem* op) { *rop = fp12v_conjugate(*op); }
+  static void endo(elem* rop, const elem* op) { *rop = fp12v_frobenius_p(*op); }
+  static void setneutral(elem* rop) {
+    static const fp12v one = fp12v_one();
+    *rop = one;
+  }
+  static int isneutral(const elem* op) {
+    static const fp12v one = fp12v_one();
+    __mmask8 differ = 0;
+    for (int i = 0; i < 5; i++) {
+      differ |= _mm512_cmpneq_epi64_mask(fpv_canonical(op->re).l[i], fpv_canonical(one.re).l[i]);
+      differ |= _mm512_cmpneq_epi64_mask(fpv_canonical(op->im).l[i], fpv_canonical(one.im).l[i]);
+    }
+    return (differ & fp12v_lanes) == 0;
+  }
+  template <int max_count>
+  static void normalize(elem*, int) {}
+};
+
+// Window width for four parts of 66 bits, as the scalar form's; width 5 (a
+// width-5 NAF) for one part of 256 bits.
+constexpr int gt_width = 4, cyclotomic_width = 5;
 
 }  // namespace
 
@@ -161,6 +201,23 @@ fp12v fp12v_final_exponentiation_hard(const fp12v& f) {
   t1 = fp12v_mul(t1, y0);
   t0 = fp12v_cyclotomic_square(t0);
   return fp12v_mul(t0, t1);
+}
+
+void ifma_fp12_gt_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) {
+  signed_scalar parts[4];
+  scalar_split(parts, k, frobenius_lattice);
+  const fp12v x = fp12v_load(op);
+  fp12v r;
+  mul_vartime<gt_vector_group>(&r, &x, parts, 4, gt_width);
+  fp12v_store(rop, r);
+}
+
+void ifma_fp12_cyclotomic_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k) {
+  const signed_scalar part = {{k[0], k[1], k[2], k[3]}, 0};
+  const fp12v x = fp12v_load(op);
+  fp12v r;
+  mul_vartime<gt_vector_group>(&r, &x, &part, 1, cyclotomic_width);
+  fp12v_store(rop, r);
 }
 
 void ifma_fp12_mul(fp12e_t rop, const fp12e_t a, const fp12e_t b) {

@@ -22,5 +22,11 @@ void ifma_fp12_mul(fp12e_t rop, const fp12e_t a, const fp12e_t b);
 void ifma_fp12_cyclotomic_square(fp12e_t rop, const fp12e_t op);
 void ifma_fp12_cyclotomic_pow_u(fp12e_t rop, const fp12e_t op);
 void ifma_final_exponentiation_hard(fp12e_t rop, const fp12e_t op);
+// The vector forms of fp12e_gt_pow_vartime (the same split along the
+// Frobenius and windows) and of fp12e_cyclotomic_pow_vartime (a width-5 NAF
+// of k, where the scalar form has its own recoding: the same power in the
+// cyclotomic subgroup, not elsewhere).
+void ifma_fp12_gt_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k);
+void ifma_fp12_cyclotomic_pow_vartime(fp12e_t rop, const fp12e_t op, const scalar_t k);
 
 }  // namespace kavori::detail

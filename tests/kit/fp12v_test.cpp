@@ -6,6 +6,7 @@
 
 #if defined(KAVORI_KIT_IFMA)
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -215,6 +216,46 @@ TEST_F(Fp12v, GtRoutinesMatchTheScalarForm) {
       c.run(got, &a, &b);
       EXPECT_TRUE(fp12e_iseq(got, expected)) << c.name << ", sample " << i;
     }
+  set_gt_vector(was);
+}
+
+// Powers in GT (the generator, another element, 1) by the edges of the
+// splitting along the Frobenius and of the recoding (0, 1, n - 1, n, n + 1,
+// 2^256 - 1) and random exponents, vector form against scalar.
+TEST_F(Fp12v, GtPowersMatchTheScalarForm) {
+  fp12e_struct g, h, one;
+  optate(&g, bn_twistgen, bn_curvegen);
+  fp12e_cyclotomic_square(&h, &g);
+  fp12e_mul(&h, &h, &g);
+  fp12e_setone(&one);
+  std::vector<std::array<uint64_t, 4>> exponents = {{0, 0, 0, 0},
+                                                     {1, 0, 0, 0},
+                                                     {bn_n[0] - 1, bn_n[1], bn_n[2], bn_n[3]},
+                                                     {bn_n[0], bn_n[1], bn_n[2], bn_n[3]},
+                                                     {bn_n[0] + 1, bn_n[1], bn_n[2], bn_n[3]},
+                                                     {~0ULL, ~0ULL, ~0ULL, ~0ULL}};
+  for (int i = 0; i < 3; i++) {
+    std::array<uint64_t, 4> k;
+    fp_reference::to_words(k.data(), 4, fp_reference::random_below(mpz_class(1) << 256));
+    exponents.push_back(k);
+  }
+  struct pow_case {
+    const char* name;
+    void (*pow)(fp12e_t, const fp12e_t, const scalar_t);
+  };
+  const pow_case cases[] = {{"gt_pow_vartime", fp12e_gt_pow_vartime},
+                            {"cyclotomic_pow_vartime", fp12e_cyclotomic_pow_vartime}};
+  const bool was = set_gt_vector(true);
+  for (const pow_case& c : cases)
+    for (const fp12e_struct* x : {&g, &h, &one})
+      for (const auto& k : exponents) {
+        fp12e_t expected, got;
+        set_gt_vector(false);
+        c.pow(expected, x, k.data());
+        set_gt_vector(true);
+        c.pow(got, x, k.data());
+        EXPECT_TRUE(fp12e_iseq(got, expected)) << c.name << " " << std::hex << k[3] << " " << k[0];
+      }
   set_gt_vector(was);
 }
 
