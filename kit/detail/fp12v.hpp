@@ -70,16 +70,18 @@ KAVORI_FPV_INLINE __m512i fp12v_index(int plus) {
   return _mm512_setr_epi64(o[0] + plus, o[1] + plus, o[2] + plus, o[3] + plus, o[4] + plus, o[5] + plus, 0, 0);
 }
 
-KAVORI_FPV_INLINE fp12v fp12v_load(const fp12e_t x) {
+// In the vector form, or as stored (x 2^256, no product) where `convert` is
+// false.
+KAVORI_FPV_INLINE fp12v fp12v_load(const fp12e_t x, bool convert = true) {
   const uint64_t* base = &x->m_a.m_a.m_a.v[0];
-  return {fpv_gather(base, fp12v_index(4), fp12v_lanes), fpv_gather(base, fp12v_index(0), fp12v_lanes)};
+  return {fpv_gather(base, fp12v_index(4), fp12v_lanes, convert), fpv_gather(base, fp12v_index(0), fp12v_lanes, convert)};
 }
 
-// rop fully reduced.
-KAVORI_FPV_INLINE void fp12v_store(fp12e_t rop, const fp12v& x) {
+// rop fully reduced, through the product by `factor` (fpv_to_words).
+KAVORI_FPV_INLINE void fp12v_store(fp12e_t rop, const fp12v& x, const uint64_t factor[5] = fpv_out_factor) {
   uint64_t* base = &rop->m_a.m_a.m_a.v[0];
-  fpv_scatter(base, fp12v_index(4), fp12v_lanes, x.re);
-  fpv_scatter(base, fp12v_index(0), fp12v_lanes, x.im);
+  fpv_scatter(base, fp12v_index(4), fp12v_lanes, x.re, factor);
+  fpv_scatter(base, fp12v_index(0), fp12v_lanes, x.im, factor);
 }
 
 // Lane-wise F_p2 arithmetic, bounds as the fpv routines they call.

@@ -275,10 +275,9 @@ KAVORI_FPV_INLINE fpv fpv_canonical(const fpv& a) {
   return fpv_blend(_mm512_movepi64_mask(d.l[4]), d, a);
 }
 
-// From the four words of each lane (w[j]: word j, Montgomery form with
-// R = 2^256, below p) to the vector form: the limbs of x 2^256, then one
-// product by 2^368 mod p, below p^2 / 2^312 + p.
-KAVORI_FPV_INLINE fpv fpv_from_words(const __m512i w[4]) {
+// The limbs of the four words of each lane (w[j]: word j), as they are: for
+// a stored element, x 2^256.
+KAVORI_FPV_INLINE fpv fpv_limbs(const __m512i w[4]) {
   const __m512i mask = fpv_splat(fpv_mask52);
   fpv a;
   a.l[0] = _mm512_and_si512(w[0], mask);
@@ -286,14 +285,20 @@ KAVORI_FPV_INLINE fpv fpv_from_words(const __m512i w[4]) {
   a.l[2] = _mm512_and_si512(_mm512_or_si512(fpv_srli(w[1], 40), fpv_slli(w[2], 24)), mask);
   a.l[3] = _mm512_and_si512(_mm512_or_si512(fpv_srli(w[2], 28), fpv_slli(w[3], 36)), mask);
   a.l[4] = fpv_srli(w[3], 16);
-  return fpv_mul(a, fpv_constant(fpv_in_factor));
+  return a;
 }
 
+// From the four words of each lane (Montgomery form with R = 2^256, below p)
+// to the vector form: the limbs of x 2^256, then one product by 2^368 mod p,
+// below p^2 / 2^312 + p.
+KAVORI_FPV_INLINE fpv fpv_from_words(const __m512i w[4]) { return fpv_mul(fpv_limbs(w), fpv_constant(fpv_in_factor)); }
+
 // Back to four words per lane, fully reduced, for any a (below 2^260): one
-// product by 2^256 mod p (below 2^260 p / 2^312 + p < 2p), the subtraction
-// of p where it is due, and the repacking into 64-bit words.
-KAVORI_FPV_INLINE void fpv_to_words(__m512i w[4], const fpv& a) {
-  const fpv x = fpv_canonical(fpv_mul(a, fpv_constant(fpv_out_factor)));
+// product by `factor` (by default 2^256 mod p, which takes the vector form
+// x 2^312 to x 2^256; below 2^260 p / 2^312 + p < 2p), the subtraction of p
+// where it is due, and the repacking into 64-bit words.
+KAVORI_FPV_INLINE void fpv_to_words(__m512i w[4], const fpv& a, const uint64_t factor[5] = fpv_out_factor) {
+  const fpv x = fpv_canonical(fpv_mul(a, fpv_constant(factor)));
   w[0] = _mm512_or_si512(x.l[0], fpv_slli(x.l[1], 52));
   w[1] = _mm512_or_si512(fpv_srli(x.l[1], 12), fpv_slli(x.l[2], 40));
   w[2] = _mm512_or_si512(fpv_srli(x.l[2], 24), fpv_slli(x.l[3], 28));
@@ -301,18 +306,21 @@ KAVORI_FPV_INLINE void fpv_to_words(__m512i w[4], const fpv& a) {
 }
 
 // Lane j from the element at base + index[j] 64-bit words (a gather of its
-// four words), for the lanes in mask; the other lanes are 0.
-KAVORI_FPV_INLINE fpv fpv_gather(const uint64_t* base, __m512i index, __mmask8 mask) {
+// four words), for the lanes in mask; the other lanes are 0. In the vector
+// form, or as stored (fpv_limbs) where `convert` is false.
+KAVORI_FPV_INLINE fpv fpv_gather(const uint64_t* base, __m512i index, __mmask8 mask, bool convert = true) {
   __m512i w[4];
   for (int j = 0; j < 4; j++)
     w[j] = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), mask, _mm512_add_epi64(index, fpv_splat(j)), base, 8);
-  return fpv_from_words(w);
+  return convert ? fpv_from_words(w) : fpv_limbs(w);
 }
 
-// The lanes in mask to the elements at base + index[j] words.
-KAVORI_FPV_INLINE void fpv_scatter(uint64_t* base, __m512i index, __mmask8 mask, const fpv& a) {
+// The lanes in mask to the elements at base + index[j] words, through
+// fpv_to_words with `factor`.
+KAVORI_FPV_INLINE void fpv_scatter(uint64_t* base, __m512i index, __mmask8 mask, const fpv& a,
+                                   const uint64_t factor[5] = fpv_out_factor) {
   __m512i w[4];
-  fpv_to_words(w, a);
+  fpv_to_words(w, a, factor);
   for (int j = 0; j < 4; j++) _mm512_mask_i64scatter_epi64(base, mask, _mm512_add_epi64(index, fpv_splat(j)), w[j], 8);
 }
 
