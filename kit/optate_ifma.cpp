@@ -229,7 +229,13 @@ struct vector_loop {
 
 }  // namespace
 
-void fp12e_square_ifma(fp12e_t rop, const fp12e_t op) { fp12v_store(rop, square(fp12v_load(op))); }
+// The squaring is a sum of products of two coefficients of op, so it runs on
+// them as stored, x 2^256, with no conversion in: the result comes out as
+// x^2 2^(512 - 312) = x^2 2^200, and the product by 2^368 mod p on the way
+// out takes it to x^2 2^256.
+void fp12e_square_ifma(fp12e_t rop, const fp12e_t op) {
+  fp12v_store_product(rop, square(fp12v_load_words(op)));
+}
 
 void mul_line_ifma(fp12e_t rop, const fp12e_t f, const fp2e_struct line[3], const line_point& at) {
   const fp2k factors = line_factors(line, line_scale(&at), nullptr, line_scale(nullptr));
