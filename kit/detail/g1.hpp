@@ -25,6 +25,24 @@ struct g1 {
   static constexpr auto iszero = fpe_iszero, isone = fpe_isone;
   static constexpr auto iseq = fpe_iseq;
 
+  // rop = a b - 2 c d with one reduction instead of two: the exact products
+  // (below p^2), c d subtracted twice with fpdbl_sub, which keeps the value
+  // in [0, p * 2^256) since each product is below p^2 < p * 2^256, and one
+  // REDC with its single subtraction. Values as the two reduced products,
+  // doubled and subtracted, give: REDC is exact modulo p. c == d (the
+  // doubling's 8 Y^4) takes the wide square.
+  static void mul_sub_twice(elem* rop, const elem* a, const elem* b, const elem* c, const elem* d) {
+    fpdbl_t t, u;
+    fpdbl_mul(t, a, b);
+    if (c == d)
+      fpdbl_square(u, c);
+    else
+      fpdbl_mul(u, c, d);
+    fpdbl_sub(t, t, u);
+    fpdbl_sub(t, t, u);
+    fpdbl_reduce_once(rop, t);
+  }
+
   // The GLV endomorphism (x, y) -> (beta x, y), which is multiplication by
   // lambda on E; in Jacobian coordinates X is scaled, for any z.
   static void endo(point* rop, const point* op) {

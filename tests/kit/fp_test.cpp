@@ -120,6 +120,9 @@ TEST(Fp, ProductAndSquareOfEdgeWordsMatchGmp) {
     fpe_t r;
     fpe_square(r, a);
     EXPECT_EQ(from_words(r->v, 4), x * x * r_inverse % p) << x.get_str(16);
+    fpdbl_t wide;
+    fpdbl_square(wide, a);
+    EXPECT_EQ(wide_value(wide), x * x) << x.get_str(16);
     for (const auto& v : words) {
       const mpz_class y = from_words(v.data(), 4);
       const fpe_t b = {{{v[0], v[1], v[2], v[3]}}};

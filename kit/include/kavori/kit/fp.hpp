@@ -82,12 +82,14 @@ void fpe_mul(fpe_t rop, const fpe_t a, const fpe_t b);
 void fpe_square(fpe_t rop, const fpe_t op);
 
 // Lazy reduction. fpdbl_mul: the exact 512-bit product a * b of the stored
-// words. fpdbl_add: exact sum, the caller keeps it below 2^512.
+// words; fpdbl_square: op * op, the same in 10 word multiplications instead
+// of 16. fpdbl_add: exact sum, the caller keeps it below 2^512.
 // fpdbl_sub: a - b, plus p * 2^256 if that is negative (same residue after
 // reduction); the caller keeps b - a below p * 2^256. fpdbl_reduce: Montgomery
 // reduction of any value below 2^512 to a fully reduced element, i.e.
 // op * R^-1 mod p.
 void fpdbl_mul(fpdbl_t rop, const fpe_t a, const fpe_t b);
+void fpdbl_square(fpdbl_t rop, const fpe_t op);
 void fpdbl_add(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
 void fpdbl_sub(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b);
 void fpdbl_reduce(fpe_t rop, const fpdbl_t op);
@@ -577,6 +579,20 @@ inline void mont_mul(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
   "adcxq %[x7], %[x7]\n\t"                                                    \
   "adoxq %[hi], %[x7]\n\t"
 
+// The square a^2 of four words, 10 word multiplications against 16. The
+// words of t as memory operands: where t is a local, they take no register.
+inline void square_wide(uint64_t t[8], const uint64_t a[4]) {
+  uint64_t x0, x1, x2, x3, x4, x5, x6, x7, lo, hi;
+  __asm__(FP_SQUARE_PRODUCT
+          "movq %[x0], %[t0]\n\t" "movq %[x1], %[t1]\n\t" "movq %[x2], %[t2]\n\t" "movq %[x3], %[t3]\n\t"
+          "movq %[x4], %[t4]\n\t" "movq %[x5], %[t5]\n\t" "movq %[x6], %[t6]\n\t" "movq %[x7], %[t7]\n\t"
+          : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), [x3] "=&r"(x3), [x4] "=&r"(x4), [x5] "=&r"(x5),
+            [x6] "=&r"(x6), [x7] "=&r"(x7), [lo] "=&r"(lo), [hi] "=&r"(hi), [t0] "=m"(t[0]), [t1] "=m"(t[1]),
+            [t2] "=m"(t[2]), [t3] "=m"(t[3]), [t4] "=m"(t[4]), [t5] "=m"(t[5]), [t6] "=m"(t[6]), [t7] "=m"(t[7])
+          : [a] "r"(a), "m"(*(const uint64_t(*)[4])a)
+          : "rdx", "cc");
+}
+
 // Montgomery square of a reduced element: the square (10 word
 // multiplications), then REDC in two rounds and one subtraction as in the
 // product.
@@ -830,6 +846,8 @@ inline void fpe_mul(fpe_t rop, const fpe_t a, const fpe_t b) { detail::mont_mul(
 inline void fpe_square(fpe_t rop, const fpe_t op) { detail::mont_square(rop->v, op->v); }
 
 inline void fpdbl_mul(fpdbl_t rop, const fpe_t a, const fpe_t b) { detail::mul_wide(rop->v, a->v, b->v); }
+
+inline void fpdbl_square(fpdbl_t rop, const fpe_t op) { detail::square_wide(rop->v, op->v); }
 
 inline void fpdbl_add(fpdbl_t rop, const fpdbl_t a, const fpdbl_t b) {
   uint64_t carry = 0;

@@ -56,6 +56,25 @@ void neg(point<F>* rop, const point<F>* op) {
   F::setzero(&rop->m_t);
 }
 
+// rop = a b - 2 c d. With F::mul_sub_twice, the field's own form, which
+// reduces once; else two products (a square where c is d), a doubling and
+// a subtraction.
+template <class F>
+void mul_sub_twice(elem<F>* rop, const elem<F>* a, const elem<F>* b, const elem<F>* c, const elem<F>* d) {
+  if constexpr (requires { F::mul_sub_twice(rop, a, b, c, d); }) {
+    F::mul_sub_twice(rop, a, b, c, d);
+  } else {
+    elem<F> t;
+    if (c == d)
+      F::square(&t, c);
+    else
+      F::mul(&t, c, d);
+    F::dbl(&t, &t);
+    F::mul(rop, a, b);
+    F::sub(rop, rop, &t);
+  }
+}
+
 // 2 op by dbl-2009-l (EFD, a = 0) with 4XY^2 taken as X (2Y^2) doubled,
 // not as a difference of squares: 3M + 4S and three fewer additions than the
 // 2M + 5S form. If same_z is given, it receives op again with the z of 2 op
@@ -79,20 +98,18 @@ void dbl(point<F>* rop, const point<F>* op, point<F>* same_z = nullptr) {
   F::square(&f, &e);
   F::mul(&d, &op->m_x, &b);
   F::dbl(&d, &d);
-  F::square(&c, &b);
-  F::dbl(&c, &c);
   F::sub(&rop->m_x, &f, &d);
   F::sub(&rop->m_x, &rop->m_x, &d);
   F::sub(&f, &d, &rop->m_x);
   // op->m_y is read before rop->m_y is written: rop may alias op.
   F::mul(&z, &op->m_y, &op->m_z);
-  F::mul(&rop->m_y, &e, &f);
+  mul_sub_twice<F>(&rop->m_y, &e, &f, &b, &b);
   F::dbl(&rop->m_z, &z);
-  F::sub(&rop->m_y, &rop->m_y, &c);
   F::setzero(&rop->m_t);
   if (same_z) {
     F::set(&same_z->m_x, &d);
-    F::set(&same_z->m_y, &c);
+    F::square(&c, &b);
+    F::dbl(&same_z->m_y, &c);
     F::set(&same_z->m_z, &rop->m_z);
     F::setzero(&same_z->m_t);
   }
@@ -109,7 +126,7 @@ void dbl(point<F>* rop, const point<F>* op, point<F>* same_z = nullptr) {
 // general addition, whose code in between made it about 6 % slower.
 template <class F>
 void add_mixed(point<F>* rop, const point<F>* a, const point<F>* b) {
-  elem<F> z1z1, u2, s2, h, r, i, j, v, x3, y3, z3;
+  elem<F> z1z1, u2, s2, h, r, i, j, v, x3, z3;
   F::mul(&s2, &b->m_y, &a->m_z);
   F::square(&z1z1, &a->m_z);
   F::mul(&u2, &b->m_x, &z1z1);
@@ -135,10 +152,7 @@ void add_mixed(point<F>* rop, const point<F>* a, const point<F>* b) {
   F::sub(&x3, &x3, &v);
   F::sub(&v, &v, &x3);
   F::mul(&z3, &a->m_z, &h);
-  F::mul(&j, &a->m_y, &j);
-  F::dbl(&j, &j);
-  F::mul(&y3, &r, &v);
-  F::sub(&rop->m_y, &y3, &j);
+  mul_sub_twice<F>(&rop->m_y, &r, &v, &a->m_y, &j);
   F::set(&rop->m_x, &x3);
   F::dbl(&rop->m_z, &z3);
   F::setzero(&rop->m_t);
