@@ -127,26 +127,27 @@ fp12v square(const fp12v& a) {
 enum { lane_a1, lane_xi_a1, lane_a2, lane_xi_a2, lane_c0 };
 
 // The lanes xs, xs, ys, ys, xs, xs, ys, ys of the scale of a point's lines,
-// or, for `at` null, 1, 1, 0, 0 in the upper half (for c0), in the vector
-// form.
+// or, for `at` null, 1, 1, 0, 0 in the upper half (for c0), each times
+// 2^368 in the vector form, x 2^368 2^312: the Montgomery product of a
+// stored coefficient c 2^256 by it is c x 2^312, the vector form of c x.
 fpv line_scale(const line_point* at) {
   fpe_struct one;
   fpe_setone(&one);
   const fpe_struct *xs = at ? &at->xs : &one, *ys = at ? &at->ys : nullptr;
   const fpe_struct* words[8] = {xs, xs, ys, ys, xs, xs, ys, ys};
-  return fpv_load(words);
+  return fpv_mul(fpv_load(words), fpv_constant(fpv_in_factor));
 }
 
 // The factors of line a at the point of scale sa, and of line b at the
 // point of scale sb, or of a's c0 where b is null (sb then
-// line_scale(nullptr)). Two products (the conversion in, the scaling) for
-// both lines.
+// line_scale(nullptr)): the coefficients as stored, times the scales, one
+// product for both lines.
 fp2k line_factors(const fp2e_struct a[3], const fpv& sa, const fp2e_struct* b, const fpv& sb) {
   const fpe_struct* words[8] = {&a[1].m_b, &a[1].m_a, &a[2].m_b, &a[2].m_a};
   const fpe_struct* upper[4] = {&a[0].m_b, &a[0].m_a, nullptr, nullptr};
   if (b) upper[0] = &b[1].m_b, upper[1] = &b[1].m_a, upper[2] = &b[2].m_b, upper[3] = &b[2].m_a;
   for (int j = 0; j < 4; j++) words[4 + j] = upper[j];
-  const fpv v = fpv_mul(fpv_load(words), fpv_blend(0xf0, sa, sb));
+  const fpv v = fpv_mul(fpv_load(words, false), fpv_blend(0xf0, sa, sb));
   const fp2v c = {fpv_permute(v, _mm512_setr_epi64(0, 0, 2, 2, 4, 4, 6, 6)),
                   fpv_permute(v, _mm512_setr_epi64(1, 1, 3, 3, 5, 5, 7, 7))};
   const fp2v xi = fp2v_mul_xi<2>(c);
