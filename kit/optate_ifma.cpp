@@ -237,7 +237,7 @@ struct vector_loop {
 // x^2 2^(512 - 312) = x^2 2^200, and the product by 2^368 mod p on the way
 // out takes it to x^2 2^256.
 void fp12e_square_ifma(fp12e_t rop, const fp12e_t op) {
-  fp12v_store(rop, square(fp12v_load(op, false)), fpv_in_factor);
+  fp12v_store_product(rop, square(fp12v_load_words(op)));
 }
 
 void mul_line_ifma(fp12e_t rop, const fp12e_t f, const fp2e_struct line[3], const line_point& at) {
