@@ -137,7 +137,7 @@ fpv line_scale(const line_point* at) {
   fpe_setone(&one);
   const fpe_struct *xs = at ? &at->xs : &one, *ys = at ? &at->ys : nullptr;
   const fpe_struct* words[8] = {xs, xs, ys, ys, xs, xs, ys, ys};
-  return fpv_mul(fpv_load(words), fpv_constant(fpv_in_factor));
+  return fpv_mul(fpv_load(words), fpv_constant(fpv_factor_2_368));
 }
 
 // The factors of line a at the point of scale sa, and of line b at the

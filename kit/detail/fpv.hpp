@@ -341,14 +341,14 @@ KAVORI_FPV_INLINE void fpv_product_to_words(__m512i w[4], const fpv& a) {
 }
 
 // Lane j from *e[j], or 0 where e[j] is null; in the vector form, or as
-// stored (fpv_limbs) where `convert` is false.
+// stored (fpv_split_words) where `convert` is false.
 KAVORI_FPV_INLINE fpv fpv_load(const fpe_struct* const e[8], bool convert = true) {
   alignas(64) uint64_t w[4][8];
   for (int j = 0; j < 8; j++)
     for (int i = 0; i < 4; i++) w[i][j] = e[j] ? e[j]->v[i] : 0;
   __m512i v[4];
   for (int i = 0; i < 4; i++) v[i] = _mm512_load_si512(w[i]);
-  return convert ? fpv_from_words(v) : fpv_limbs(v);
+  return convert ? fpv_from_words(v) : fpv_split_words(v);
 }
 
 // Lane j to *e[j] where e[j] is not null.
