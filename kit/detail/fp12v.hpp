@@ -232,10 +232,13 @@ KAVORI_FPV_INLINE fpv fpv_lanes_broadcast(const fpv_lanes& x, int j) {
 }
 
 // sum over the j in `terms` (bit j for w^j) of (lane j of x) (w^j y), one F_p
-// part of each, unreduced.
+// part of each, unreduced. Unrolled, so that each term's offsets are
+// constants and the accumulator stays in registers: a dense product ran
+// about 20 % faster so.
 template <unsigned terms>
 KAVORI_FPV_INLINE fpv_wide fp12v_products(const fpv_lanes& x, const fp12v_shifts& y) {
   fpv_acc acc = fpv_acc_zero();
+#pragma GCC unroll 6
   for (int j = 0; j < 6; j++)
     if (terms >> j & 1) fpv_acc_add_product(acc, fpv_lanes_broadcast(x, j), fp12v_shift(y, j));
   return fpv_acc_wide(acc);
