@@ -134,33 +134,51 @@ namespace {
 //
 // `linear` is x in the form of the squares (x itself, or for x in the words'
 // form x 2^256 the shift of x to 2^200, fpv_shift_down).
+// Limb-wise F_p2 sums for the chains below, normalised once at their ends
+// (fpv_add_limbs).
+KAVORI_FPV_INLINE fp2v add_limbs(const fp2v& a, const fp2v& b) {
+  return {fpv_add_limbs(a.re, b.re), fpv_add_limbs(a.im, b.im)};
+}
+
+template <int k>
+KAVORI_FPV_INLINE fp2v sub_limbs(const fp2v& a, const fp2v& b) {
+  return {fpv_sub_limbs<k>(a.re, b.re), fpv_sub_limbs<k>(a.im, b.im)};
+}
+
+// a xi as fp2v_mul_xi<k>, limb-wise.
+template <int k>
+KAVORI_FPV_INLINE fp2v mul_xi_limbs(const fp2v& a) {
+  return {fpv_sub_limbs<k>(fpv_triple_limbs(a.re), a.im), fpv_add_limbs(a.re, fpv_triple_limbs(a.im))};
+}
+
 fp12v cyclotomic_square(const fp12v& x, const fp12v& linear) {
   const fp2v shifted = permute(x, lanes(3, 4, 5, 0, 0, 0));
-  const fp2v s = fp2v_add(x, shifted);  // lanes 0..2: f_j + f_(j+3)
+  const fp2v s = add_limbs(x, shifted);  // lanes 0..2: f_j + f_(j+3)
   const __m512i with_s = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 8, 9);
   const fp2v e = {fpv_permute2(x.re, with_s, s.re), fpv_permute2(x.im, with_s, s.im)};
-  // Lane 0: the real part of s_2's square, lane 1 its imaginary part.
+  // Lane 0: the real part of s_2's square, lane 1 its imaginary part. Each
+  // operand normalised once.
   const __m512i s2 = _mm512_setr_epi64(2, 10, 0, 0, 0, 0, 0, 0);
-  const fpv left_e = fpv_add(e.re, e.im), right_e = fpv_triple(fpv_sub<4>(e.re, e.im));
-  const fpv left_s = fpv_add(s.re, s.im), right_s = fpv_triple(fpv_sub<4>(s.re, s.im));
+  const fpv left_e = fpv_add(e.re, e.im), right_e = fpv_normalise(fpv_triple_limbs(fpv_sub_limbs<4>(e.re, e.im)));
+  const fpv left_s = fpv_add(s.re, s.im), right_s = fpv_normalise(fpv_triple_limbs(fpv_sub_limbs<4>(s.re, s.im)));
   const fpv square_re = fpv_mul(left_e, right_e);
   const fpv square_im = fpv_mul(fpv_triple(e.re), fpv_double(e.im));
   const fpv square_s2 = fpv_mul(fpv_permute2(left_s, s2, fpv_triple(s.re)), fpv_permute2(right_s, s2, fpv_double(s.im)));
 
   // x1: t_0, s_2, t_1, s_0, t_2, s_1; x2: t_3, t_2, t_4, t_0, t_5, t_1;
-  // x3: -, t_5, -, t_3, -, t_4.
+  // x3: -, t_5, -, t_3, -, t_4. The sums limb-wise, normalised once.
   const fp2v x1 = {fpv_permute2(square_re, lanes(0, 8, 1, 6, 2, 7), square_s2),
                    fpv_permute2(square_im, lanes(0, 9, 1, 6, 2, 7), square_s2)};
   const fp2v squares = {square_re, square_im};
   const fp2v x2 = permute(squares, lanes(3, 2, 4, 0, 5, 1));
   const fp2v x3 = permute(squares, lanes(0, 5, 0, 3, 0, 4));
-  const fp2v even = fp2v_add(x1, fp2v_mul_xi<2>(x2));
-  const fp2v odd = fp2v_sub<2>(fp2v_sub<2>(x1, x2), x3);
+  const fp2v even = add_limbs(x1, mul_xi_limbs<2>(x2));
+  const fp2v odd = sub_limbs<2>(sub_limbs<2>(x1, x2), x3);
   fp2v u = blend(odd_lanes, even, odd);
-  u = blend(0x02, u, fp2v_mul_xi<6>(odd));
-  const fp2v g = blend(odd_lanes, neg(linear), linear);
-  const fp2v r = fp2v_add(u, fp2v_add(g, g));
-  return {fpv_reduce_partial(r.re), fpv_reduce_partial(r.im)};
+  u = blend(0x02, u, mul_xi_limbs<6>(odd));
+  const fp2v g = blend(odd_lanes, sub_limbs<2>(fp2v{fpv_zero(), fpv_zero()}, linear), linear);
+  const fp2v r = add_limbs(u, add_limbs(g, g));
+  return {fpv_reduce_partial(fpv_normalise(r.re)), fpv_reduce_partial(fpv_normalise(r.im))};
 }
 
 }  // namespace

@@ -106,38 +106,46 @@ KAVORI_FPV_INLINE fpv fpv_normalise(fpv a) {
   return a;
 }
 
-// a + b, normalised; the caller keeps it below 2^260.
-KAVORI_FPV_INLINE fpv fpv_add(const fpv& a, const fpv& b) {
+// Limb-wise sums and differences, not normalised: a chain of them needs one
+// fpv_normalise at its end, before any product, as long as no limb leaves
+// (-2^63, 2^63) (limbs of normalised inputs grow by less than 2^55 a step
+// here). Each has a normalised form below.
+KAVORI_FPV_INLINE fpv fpv_add_limbs(const fpv& a, const fpv& b) {
   fpv r;
   for (int i = 0; i < 5; i++) r.l[i] = _mm512_add_epi64(a.l[i], b.l[i]);
-  return fpv_normalise(r);
+  return r;
 }
+
+// a - b + k p.
+template <int k>
+KAVORI_FPV_INLINE fpv fpv_sub_limbs(const fpv& a, const fpv& b) {
+  fpv r;
+  for (int i = 0; i < 5; i++)
+    r.l[i] = _mm512_sub_epi64(_mm512_add_epi64(a.l[i], fpv_splat(k * fpv_p[i])), b.l[i]);
+  return r;
+}
+
+KAVORI_FPV_INLINE fpv fpv_triple_limbs(const fpv& a) { return fpv_add_limbs(fpv_add_limbs(a, a), a); }
+
+// a + b, normalised; the caller keeps it below 2^260.
+KAVORI_FPV_INLINE fpv fpv_add(const fpv& a, const fpv& b) { return fpv_normalise(fpv_add_limbs(a, b)); }
 
 // a - b + k p, normalised: the caller keeps b below k p (so the result is
 // positive) and a + k p below 2^260.
 template <int k>
 KAVORI_FPV_INLINE fpv fpv_sub(const fpv& a, const fpv& b) {
-  fpv r;
-  for (int i = 0; i < 5; i++)
-    r.l[i] = _mm512_sub_epi64(_mm512_add_epi64(a.l[i], fpv_splat(k * fpv_p[i])), b.l[i]);
-  return fpv_normalise(r);
+  return fpv_normalise(fpv_sub_limbs<k>(a, b));
 }
 
 // k p - a, for a below k p.
 template <int k>
 KAVORI_FPV_INLINE fpv fpv_neg(const fpv& a) {
-  fpv r;
-  for (int i = 0; i < 5; i++) r.l[i] = _mm512_sub_epi64(fpv_splat(k * fpv_p[i]), a.l[i]);
-  return fpv_normalise(r);
+  return fpv_normalise(fpv_sub_limbs<k>(fpv_zero(), a));
 }
 
 KAVORI_FPV_INLINE fpv fpv_double(const fpv& a) { return fpv_add(a, a); }
 
-KAVORI_FPV_INLINE fpv fpv_triple(const fpv& a) {
-  fpv r;
-  for (int i = 0; i < 5; i++) r.l[i] = _mm512_add_epi64(_mm512_add_epi64(a.l[i], a.l[i]), a.l[i]);
-  return fpv_normalise(r);
-}
+KAVORI_FPV_INLINE fpv fpv_triple(const fpv& a) { return fpv_normalise(fpv_triple_limbs(a)); }
 
 // An accumulator of products: the low and the high halves of the 52 x 52-bit
 // products in separate columns (lo[k] and hi[k] both weigh 2^(52 k), hi[k]
