@@ -113,6 +113,8 @@ fp12v fp12v_frobenius_p3(const fp12v& x) {
   return frobenius(x, factors);
 }
 
+namespace {
+
 // Granger-Scott (as fp12e_cyclotomic_square): with t_k = f_k^2 and
 // s_j = (f_j + f_(j+3))^2,
 //   c_0 = 3 (t_0 + xi t_3) - 2 f_0    c_3 = 3 (s_0 - t_0 - t_3) + 2 f_3
@@ -129,7 +131,10 @@ fp12v fp12v_frobenius_p3(const fp12v& x) {
 // 1.0001 p; t + xi t' below p + (3p + 2p) + ... < 6.1 p, s - t - t' below
 // 5.1 p, its product by xi (with 6p added) below 21.1 p; plus 2f or 2 (2p -
 // f), below 25.1 p < 2^260; the partial reduction takes it below 2p.
-fp12v fp12v_cyclotomic_square(const fp12v& x) {
+//
+// `linear` is x in the form of the squares (x itself, or for x in the words'
+// form x 2^256 the shift of x to 2^200, fpv_shift_down).
+fp12v cyclotomic_square(const fp12v& x, const fp12v& linear) {
   const fp2v shifted = permute(x, lanes(3, 4, 5, 0, 0, 0));
   const fp2v s = fp2v_add(x, shifted);  // lanes 0..2: f_j + f_(j+3)
   const __m512i with_s = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 8, 9);
@@ -153,10 +158,14 @@ fp12v fp12v_cyclotomic_square(const fp12v& x) {
   const fp2v odd = fp2v_sub<2>(fp2v_sub<2>(x1, x2), x3);
   fp2v u = blend(odd_lanes, even, odd);
   u = blend(0x02, u, fp2v_mul_xi<6>(odd));
-  const fp2v g = blend(odd_lanes, neg(x), x);
+  const fp2v g = blend(odd_lanes, neg(linear), linear);
   const fp2v r = fp2v_add(u, fp2v_add(g, g));
   return {fpv_reduce_partial(r.re), fpv_reduce_partial(r.im)};
 }
+
+}  // namespace
+
+fp12v fp12v_cyclotomic_square(const fp12v& x) { return cyclotomic_square(x, x); }
 
 // As fp12e_cyclotomic_pow_u: the table op, op^33, op^37, op^69, then the
 // fixed chain of squarings and multiplications (62 and 12).
@@ -220,12 +229,14 @@ void ifma_fp12_cyclotomic_pow_vartime(fp12e_t rop, const fp12e_t op, const scala
   fp12v_store(rop, r);
 }
 
+// A single product or square takes its operands in the words' form.
 void ifma_fp12_mul(fp12e_t rop, const fp12e_t a, const fp12e_t b) {
-  fp12v_store(rop, fp12v_mul(fp12v_load(a), fp12v_load(b)));
+  fp12v_store_product(rop, fp12v_mul(fp12v_load_words(a), fp12v_load_words(b)));
 }
 
 void ifma_fp12_cyclotomic_square(fp12e_t rop, const fp12e_t op) {
-  fp12v_store(rop, fp12v_cyclotomic_square(fp12v_load(op)));
+  const fp12v x = fp12v_load_words(op);
+  fp12v_store_product(rop, cyclotomic_square(x, {fpv_shift_down(x.re), fpv_shift_down(x.im)}));
 }
 
 void ifma_fp12_cyclotomic_pow_u(fp12e_t rop, const fp12e_t op) {

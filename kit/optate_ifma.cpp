@@ -77,8 +77,9 @@ KAVORI_FPV_INLINE __m512i load_index(const int64_t index[8]) { return _mm512_loa
 
 // The squaring's terms. (sum f_k w^k)^2 has in lane m the sum, over the
 // pairs j <= k with j + k = m or m + 6, of c f_j f_k xi^e with c = 2 for
-// j < k, 1 for j = k, and e = 1 where j + k >= 6: two lanes have four such
-// pairs (21 in all), so four products of the whole vector. Term t of lane m
+// j < k, 1 for j = k, and e = 1 where j + k >= 6: the even lanes have four
+// such pairs, the odd ones three (21 in all), so four products of the whole
+// vector. Term t of lane m
 // takes x from the table (f | 2f), index j or 8 + j, and y from (f | xi f),
 // index k or 8 + k; a lane with fewer pairs takes x from lane 6, which is
 // set to 0.
@@ -127,26 +128,28 @@ fp12v square(const fp12v& a) {
 enum { lane_a1, lane_xi_a1, lane_a2, lane_xi_a2, lane_c0 };
 
 // The lanes xs, xs, ys, ys, xs, xs, ys, ys of the scale of a point's lines,
-// or, for `at` null, 1, 1, 0, 0 in the upper half (for c0), in the vector
-// form.
+// or, for `at` null, 1, 1, 0, 0 in the upper half (for c0), each value x as
+// x 2^368 mod p (the vector form of x 2^56): the Montgomery product of a
+// stored coefficient c 2^256 by it is c x 2^(256 + 368 - 312) = c x 2^312,
+// the vector form of c x.
 fpv line_scale(const line_point* at) {
   fpe_struct one;
   fpe_setone(&one);
   const fpe_struct *xs = at ? &at->xs : &one, *ys = at ? &at->ys : nullptr;
   const fpe_struct* words[8] = {xs, xs, ys, ys, xs, xs, ys, ys};
-  return fpv_load(words);
+  return fpv_mul(fpv_load(words), fpv_constant(fpv_factor_2_368));
 }
 
 // The factors of line a at the point of scale sa, and of line b at the
 // point of scale sb, or of a's c0 where b is null (sb then
-// line_scale(nullptr)). Two products (the conversion in, the scaling) for
-// both lines.
+// line_scale(nullptr)): the coefficients as stored, times the scales, one
+// product for both lines.
 fp2k line_factors(const fp2e_struct a[3], const fpv& sa, const fp2e_struct* b, const fpv& sb) {
   const fpe_struct* words[8] = {&a[1].m_b, &a[1].m_a, &a[2].m_b, &a[2].m_a};
   const fpe_struct* upper[4] = {&a[0].m_b, &a[0].m_a, nullptr, nullptr};
   if (b) upper[0] = &b[1].m_b, upper[1] = &b[1].m_a, upper[2] = &b[2].m_b, upper[3] = &b[2].m_a;
   for (int j = 0; j < 4; j++) words[4 + j] = upper[j];
-  const fpv v = fpv_mul(fpv_load(words), fpv_blend(0xf0, sa, sb));
+  const fpv v = fpv_mul(fpv_load(words, false), fpv_blend(0xf0, sa, sb));
   const fp2v c = {fpv_permute(v, _mm512_setr_epi64(0, 0, 2, 2, 4, 4, 6, 6)),
                   fpv_permute(v, _mm512_setr_epi64(1, 1, 3, 3, 5, 5, 7, 7))};
   const fp2v xi = fp2v_mul_xi<2>(c);
@@ -162,8 +165,8 @@ fp2k line_factors(const fp2e_struct a[3], const fpv& sa, const fp2e_struct* b, c
 // table. A prepared line has c0 = 1: f is added after the reduction.
 // With f below 2p and the factors below 2p (8p for the multiples of xi),
 // the two terms of lane 0 (both by xi) add below 2 16 p^2 to rr and to ii:
-// prepared, re = rr - ii + 32 p^2 reduces hardly above p, plus f below
-// 3p + p, then below 2p; general, the term f_m c0 adds below 3 p^2 more.
+// prepared, re = rr - ii + 32 p^2 reduces hardly above p, plus f below 4p,
+// then below 2p (below_2p); general, the term f_m c0 adds below 3 p^2 more.
 // Prepared 6 products, general 9; 2 reductions.
 fp12v mul_line(const fp12v& f, const fp2k& factors, int slot, bool prepared) {
   const fp2k x = karatsuba_form(f);
@@ -234,7 +237,7 @@ struct vector_loop {
 // x^2 2^(512 - 312) = x^2 2^200, and the product by 2^368 mod p on the way
 // out takes it to x^2 2^256.
 void fp12e_square_ifma(fp12e_t rop, const fp12e_t op) {
-  fp12v_store(rop, square(fp12v_load(op, false)), fpv_in_factor);
+  fp12v_store_product(rop, square(fp12v_load_words(op)));
 }
 
 void mul_line_ifma(fp12e_t rop, const fp12e_t f, const fp2e_struct line[3], const line_point& at) {

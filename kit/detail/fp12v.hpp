@@ -65,23 +65,88 @@ inline constexpr int fp12v_word_offset[6] = {40, 16, 32, 8, 24, 0};
 inline constexpr __mmask8 fp12v_lanes = 0x3f;
 static_assert(sizeof(fp12e_struct) == 48 * sizeof(uint64_t), "fp12e_struct is twelve fpe_struct");
 
-KAVORI_FPV_INLINE __m512i fp12v_index(int plus) {
-  const int* o = fp12v_word_offset;
-  return _mm512_setr_epi64(o[0] + plus, o[1] + plus, o[2] + plus, o[3] + plus, o[4] + plus, o[5] + plus, 0, 0);
+// The words of x by lane: w[j] (j < 4) word j of the constant coefficients,
+// w[4 + j] of the coefficients of i, lane k from f_k, lanes 6 and 7 zero;
+// and back. Each F_p2 coefficient is eight consecutive words (i's, then the
+// constant's), one vector; the transposition between those and the words by
+// lane runs on unpacks and two-source permutations (the processor's
+// gathers and scatters, and moves through a buffer, were slower here).
+//
+// Memory word q of coefficient k (q < 4: of i, word q; q >= 4: constant,
+// word q - 4) is lane k of u_q, u_q = w[4 + q] for q < 4 and w[q - 4] else.
+// unpacklo / unpackhi (in their zero-masked forms, as in fpv.hpp) of the
+// vectors of two coefficients k, k + 1 (k even) hold, at lanes q and q + 1
+// of the one for q's parity, both words q; two permutations then gather the
+// three pairs.
+KAVORI_FPV_INLINE __m512i fp12v_pairs(int a, int b, int c, int d) {
+  return _mm512_setr_epi64(a, a + 1, 8 + b, 9 + b, c, c + 1, 8 + d, 9 + d);
 }
 
-// In the vector form, or as stored (x 2^256, no product) where `convert` is
-// false.
-KAVORI_FPV_INLINE fp12v fp12v_load(const fp12e_t x, bool convert = true) {
+KAVORI_FPV_INLINE void fp12v_words_in(__m512i w[8], const fp12e_t x) {
   const uint64_t* base = &x->m_a.m_a.m_a.v[0];
-  return {fpv_gather(base, fp12v_index(4), fp12v_lanes, convert), fpv_gather(base, fp12v_index(0), fp12v_lanes, convert)};
+  __m512i lo[3], hi[3];
+  for (int k = 0; k < 6; k += 2) {
+    const __m512i a = _mm512_loadu_si512(base + fp12v_word_offset[k]),
+                  b = _mm512_loadu_si512(base + fp12v_word_offset[k + 1]);
+    lo[k / 2] = _mm512_maskz_unpacklo_epi64(0xff, a, b);
+    hi[k / 2] = _mm512_maskz_unpackhi_epi64(0xff, a, b);
+  }
+  for (int q = 0; q < 8; q++) {
+    const int pos = q & ~1;
+    const __m512i* s = q & 1 ? hi : lo;
+    const __m512i t = _mm512_permutex2var_epi64(s[0], fp12v_pairs(pos, pos, 0, 0), s[1]);
+    const __m512i u = _mm512_maskz_permutex2var_epi64(fp12v_lanes, t, _mm512_setr_epi64(0, 1, 2, 3, 8 + pos, 9 + pos, 0, 0), s[2]);
+    w[q < 4 ? 4 + q : q - 4] = u;
+  }
 }
 
-// rop fully reduced, through the product by `factor` (fpv_to_words).
-KAVORI_FPV_INLINE void fp12v_store(fp12e_t rop, const fp12v& x, const uint64_t factor[5] = fpv_out_factor) {
+KAVORI_FPV_INLINE void fp12v_words_out(fp12e_t rop, const __m512i w[8]) {
   uint64_t* base = &rop->m_a.m_a.m_a.v[0];
-  fpv_scatter(base, fp12v_index(4), fp12v_lanes, x.re, factor);
-  fpv_scatter(base, fp12v_index(0), fp12v_lanes, x.im, factor);
+  __m512i lo[4], hi[4];
+  for (int q = 0; q < 8; q += 2) {
+    const __m512i a = w[q < 4 ? 4 + q : q - 4], b = w[q < 4 ? 5 + q : q - 3];
+    lo[q / 2] = _mm512_maskz_unpacklo_epi64(0xff, a, b);
+    hi[q / 2] = _mm512_maskz_unpackhi_epi64(0xff, a, b);
+  }
+  for (int k = 0; k < 6; k++) {
+    const int pos = k & ~1;
+    const __m512i* s = k & 1 ? hi : lo;
+    const __m512i index = fp12v_pairs(pos, pos, 0, 0);
+    const __m512i low = _mm512_permutex2var_epi64(s[0], index, s[1]), high = _mm512_permutex2var_epi64(s[2], index, s[3]);
+    _mm512_storeu_si512(base + fp12v_word_offset[k],
+                        _mm512_permutex2var_epi64(low, _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11), high));
+  }
+}
+
+KAVORI_FPV_INLINE fp12v fp12v_load(const fp12e_t x) {
+  __m512i w[8];
+  fp12v_words_in(w, x);
+  return {fpv_from_words(w), fpv_from_words(w + 4)};
+}
+
+// rop fully reduced.
+KAVORI_FPV_INLINE void fp12v_store(fp12e_t rop, const fp12v& x) {
+  __m512i w[8];
+  fpv_to_words(w, x.re);
+  fpv_to_words(w + 4, x.im);
+  fp12v_words_out(rop, w);
+}
+
+// For a single product, whose operands need not be in the vector form: x in
+// the words' form x 2^256 (no multiplication), and the store of a result in
+// the form x 2^200 of a product of two such (one multiplication per part,
+// instead of two per operand and one per part).
+KAVORI_FPV_INLINE fp12v fp12v_load_words(const fp12e_t x) {
+  __m512i w[8];
+  fp12v_words_in(w, x);
+  return {fpv_split_words(w), fpv_split_words(w + 4)};
+}
+
+KAVORI_FPV_INLINE void fp12v_store_product(fp12e_t rop, const fp12v& x) {
+  __m512i w[8];
+  fpv_product_to_words(w, x.re);
+  fpv_product_to_words(w + 4, x.im);
+  fp12v_words_out(rop, w);
 }
 
 // Lane-wise F_p2 arithmetic, bounds as the fpv routines they call.
@@ -167,10 +232,13 @@ KAVORI_FPV_INLINE fpv fpv_lanes_broadcast(const fpv_lanes& x, int j) {
 }
 
 // sum over the j in `terms` (bit j for w^j) of (lane j of x) (w^j y), one F_p
-// part of each, unreduced.
+// part of each, unreduced. Unrolled, so that each term's offsets are
+// constants and the accumulator stays in registers: a dense product ran
+// about 20 % faster so.
 template <unsigned terms>
 KAVORI_FPV_INLINE fpv_wide fp12v_products(const fpv_lanes& x, const fp12v_shifts& y) {
   fpv_acc acc = fpv_acc_zero();
+#pragma GCC unroll 6
   for (int j = 0; j < 6; j++)
     if (terms >> j & 1) fpv_acc_add_product(acc, fpv_lanes_broadcast(x, j), fp12v_shift(y, j));
   return fpv_acc_wide(acc);

@@ -48,12 +48,11 @@ static_assert(fpv_p[0] == (p[0] & fpv_mask52) && fpv_p[4] == p[3] >> 16, "the li
 inline constexpr uint64_t fpv_p2[10] = {0xb9da562ccdd71ULL, 0x8958944bbe6deULL, 0x3d5db672453b6ULL, 0xb60e4bc463585ULL,
                                         0xda933325ba399ULL, 0x5f30e07f94bfULL,  0x3a251997c3778ULL, 0xa2b4982e41a6cULL,
                                         0xdcd89ee4a17e6ULL, 0x50abb81798cULL};
-// 2^368 mod p and 2^256 mod p in limbs: the Montgomery product by the first
-// takes x 2^256 (the words' form) to x 2^312, by the second back.
-inline constexpr uint64_t fpv_in_factor[5] = {0x315d01ad973afULL, 0x7f766a6893293ULL, 0x1ccf4642c69b7ULL,
+// 2^368 mod p in limbs: the Montgomery product by it takes x 2^256 (the
+// words' form) to x 2^312 = x R, and the form x 2^200 of a product of two
+// elements in the words' form to x 2^256.
+inline constexpr uint64_t fpv_factor_2_368[5] = {0x315d01ad973afULL, 0x7f766a6893293ULL, 0x1ccf4642c69b7ULL,
                                               0xfdda84fcc5d75ULL, 0x2be59c670c1cULL};
-inline constexpr uint64_t fpv_out_factor[5] = {0x35393a1f76999ULL, 0x2edf4a4a61e7aULL, 0xe7b23de11a477ULL,
-                                            0x7806559013479ULL, 0x704afe1cb55cULL};
 
 // Eight elements, limb i of lane j in lane j of l[i].
 struct fpv {
@@ -193,28 +192,54 @@ KAVORI_FPV_INLINE fpv_wide fpv_wide_sub(const fpv_wide& a, const fpv_wide& b) {
   return r;
 }
 
-// Montgomery reduction, T 2^-312 mod p, below T / 2^312 + p (see the
-// bounds above), for T in [0, 2^312 (2^260 - p)). Six rounds:
+// `rounds` rounds of Montgomery reduction on the columns t[0 .. rounds + 4]:
 // m = t_k (-p^-1) mod 2^52, then t += m p 2^(52 k), which clears the low 52
-// bits of t_k, whose carry goes on into t_(k+1); the result is in t_6 ..
-// t_10. 66 multiplications.
-KAVORI_FPV_INLINE fpv fpv_reduce(const fpv_wide& wide) {
+// bits of t_k, whose carry goes on into t_(k+1). The result, (T + m p) /
+// 2^(52 rounds) with m < 2^(52 rounds), is in t[rounds .. rounds + 4],
+// normalised. 11 multiplications a round.
+template <int rounds>
+KAVORI_FPV_INLINE fpv fpv_redc(__m512i t[rounds + 5]) {
   const __m512i zero = _mm512_setzero_si512(), n0 = fpv_splat(fpv_p_inv_neg);
-  __m512i pl[5], t[11];
-  for (int i = 0; i < 5; i++) pl[i] = fpv_splat(fpv_p[i]);
-  for (int k = 0; k < 10; k++) t[k] = wide.l[k];
-  t[10] = zero;
-  for (int k = 0; k < 6; k++) {
+  for (int k = 0; k < rounds; k++) {
     const __m512i m = _mm512_madd52lo_epu64(zero, t[k], n0);
     for (int i = 0; i < 5; i++) {
-      t[k + i] = _mm512_madd52lo_epu64(t[k + i], m, pl[i]);
-      t[k + i + 1] = _mm512_madd52hi_epu64(t[k + i + 1], m, pl[i]);
+      t[k + i] = _mm512_madd52lo_epu64(t[k + i], m, fpv_splat(fpv_p[i]));
+      t[k + i + 1] = _mm512_madd52hi_epu64(t[k + i + 1], m, fpv_splat(fpv_p[i]));
     }
     t[k + 1] = _mm512_add_epi64(t[k + 1], fpv_srai(t[k], 52));
   }
   fpv r;
-  for (int i = 0; i < 5; i++) r.l[i] = t[i + 6];
+  for (int i = 0; i < 5; i++) r.l[i] = t[i + rounds];
   return fpv_normalise(r);
+}
+
+// Montgomery reduction, T 2^-312 mod p, below T / 2^312 + p (see the
+// bounds above), for T in [0, 2^312 (2^260 - p)): six rounds, 66
+// multiplications.
+KAVORI_FPV_INLINE fpv fpv_reduce(const fpv_wide& wide) {
+  __m512i t[11];
+  for (int k = 0; k < 10; k++) t[k] = wide.l[k];
+  t[10] = _mm512_setzero_si512();
+  return fpv_redc<6>(t);
+}
+
+// a 2^-56 mod p, below a / 2^56 + p (so below p + 2^-51 p): the two rounds of
+// reduction of a 2^48, which takes the vector form x R to the words' form
+// x 2^256, or that to x 2^200, the form of a product of two elements in the
+// words' form. 22 multiplications.
+KAVORI_FPV_INLINE fpv fpv_shift_down(const fpv& a) {
+  const __m512i mask = fpv_splat(fpv_mask52);
+  __m512i t[7];
+  t[0] = _mm512_setzero_si512();
+  for (int j = 1; j <= 5; j++) {
+    // l_i 2^(52 i + 48): the low 4 bits of l_i at the top of limb i, the
+    // rest (l_i >> 4) in limb i + 1.
+    const __m512i low = j < 5 ? _mm512_and_si512(fpv_slli(a.l[j], 48), mask) : _mm512_setzero_si512();
+    t[j] = _mm512_add_epi64(low, fpv_srli(a.l[j - 1], 4));
+  }
+  t[0] = _mm512_and_si512(fpv_slli(a.l[0], 48), mask);
+  t[6] = _mm512_setzero_si512();
+  return fpv_redc<2>(t);
 }
 
 // a b 2^-312 mod p, below a b / 2^312 + p.
@@ -275,9 +300,11 @@ KAVORI_FPV_INLINE fpv fpv_canonical(const fpv& a) {
   return fpv_blend(_mm512_movepi64_mask(d.l[4]), d, a);
 }
 
-// The limbs of the four words of each lane (w[j]: word j), as they are: for
-// a stored element, x 2^256.
-KAVORI_FPV_INLINE fpv fpv_limbs(const __m512i w[4]) {
+// From the four words of each lane (w[j]: word j, Montgomery form with
+// R = 2^256, below p) to their limbs: the element in the words' form
+// x 2^256, which products may take as it is (a product of two then has the
+// form x 2^200).
+KAVORI_FPV_INLINE fpv fpv_split_words(const __m512i w[4]) {
   const __m512i mask = fpv_splat(fpv_mask52);
   fpv a;
   a.l[0] = _mm512_and_si512(w[0], mask);
@@ -288,50 +315,40 @@ KAVORI_FPV_INLINE fpv fpv_limbs(const __m512i w[4]) {
   return a;
 }
 
-// From the four words of each lane (Montgomery form with R = 2^256, below p)
-// to the vector form: the limbs of x 2^256, then one product by 2^368 mod p,
-// below p^2 / 2^312 + p.
-KAVORI_FPV_INLINE fpv fpv_from_words(const __m512i w[4]) { return fpv_mul(fpv_limbs(w), fpv_constant(fpv_in_factor)); }
+// To the vector form: one product by 2^368 mod p, below p^2 / 2^312 + p.
+KAVORI_FPV_INLINE fpv fpv_from_words(const __m512i w[4]) {
+  return fpv_mul(fpv_split_words(w), fpv_constant(fpv_factor_2_368));
+}
 
-// Back to four words per lane, fully reduced, for any a (below 2^260): one
-// product by `factor` (by default 2^256 mod p, which takes the vector form
-// x 2^312 to x 2^256; below 2^260 p / 2^312 + p < 2p), the subtraction of p
-// where it is due, and the repacking into 64-bit words.
-KAVORI_FPV_INLINE void fpv_to_words(__m512i w[4], const fpv& a, const uint64_t factor[5] = fpv_out_factor) {
-  const fpv x = fpv_canonical(fpv_mul(a, fpv_constant(factor)));
+// The four words of each lane of a (below 2p): fully reduced (p subtracted
+// where it is due) and repacked.
+KAVORI_FPV_INLINE void fpv_pack_words(__m512i w[4], const fpv& a) {
+  const fpv x = fpv_canonical(a);
   w[0] = _mm512_or_si512(x.l[0], fpv_slli(x.l[1], 52));
   w[1] = _mm512_or_si512(fpv_srli(x.l[1], 12), fpv_slli(x.l[2], 40));
   w[2] = _mm512_or_si512(fpv_srli(x.l[2], 24), fpv_slli(x.l[3], 28));
   w[3] = _mm512_or_si512(fpv_srli(x.l[3], 36), fpv_slli(x.l[4], 16));
 }
 
-// Lane j from the element at base + index[j] 64-bit words (a gather of its
-// four words), for the lanes in mask; the other lanes are 0. In the vector
-// form, or as stored (fpv_limbs) where `convert` is false.
-KAVORI_FPV_INLINE fpv fpv_gather(const uint64_t* base, __m512i index, __mmask8 mask, bool convert = true) {
-  __m512i w[4];
-  for (int j = 0; j < 4; j++)
-    w[j] = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), mask, _mm512_add_epi64(index, fpv_splat(j)), base, 8);
-  return convert ? fpv_from_words(w) : fpv_limbs(w);
+// Back from the vector form to four words per lane, fully reduced, for any
+// a (below 2^260): x R to x 2^256 by fpv_shift_down, then packed.
+KAVORI_FPV_INLINE void fpv_to_words(__m512i w[4], const fpv& a) { fpv_pack_words(w, fpv_shift_down(a)); }
+
+// The same from the form x 2^200 of a product of elements in the words'
+// form: one product by 2^368 mod p (below 2^260 p / 2^312 + p < 2p).
+KAVORI_FPV_INLINE void fpv_product_to_words(__m512i w[4], const fpv& a) {
+  fpv_pack_words(w, fpv_mul(a, fpv_constant(fpv_factor_2_368)));
 }
 
-// The lanes in mask to the elements at base + index[j] words, through
-// fpv_to_words with `factor`.
-KAVORI_FPV_INLINE void fpv_scatter(uint64_t* base, __m512i index, __mmask8 mask, const fpv& a,
-                                   const uint64_t factor[5] = fpv_out_factor) {
-  __m512i w[4];
-  fpv_to_words(w, a, factor);
-  for (int j = 0; j < 4; j++) _mm512_mask_i64scatter_epi64(base, mask, _mm512_add_epi64(index, fpv_splat(j)), w[j], 8);
-}
-
-// Lane j from *e[j], or 0 where e[j] is null.
-KAVORI_FPV_INLINE fpv fpv_load(const fpe_struct* const e[8]) {
+// Lane j from *e[j], or 0 where e[j] is null; in the vector form, or as
+// stored (fpv_split_words) where `convert` is false.
+KAVORI_FPV_INLINE fpv fpv_load(const fpe_struct* const e[8], bool convert = true) {
   alignas(64) uint64_t w[4][8];
   for (int j = 0; j < 8; j++)
     for (int i = 0; i < 4; i++) w[i][j] = e[j] ? e[j]->v[i] : 0;
   __m512i v[4];
   for (int i = 0; i < 4; i++) v[i] = _mm512_load_si512(w[i]);
-  return fpv_from_words(v);
+  return convert ? fpv_from_words(v) : fpv_split_words(v);
 }
 
 // Lane j to *e[j] where e[j] is not null.

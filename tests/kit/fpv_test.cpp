@@ -212,13 +212,13 @@ TEST_F(Fpv, PermutationsMoveWholeLanes) {
 
 // In from the stored words: x 2^256 mod P becomes a value congruent to
 // x R, below p^2 / R + p; out from anything below 2^260 to the fully
-// reduced words; through memory by pointers and by gather and scatter.
+// reduced words.
 TEST_F(Fpv, ConversionsKeepTheValue) {
   std::vector<mpz_class> plain = fp_reference::samples(10);
   plain.push_back(((mpz_class(1) << 208) - 1) * fp_reference::R % P);  // stored limbs all ones but the top one
   plain.push_back(P - 2);
   for (size_t start = 0; start < plain.size(); start += 8) {
-    fpe_struct in[8], out[8], scattered[8];
+    fpe_struct in[8], out[8];
     const fpe_struct* in_ptr[8];
     fpe_struct* out_ptr[8];
     lanes x;
@@ -235,14 +235,7 @@ TEST_F(Fpv, ConversionsKeepTheValue) {
       EXPECT_LT(r[j], P * P / R + P + 1);
     }
     fpv_store(out_ptr, v);
-    const __m512i index = _mm512_setr_epi64(28, 24, 20, 16, 12, 8, 4, 0);  // lane j at element 7 - j
-    fpv g = fpv_gather(&in[0].v[0], index, 0xff);
-    fpv_scatter(&scattered[0].v[0], index, 0xff, g);
-    for (int j = 0; j < 8; j++) {
-      EXPECT_EQ(fp_reference::value(&out[j]), x[j]);
-      EXPECT_EQ(fp_reference::value(&scattered[j]), x[j]);
-      EXPECT_EQ(from_fpv(g)[j] % P, x[7 - j] * R % P);
-    }
+    for (int j = 0; j < 8; j++) EXPECT_EQ(fp_reference::value(&out[j]), x[j]);
   }
   // Out from the largest values allowed, up to 2^260 - 1.
   for (int v = 0; v < variants; v++) {
@@ -252,6 +245,34 @@ TEST_F(Fpv, ConversionsKeepTheValue) {
     for (int j = 0; j < 8; j++) out_ptr[j] = &out[j];
     fpv_store(out_ptr, to_fpv(a));
     for (int j = 0; j < 8; j++) EXPECT_EQ(fp_reference::value(&out[j]), a[j] * r_inverse % P) << "lane " << j;
+  }
+}
+
+// Between the forms x R, x 2^256 (the words') and x 2^200 (a product of two
+// in the words' form), on values up to 2^260 - 1: the shift by 2^-56 below
+// a / 2^56 + p, and the words out of either form fully reduced.
+TEST_F(Fpv, ChangesOfFormKeepTheResidue) {
+  const mpz_class two56 = mpz_class(1) << 56;
+  mpz_class inverse56;
+  mpz_invert(inverse56.get_mpz_t(), two56.get_mpz_t(), P.get_mpz_t());
+  auto words_value = [](const __m512i w[4], int j) {
+    alignas(64) uint64_t lane[4][8];
+    for (int i = 0; i < 4; i++) _mm512_store_si512(lane[i], w[i]);
+    const uint64_t words[4] = {lane[0][j], lane[1][j], lane[2][j], lane[3][j]};
+    return fp_reference::from_words(words, 4);
+  };
+  for (int v = 0; v < variants; v++) {
+    lanes a = edge_lanes(R260, v);
+    lanes shifted = from_fpv(fpv_shift_down(to_fpv(a)));
+    __m512i from_r[4], from_product[4];
+    fpv_to_words(from_r, to_fpv(a));
+    fpv_product_to_words(from_product, to_fpv(a));
+    for (int j = 0; j < 8; j++) {
+      EXPECT_EQ(shifted[j] % P, a[j] * inverse56 % P) << a[j].get_str(16);
+      EXPECT_LT(shifted[j], a[j] / two56 + P + 1) << a[j].get_str(16);
+      EXPECT_EQ(words_value(from_r, j), a[j] * inverse56 % P) << a[j].get_str(16);
+      EXPECT_EQ(words_value(from_product, j), a[j] * two56 % P) << a[j].get_str(16);
+    }
   }
 }
 
