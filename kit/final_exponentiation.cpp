@@ -21,16 +21,17 @@ KAVORI_KIT_BEGIN
 // 3 exponentiations by u, 13 multiplications, 4 cyclotomic squarings, 6
 // Frobenius maps.
 void optate_final_exponentiation(fp12e_t rop, const fp12e_t op) {
+#if defined(KAVORI_KIT_IFMA)
+  // In the vector form, converted in and out once (and once for the
+  // inversion).
+  if (detail::ifma_runs()) return detail::ifma_final_exponentiation(rop, op);
+#endif
   fp12e_t f, t, fu, fu2, fu3, y0, y1, y2, y3, y4, y5, y6;
   fp12e_invert(t, op);
   fp12e_conjugate(f, op);
   fp12e_mul(f, f, t);
   fp12e_frobenius_p2(t, f);
   fp12e_mul(f, f, t);
-#if defined(KAVORI_KIT_IFMA)
-  // The hard part in the vector form, converted in and out once.
-  if (detail::ifma_runs()) return detail::ifma_final_exponentiation_hard(rop, f);
-#endif
 
   fp12e_cyclotomic_pow_u(fu, f);
   fp12e_cyclotomic_pow_u(fu2, fu);

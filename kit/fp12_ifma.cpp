@@ -243,8 +243,17 @@ void ifma_fp12_cyclotomic_pow_u(fp12e_t rop, const fp12e_t op) {
   fp12v_store(rop, fp12v_cyclotomic_pow_u(fp12v_load(op)));
 }
 
-void ifma_final_exponentiation_hard(fp12e_t rop, const fp12e_t op) {
-  fp12v_store(rop, fp12v_final_exponentiation_hard(fp12v_load(op)));
+// The easy part f^((p^6 - 1)(p^2 + 1)) = (conj(f) / f)^(p^2 + 1) with the
+// inversion in the scalar form (one conversion out and one in), then the
+// hard part, all in the vector form.
+void fp12v_final_exponentiation(fp12e_t rop, const fp12v& f) {
+  fp12e_t stored, inverse;
+  fp12v_store(stored, f);
+  fp12e_invert(inverse, stored);
+  const fp12v g = fp12v_mul(fp12v_conjugate(f), fp12v_load(inverse));
+  fp12v_store(rop, fp12v_final_exponentiation_hard(fp12v_mul(fp12v_frobenius_p2(g), g)));
 }
+
+void ifma_final_exponentiation(fp12e_t rop, const fp12e_t op) { fp12v_final_exponentiation(rop, fp12v_load(op)); }
 
 }  // namespace kavori::detail

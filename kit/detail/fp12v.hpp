@@ -290,5 +290,8 @@ fp12v fp12v_cyclotomic_pow_u(const fp12v& x);
 // The hard part of the pairing's final exponentiation, x^((p^4 - p^2 + 1)/n),
 // for x after the easy part (so in the cyclotomic subgroup).
 fp12v fp12v_final_exponentiation_hard(const fp12v& x);
+// The whole final exponentiation, rop = f^((p^12 - 1)/n), bit for bit
+// optate_final_exponentiation, for a Miller loop's value f in vector form.
+void fp12v_final_exponentiation(fp12e_t rop, const fp12v& f);
 
 }  // namespace kavori::detail

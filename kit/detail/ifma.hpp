@@ -14,14 +14,13 @@ namespace kavori::detail {
 // kavori/kit/arithmetic.hpp). Always false without KAVORI_KIT_IFMA.
 bool ifma_runs();
 
-// The vector forms of fp12e_mul, fp12e_cyclotomic_square and
-// fp12e_cyclotomic_pow_u, with their contracts (rop may alias the operands),
-// and the hard part of optate_final_exponentiation: rop = op^((p^4 - p^2 +
-// 1)/n) for op after the easy part.
+// The vector forms of fp12e_mul, fp12e_cyclotomic_square,
+// fp12e_cyclotomic_pow_u and optate_final_exponentiation, with their
+// contracts (rop may alias the operands).
 void ifma_fp12_mul(fp12e_t rop, const fp12e_t a, const fp12e_t b);
 void ifma_fp12_cyclotomic_square(fp12e_t rop, const fp12e_t op);
 void ifma_fp12_cyclotomic_pow_u(fp12e_t rop, const fp12e_t op);
-void ifma_final_exponentiation_hard(fp12e_t rop, const fp12e_t op);
+void ifma_final_exponentiation(fp12e_t rop, const fp12e_t op);
 // The vector forms of fp12e_gt_pow_vartime (the same split along the
 // Frobenius and windows) and of fp12e_cyclotomic_pow_vartime (a width-5 NAF
 // of k, where the scalar form has its own recoding: the same power in the
