@@ -77,10 +77,12 @@ void mul_sub_twice(elem<F>* rop, const elem<F>* a, const elem<F>* b, const elem<
 
 // 2 op by dbl-2009-l (EFD, a = 0) with 4XY^2 taken as X (2Y^2) doubled,
 // not as a difference of squares: 3M + 4S and three fewer additions than the
-// 2M + 5S form. If same_z is given, it receives op again with the z of 2 op
-// (Meloni's co-Z doubling): the scaling by 2Y is (4XY^2, 8Y^4, 2YZ), two
-// values the doubling computes anyway. The point at infinity doubles to
-// itself because Z3 = 2 Y1 Z1.
+// 2M + 5S form; Y3 = E (D - X3) - 2 (2Y^2)^2 by mul_sub_twice, so that on a
+// field with lazy reduction its two products reduce once (6 reductions). If
+// same_z is given, it receives op again with the z of 2 op (Meloni's co-Z
+// doubling): the scaling by 2Y is (4XY^2, 8Y^4, 2YZ), 4XY^2 and 2YZ as the
+// doubling computes them, 8Y^4 by one square more. The point at infinity
+// doubles to itself because Z3 = 2 Y1 Z1.
 //
 // The order is the processor's: one product already keeps the multiplier
 // busy, so what counts is that each one's inputs are ready when it issues.
@@ -90,7 +92,7 @@ void mul_sub_twice(elem<F>* rop, const elem<F>* a, const elem<F>* b, const elem<
 // faster than the order of the formula (BM_g1_double).
 template <class F>
 void dbl(point<F>* rop, const point<F>* op, point<F>* same_z = nullptr) {
-  elem<F> a, b, d, c, e, f, z;
+  elem<F> a, b, d, e, f, z;
   F::square(&a, &op->m_x);
   F::triple(&e, &a);
   F::square(&b, &op->m_y);
@@ -108,8 +110,8 @@ void dbl(point<F>* rop, const point<F>* op, point<F>* same_z = nullptr) {
   F::setzero(&rop->m_t);
   if (same_z) {
     F::set(&same_z->m_x, &d);
-    F::square(&c, &b);
-    F::dbl(&same_z->m_y, &c);
+    F::square(&same_z->m_y, &b);
+    F::dbl(&same_z->m_y, &same_z->m_y);
     F::set(&same_z->m_z, &rop->m_z);
     F::setzero(&same_z->m_t);
   }
@@ -117,9 +119,10 @@ void dbl(point<F>* rop, const point<F>* op, point<F>* same_z = nullptr) {
 
 // a + b for a finite and b affine (z = 1): madd-2007-bl with its
 // Z3 = (Z1 + H)^2 - Z1Z1 - HH taken as the product 2 Z1 H (8M + 3S, four
-// fewer additions, and one operation fewer as the tail squares 2H). Equal
-// operands (H = 0, r = 0) are doubled, opposite ones (H = 0, r != 0) give the
-// point at infinity. rop may alias a or b.
+// fewer additions, and one operation fewer as the tail squares 2H), and
+// Y3 = r (V - X3) - 2 Y1 J by mul_sub_twice. Equal operands (H = 0, r = 0)
+// are doubled, opposite ones (H = 0, r != 0) give the point at infinity. rop
+// may alias a or b.
 //
 // Ordered for the processor as the doubling is: Y2 Z1 first (it needs no
 // square), I = (2H)^2 as soon as H is known, Z3 late; kept apart from the
