@@ -109,14 +109,27 @@ constexpr square_terms square_index = make_square_terms();
 // worst) rr and ii are below (2 2 + 2 8 + 4 8 + 4 8) p^2 = 84 p^2 (f0 f0,
 // f3 xi f3, 2 f1 xi f5, 2 f2 xi f4 in lane 0). 12 products and 2 reductions
 // of eight lanes.
+//
+// Each Karatsuba sum (rr, ii, ss) of the four terms runs in its own
+// accumulator, which the product adds into (no wide sum per term): 5-15 %
+// faster than adding each term's product to all three sums in turn, in an
+// A/B of two binaries run three times alternately.
+KAVORI_FPV_INLINE fpv_wide square_sum(const fpv& f, const fpv& twice, const fpv& xi) {
+  fpv_acc acc = fpv_acc_zero();
+#pragma GCC unroll 4
+  for (int t = 0; t < 4; t++)
+    fpv_acc_add_product(acc, fpv_permute2(f, load_index(square_index.x[t]), twice),
+                        fpv_permute2(f, load_index(square_index.y[t]), xi));
+  return fpv_acc_wide(acc);
+}
+
 fp12v square(const fp12v& a) {
   const fp12v f = {clear_spare(a.re), clear_spare(a.im)};
   const fp2k x1 = karatsuba_form(f);
   const fp2k x2 = {fpv_double(f.re), fpv_double(f.im), fpv_double(x1.sum)};
   const fp2k y2 = karatsuba_form(fp2v_mul_xi<2>(f));
-  product_sums s{};
-  for (int t = 0; t < 4; t++)
-    add_product(s, gather(x1, load_index(square_index.x[t]), x2), gather(x1, load_index(square_index.y[t]), y2));
+  const product_sums s = {square_sum(x1.re, x2.re, y2.re), square_sum(x1.im, x2.im, y2.im),
+                          square_sum(x1.sum, x2.sum, y2.sum)};
   return reduce<84>(s);
 }
 
