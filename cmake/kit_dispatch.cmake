@@ -57,3 +57,23 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     set(KAVORI_KIT_IFMA ON)
   endif()
 endif()
+
+# KAVORI_BUILD_MACHINE_RUNS_IFMA: whether code compiled with KAVORI_IFMA_FLAGS
+# runs here, for the tests that include the vector form's internal headers
+# and are compiled whole with its flags: listing their tests runs them, so
+# they are built only where the building machine runs AVX-512 IFMA (with
+# the OS saving its registers).
+if(KAVORI_KIT_IFMA)
+  include(CheckCXXSourceRuns)
+  list(JOIN KAVORI_IFMA_FLAGS " " CMAKE_REQUIRED_FLAGS)
+  check_cxx_source_runs([[
+    #include <immintrin.h>
+    int main() {
+      volatile long long three = 3;
+      __m512i a = _mm512_set1_epi64(three);
+      a = _mm512_madd52lo_epu64(a, a, a);
+      return _mm512_reduce_add_epi64(a) == 8 * 12 ? 0 : 1;
+    }
+  ]] KAVORI_BUILD_MACHINE_RUNS_IFMA)
+  unset(CMAKE_REQUIRED_FLAGS)
+endif()

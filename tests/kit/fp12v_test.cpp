@@ -4,7 +4,7 @@
 // routines with it off, in one process.
 #include <gtest/gtest.h>
 
-#if defined(KAVORI_KIT_IFMA)
+#if defined(KAVORI_TEST_IFMA)
 
 #include <array>
 #include <functional>

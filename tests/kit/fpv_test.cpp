@@ -4,7 +4,7 @@
 // and on random values.
 #include <gtest/gtest.h>
 
-#if defined(KAVORI_KIT_IFMA)
+#if defined(KAVORI_TEST_IFMA)
 
 #include <array>
 #include <functional>
