@@ -25,7 +25,16 @@
 // The mulx/adx code needs an optimising build: unoptimised code has too few
 // registers left for its operands, and takes the portable path.
 #define KAVORI_KIT_MULX 1
+#if defined(__AVX512F__)
+// Units compiled with AVX-512 (the kit's vector units, kit/*_ifma.cpp, or a
+// consumer built for such a CPU) keep copies of their own: the compiler may
+// use AVX-512 registers in them, and the linker keeps one copy of each
+// inline routine for a whole program, which must not be one that a CPU
+// without AVX-512 cannot run.
+#define KAVORI_KIT_INLINE_BEGIN inline namespace kavori_inline_mulx_avx512 {
+#else
 #define KAVORI_KIT_INLINE_BEGIN inline namespace kavori_inline_mulx {
+#endif
 #else
 #define KAVORI_KIT_INLINE_BEGIN inline namespace kavori_inline_portable {
 #endif
