@@ -34,11 +34,7 @@ struct fp2k {
 
 KAVORI_FPV_INLINE fp2k karatsuba_form(const fp2v& a) { return {a.re, a.im, fpv_add(a.re, a.im)}; }
 
-// Lane j of the result is lane index[j] of a (index 0..7) or of b (8..15).
-KAVORI_FPV_INLINE fp2k gather(const fp2k& a, __m512i index, const fp2k& b) {
-  return {fpv_permute2(a.re, index, b.re), fpv_permute2(a.im, index, b.im), fpv_permute2(a.sum, index, b.sum)};
-}
-
+// Lane j of the result is lane index[j] of a.
 KAVORI_FPV_INLINE fp2k gather(const fp2k& a, __m512i index) {
   return {fpv_permute(a.re, index), fpv_permute(a.im, index), fpv_permute(a.sum, index)};
 }
