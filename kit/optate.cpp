@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "detail/line_dot.hpp"
-#include "detail/miller_loop.hpp"
-#include "detail/optate_ifma.hpp"
 #include "kavori/kit/constants.hpp"
 #include "kavori/kit/detail/simultaneous_inverse.hpp"
 #include "detail/ifma.hpp"
+#include "detail/line_dot.hpp"
+#include "detail/miller_loop.hpp"
+#include "detail/optate_ifma.hpp"
 
 namespace kavori {
 
@@ -261,21 +261,6 @@ struct scalar_loop {
   void square() { fp12e_square(f[current], f[current]); }
 };
 
-// The Miller loop's value of the pairs (lines[j], at[j]), in the vector form
-// where it runs.
-void miller_value(fp12e_t f, const std::vector<const optate_prepared_struct*>& lines,
-                  const std::vector<detail::line_point>& at) {
-#if defined(KAVORI_KIT_IFMA)
-  if (detail::ifma_runs()) {
-    detail::miller_loop_ifma(f, lines.data(), at.data(), lines.size());
-    return;
-  }
-#endif
-  scalar_loop loop{lines, at, {}, 0};
-  detail::miller_loop(loop, lines.size());
-  fp12e_set(f, loop.f[loop.current]);
-}
-
 // The points pi(Q) = (conj(x) xi^((p-1)/3), conj(y) xi^((p-1)/2)) and
 // -pi^2(Q) = (x xi^((p^2-1)/3), y) of E' (xi^((p^2-1)/2) = -1) close the
 // loop: T = [6u + 2]Q, then the lines through T, pi(Q) and T + pi(Q), -pi^2(Q).
@@ -336,9 +321,15 @@ void optate_multi(fp12e_t rop, const optate_prepared_struct* const Q[], const cu
     return;
   }
   const std::vector<detail::line_point> at = coordinates_of(points);
-  fp12e_t f;
-  miller_value(f, lines, at);
-  optate_final_exponentiation(rop, f);
+#if defined(KAVORI_KIT_IFMA)
+  if (detail::ifma_runs()) {
+    detail::optate_multi_ifma(rop, lines.data(), at.data(), lines.size());
+    return;
+  }
+#endif
+  scalar_loop loop{lines, at, {}, 0};
+  detail::miller_loop(loop, lines.size());
+  optate_final_exponentiation(rop, loop.f[loop.current]);
 }
 
 // One evaluation does not repay normalize_lines (about 1,500 F_p

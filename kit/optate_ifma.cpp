@@ -254,12 +254,12 @@ void mul_line_ifma(fp12e_t rop, const fp12e_t f, const fp2e_struct line[3], cons
   fp12v_store(rop, mul_line(fp12v_load(f), factors, 0, fp2e_isone(&line[0])));
 }
 
-void miller_loop_ifma(fp12e_t rop, const optate_prepared_struct* const Q[], const line_point P[], std::size_t pairs) {
+void optate_multi_ifma(fp12e_t rop, const optate_prepared_struct* const Q[], const line_point P[], std::size_t pairs) {
   vector_loop loop{Q, pairs, {}};
   loop.scale.reserve(pairs);
   for (std::size_t j = 0; j < pairs; ++j) loop.scale.push_back(line_scale(&P[j]));
   miller_loop(loop, pairs);
-  fp12v_store(rop, loop.f);
+  fp12v_final_exponentiation(rop, loop.f);
 }
 
 }  // namespace kavori::detail

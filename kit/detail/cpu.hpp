@@ -1,7 +1,8 @@
 // Whether the running CPU can run the kit's mulx/adx form: BMI2 and ADX, from
-// CPUID; and its AVX-512 IFMA form, which the OS must support too. The indirect functions' resolvers ask this while the process is
-// still being relocated, when no call into another library is safe yet:
-// CPUID is one instruction.
+// CPUID; and its AVX-512 IFMA form, which the OS must support too. The
+// indirect functions' resolvers ask this while the process is still being
+// relocated, when no call into another library is safe yet: CPUID is one
+// instruction.
 #pragma once
 
 #include <cpuid.h>

@@ -27,9 +27,10 @@ void fp12e_square_ifma(fp12e_t rop, const fp12e_t op);
 // line product, its prepared form where line[0] = 1. rop may be f.
 void mul_line_ifma(fp12e_t rop, const fp12e_t f, const fp2e_struct line[3], const line_point& at);
 
-// The value of the Miller loop (before the final exponentiation) of the
-// pairs (Q[j], P[j]), j < pairs, pairs > 0, both points finite: bit for bit
-// the scalar loop's.
-void miller_loop_ifma(fp12e_t rop, const optate_prepared_struct* const Q[], const line_point P[], std::size_t pairs);
+// The product of the pairings e(P[j], Q[j]), j < pairs, pairs > 0, both
+// points finite: the Miller loop and the final exponentiation, with the
+// loop's value kept in the vector form from the first line to the end; bit
+// for bit optate_multi.
+void optate_multi_ifma(fp12e_t rop, const optate_prepared_struct* const Q[], const line_point P[], std::size_t pairs);
 
 }  // namespace kavori::detail
